@@ -1,0 +1,138 @@
+#include "desktop/guiapp/app.h"
+
+#include "desktop/guiapp/workdir.h"
+#include "internal/service/core/tool_path.h"
+
+namespace orvik::guiapp {
+
+App::App() : appCtx_(Context::Background()) {}
+
+App::~App() { Shutdown(); }
+
+void App::Startup(std::shared_ptr<HostServices> host) {
+  {
+    std::lock_guard lock(mu_);
+    host_ = std::move(host);
+    auto [ctx, cancel] = Context::WithCancel(Context::Background());
+    appCtx_ = ctx;
+    cancelAppCtx_ = cancel;
+  }
+  evaluateStartupGuards();
+}
+
+void App::evaluateStartupGuards() {
+  workdir::EnsureWorkDir();
+  std::lock_guard lock(mu_);
+  if (workdir::HasRidorivo(".")) {
+    fatalStartup_.reset();
+  } else {
+    fatalStartup_ = FatalStartupDialog{core::MissingToolTitle(), core::MissingToolDialogMessage()};
+  }
+}
+
+void App::DomReady() {
+  std::optional<FatalStartupDialog> fatal;
+  std::shared_ptr<HostServices> host;
+  {
+    std::lock_guard lock(mu_);
+    fatal = fatalStartup_;
+    host = host_;
+  }
+  if (!fatal || !host) return;
+  host->WarningDialog(fatal->title, fatal->message, "Exit");
+  host->Quit();
+}
+
+void App::Shutdown() {
+  stopRefresher();
+  CancelFunc cancel;
+  {
+    std::lock_guard lock(mu_);
+    cancel = cancelAppCtx_;
+  }
+  if (cancel) cancel();
+}
+
+std::tuple<std::string, std::string, bool> App::StartupFatal() {
+  std::lock_guard lock(mu_);
+  if (!fatalStartup_) return {"", "", false};
+  return {fatalStartup_->title, fatalStartup_->message, true};
+}
+
+void App::SetEventHub(std::shared_ptr<EventPublisher> hub) {
+  std::lock_guard lock(mu_);
+  hub_ = std::move(hub);
+}
+
+PrereqResult App::CheckPrerequisites() {
+  auto problem = workdir::ToolProblem(".");
+  if (!problem) return {true, ""};
+  return {false, *problem};
+}
+
+CancelOperationResponse App::CancelOperation(uint64_t id) {
+  if (auto err = ops_.Cancel(id)) return {false, err->message};
+  return {true, ""};
+}
+
+bool App::HasActiveRun() const { return ops_.AnyTrackedRunning(); }
+
+App::OperationHandle App::beginCancellableOperation(const std::string& key) {
+  auto begun = ops_.Begin(appContext(), key, true);
+  emit("operation:started", nlohmann::json::array({begun.id, key}));
+  return {begun.id, begun.ctx};
+}
+
+App::OperationHandle App::beginTrackedOperation(const std::string& key) {
+  auto begun = ops_.Begin(appContext(), key, false);
+  return {begun.id, begun.ctx};
+}
+
+void App::endOperation(uint64_t id) { ops_.Finish(id); }
+
+void App::emit(const std::string& name, const nlohmann::json& args) {
+  std::shared_ptr<EventPublisher> target;
+  {
+    std::lock_guard lock(mu_);
+    if (hub_) {
+      target = hub_;
+    } else {
+      target = host_;
+    }
+  }
+  if (target) target->Publish(name, args);
+}
+
+OutputSink::OutputSink(App& app, std::string eventName, std::string& lastOutput,
+                       std::chrono::milliseconds interval)
+    : app_(app), eventName_(std::move(eventName)), lastOutput_(lastOutput), interval_(interval) {}
+
+void OutputSink::operator()(const std::string& text) {
+  ++calls_;
+  auto now = std::chrono::steady_clock::now();
+  if (emittedCall_ != 0 && now - lastEmit_ < interval_) return;
+  lastEmit_ = now;
+  emittedCall_ = calls_;
+  app_.emit(eventName_, nlohmann::json::array({text}));
+}
+
+void OutputSink::Finish(const std::string& finalOutput) {
+  if (calls_ == 0) return;
+  lastOutput_ = finalOutput;
+  if (emittedCall_ != calls_) {
+    emittedCall_ = calls_;
+    app_.emit(eventName_, nlohmann::json::array({finalOutput}));
+  }
+}
+
+ContextPtr App::appContext() const {
+  std::lock_guard lock(mu_);
+  return appCtx_;
+}
+
+std::shared_ptr<HostServices> App::host() const {
+  std::lock_guard lock(mu_);
+  return host_;
+}
+
+}  // namespace orvik::guiapp

@@ -1,0 +1,246 @@
+#pragma once
+// The facade: one App per process; every public operation below is callable from
+// the page by name (see desktop/host/operation_table.cpp). Operations never throw
+// and report failures inside their response records.
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "desktop/guiapp/host_services.h"
+#include "desktop/guiapp/records.h"
+#include "desktop/guiapp/registry.h"
+#include "internal/infra/base/context.h"
+#include "internal/infra/base/result.h"
+
+namespace orvik::guiapp {
+
+// Records of the feature areas, defined in their own headers.
+struct LocalUpdateRequest;
+struct FirmwareListResponse;
+struct RemoteUpdateRequest;
+struct RemoteUpdateInterfaceLists;
+struct BundleIDsResponse;
+struct ReadLogFileResponse;
+struct AuthStateResponse;
+struct LoginRequest;
+struct LoginResponse;
+struct ChangePasswordRequest;
+struct UsersResponse;
+struct RegisterUserRequest;
+struct SessionStatusResponse;
+struct BundleSyncRequest;
+struct PreviewResponse;
+struct RunResponse;
+struct SecureEraseRequest;
+struct DecomServerRequest;
+struct PickFileResponse;
+struct RcLoadRequest;
+struct RcLoadResponse;
+struct RcSetFieldRequest;
+struct RcSetFieldResponse;
+struct RcSaveRequest;
+struct RcSaveResponse;
+struct SystemListLoadRequest;
+struct SystemListLoadResponse;
+struct SystemListSaveRequest;
+struct SystemListSaveResponse;
+struct FirmwareConfigLoadResponse;
+struct FirmwareConfigSaveRequest;
+struct FirmwareConfigSaveResponse;
+struct RackConfigLoadResponse;
+struct RackConfigSaveRequest;
+struct RackConfigSaveResponse;
+struct FilePickerRootsResponse;
+struct ListDirResponse;
+
+// State owned by feature areas; each area creates its own on first use.
+struct BackendState;   // login session and session refresher
+struct RcEditorState;  // the RC editor under its lock
+
+struct FatalStartupDialog {
+  std::string title;
+  std::string message;
+};
+
+class App {
+ public:
+  App();
+  ~App();
+  App(const App&) = delete;
+  App& operator=(const App&) = delete;
+
+  // ---- start-up and core ----
+  // Window start-up hook: stores the host and runs the start-up guard.
+  void Startup(std::shared_ptr<HostServices> host);
+  // Page loaded: shows the pending fatal dialog, then quits.
+  void DomReady();
+  void Shutdown();
+  std::tuple<std::string, std::string, bool> StartupFatal();
+  void SetEventHub(std::shared_ptr<EventPublisher> hub);
+  PrereqResult CheckPrerequisites();
+  CancelOperationResponse CancelOperation(uint64_t id);
+  std::string RedactCommand(const std::string& text);
+
+  // ---- local update ----
+  std::vector<std::string> GetLocalUpdateInterfaces();
+  std::vector<std::string> GetLocalUpdateActions();
+  PreviewTextResponse BuildLocalUpdatePreview(const LocalUpdateRequest& req);
+  FirmwareListResponse GetLocalUpdateFirmwareList(const LocalUpdateRequest& req);
+  RunTextResponse RunLocalUpdate(const LocalUpdateRequest& req);
+
+  // ---- remote update ----
+  std::vector<std::string> GetRemoteUpdateInterfaces();
+  RemoteUpdateInterfaceLists GetRemoteUpdateInterfaceLists();
+  FirmwareListResponse GetRemoteUpdateFirmwareList(const RemoteUpdateRequest& req);
+  BundleIDsResponse GetRemoteUpdateBundleIDs(const RemoteUpdateRequest& req);
+  PreviewTextResponse BuildRemoteUpdatePreview(const RemoteUpdateRequest& req);
+  RunTextResponse RunRemoteUpdate(const RemoteUpdateRequest& req);
+  Result<std::string> GetRepoMode(const std::string& rcPath);
+  bool ShouldShowComponentSelect(bool value);
+  std::string PickNoSpecificInterface(bool a, bool b, bool c);
+  std::string RouteUpdateRequestKind(const std::string& kind);
+
+  // ---- target outcomes and logs ----
+  std::vector<TargetOutcome> ParseTargetOutcomes(const std::string& output,
+                                                 const std::string& systemListPath);
+  ReadLogFileResponse ReadLogFile(const std::string& path);
+
+  // ---- backend access ----
+  AuthStateResponse GetAuthState();
+  LoginResponse Login(const LoginRequest& req);
+  ActionResponse Logout();
+  ActionResponse ChangePassword(const ChangePasswordRequest& req);
+  UsersResponse ListUsers();
+  ActionResponse RegisterUser(const RegisterUserRequest& req);
+  ActionResponse DeleteUser(const std::string& userName);
+  SessionStatusResponse EnsureBackendSession(const std::string& rcPath);
+  bool IsRepoSourceProxy(const std::string& rcPath);
+
+  // ---- bundle sync ----
+  std::vector<std::string> GetBundleSyncActions();
+  std::string ValidateActionSelection(const std::string& action, const std::string& rcPath);
+  PreviewResponse BuildBundleSyncPreview(const BundleSyncRequest& req);
+  RunResponse RunBundleSync(const BundleSyncRequest& req);
+  bool ShouldShowBundleSync(const std::string& value);
+
+  // ---- sanitization ----
+  PreviewTextResponse BuildSecureErasePreview(const SecureEraseRequest& req);
+  RunTextResponse RunSecureErase(const SecureEraseRequest& req);
+  PreviewTextResponse BuildDecomServerPreview(const DecomServerRequest& req);
+  RunTextResponse RunDecomServer(const DecomServerRequest& req);
+
+  // ---- RC editor ----
+  PickFileResponse PickRcOpenFile();
+  PickFileResponse PickRcSaveFile(const std::string& defaultName);
+  std::string ValidateRcFileSelection(const std::string& mode, const std::string& path);
+  RcLoadResponse LoadRc(const RcLoadRequest& req);
+  RcLoadResponse GetRcConfiguration();
+  RcSetFieldResponse SetRcField(const RcSetFieldRequest& req);
+  std::string ValidateRcField(const std::string& path, const std::string& value);
+  RcSaveResponse SaveRc(const RcSaveRequest& req);
+  bool IsRcEditorDirty();
+
+  // ---- list files ----
+  SystemListLoadResponse LoadSystemList(const SystemListLoadRequest& req);
+  SystemListSaveResponse SaveSystemList(const SystemListSaveRequest& req);
+  FirmwareConfigLoadResponse LoadFirmwareConfig(const std::string& path);
+  FirmwareConfigSaveResponse SaveFirmwareConfig(const FirmwareConfigSaveRequest& req);
+  RackConfigLoadResponse LoadRackConfig(const std::string& path);
+  RackConfigSaveResponse SaveRackConfig(const RackConfigSaveRequest& req);
+
+  // ---- file browsing ----
+  PickFileResponse PickOpenFile(const std::string& kind);
+  FilePickerRootsResponse GetFilePickerRoots();
+  ListDirResponse ListDirectory(const std::string& path);
+
+  // ---- for hosts ----
+  // Whether a tracked run (update, erase, decommission) is in progress; closing the
+  // window then needs the user's confirmation.
+  bool HasActiveRun() const;
+
+  // ---- internal helpers shared by the feature areas ----
+  struct OperationHandle {
+    uint64_t id = 0;
+    ContextPtr ctx;
+  };
+  // Registers a cancellable operation and emits "operation:started" (id, key).
+  OperationHandle beginCancellableOperation(const std::string& key);
+  // Registers a tracked operation: displaceable, not cancellable, no event.
+  OperationHandle beginTrackedOperation(const std::string& key);
+  void endOperation(uint64_t id);
+  // Publishes an event to the page; dropped when nobody listens.
+  void emit(const std::string& name, const nlohmann::json& args);
+  // The application context: cancelled at shutdown; Background() before Startup.
+  ContextPtr appContext() const;
+  std::shared_ptr<HostServices> host() const;
+
+  BackendState& backend();
+  RcEditorState& rcEditor();
+
+ private:
+  void evaluateStartupGuards();
+  void stopRefresher();  // defined by the backend area
+
+  mutable std::mutex mu_;  // guards host_, hub_, appCtx_, fatalStartup_
+  std::shared_ptr<HostServices> host_;
+  std::shared_ptr<EventPublisher> hub_;
+  ContextPtr appCtx_;
+  CancelFunc cancelAppCtx_;
+  std::optional<FatalStartupDialog> fatalStartup_;
+  OperationRegistry ops_;
+
+  std::once_flag backendOnce_;
+  std::shared_ptr<BackendState> backend_;
+  std::once_flag rcOnce_;
+  std::shared_ptr<RcEditorState> rc_;
+};
+
+// Turns the runner's output callback into output events. Each event carries the
+// whole output so far; events are coalesced in time so that a fast tool costs
+// linear work, and Finish() always sends the final text, so the last event equals
+// the run's output.
+class OutputSink {
+ public:
+  OutputSink(App& app, std::string eventName, std::string& lastOutput,
+             std::chrono::milliseconds interval = std::chrono::milliseconds(50));
+  // The runner's callback: `text` is the whole output so far.
+  void operator()(const std::string& text);
+  std::function<void(const std::string&)> callback() {
+    return [this](const std::string& t) { (*this)(t); };
+  }
+  // Call once after the run with the runner's returned output.
+  void Finish(const std::string& finalOutput);
+
+ private:
+  App& app_;
+  std::string eventName_;
+  std::string& lastOutput_;
+  std::chrono::milliseconds interval_;
+  std::chrono::steady_clock::time_point lastEmit_{};
+  uint64_t calls_ = 0;
+  uint64_t emittedCall_ = 0;
+};
+
+// RAII: ends a registered operation on every way out.
+class OperationScope {
+ public:
+  OperationScope(App& app, App::OperationHandle handle) : app_(app), handle_(std::move(handle)) {}
+  ~OperationScope() { app_.endOperation(handle_.id); }
+  OperationScope(const OperationScope&) = delete;
+  OperationScope& operator=(const OperationScope&) = delete;
+  uint64_t id() const { return handle_.id; }
+  const ContextPtr& ctx() const { return handle_.ctx; }
+
+ private:
+  App& app_;
+  App::OperationHandle handle_;
+};
+
+}  // namespace orvik::guiapp
