@@ -1,8 +1,29 @@
-// The service-tool simulator; commands are added by each feature area.
-#include <cstdio>
+// A simulator of the service tool `ridorivo`, for tests and the demo workspace.
+// It honours the tool's contract (argument vectors, console formats, error blocks,
+// log files) and is steered by a scenario, see docs/simulator.md.
+#include <map>
+#include <string>
+
+#include "tools/ridorivo-sim/commands.h"
+#include "tools/ridorivo-sim/sim.h"
 
 int main(int argc, char** argv) {
-  (void)argv;
-  std::fprintf(stderr, "ridorivo simulator: %d arguments\n", argc - 1);
-  return 1;
+  sim::Args args(argv + 1, argv + argc);
+  sim::RecordInvocation(args);
+  if (args.size() < 2 || args[0] != "-c") {
+    sim::Out("Usage: ridorivo -c <command> [options]\n");
+    return 3;
+  }
+  auto cmd = sim::Commands().find(args[1]);
+  if (cmd == sim::Commands().end()) {
+    sim::ErrorBlock b;
+    b.exitCode = 3;
+    b.description = "Invalid command " + args[1];
+    b.programErrorCode = "3.1";
+    b.messages = {"Unknown command: " + args[1]};
+    b.instructions = {"Run ridorivo -h for the list of commands."};
+    sim::Out(sim::FormatErrorBlock(b));
+    return 3;
+  }
+  return cmd->second(args);
 }
