@@ -1,0 +1,47 @@
+import { describe, expect, it } from 'vitest';
+import { EventAssembler, settle, type WireEvent } from './bridge';
+
+describe('EventAssembler', () => {
+  it('rebuilds whole texts from appended pieces', () => {
+    const a = new EventAssembler();
+    const events: WireEvent[] = [
+      { seq: 1, name: 'operation:started', args: [4, 'local-update:preview'] },
+      { seq: 2, name: 'local-update:preview-output', args: ['line 1\n'] },
+      { seq: 3, name: 'local-update:preview-output', base: 2, append: 'line 2\n' },
+      { seq: 4, name: 'remote-update:run-output', args: ['x'] },
+      { seq: 5, name: 'local-update:preview-output', base: 3, append: 'Ä€\n' },
+      { seq: 6, name: 'local-update:preview-output', args: ['again\n'] },
+      { seq: 7, name: 'local-update:preview-output', base: 6, append: 'more' },
+    ];
+    const seen = events.map((e) => a.accept(e));
+    expect(seen).toEqual([
+      { name: 'operation:started', args: [4, 'local-update:preview'] },
+      { name: 'local-update:preview-output', args: ['line 1\n'] },
+      { name: 'local-update:preview-output', args: ['line 1\nline 2\n'] },
+      { name: 'remote-update:run-output', args: ['x'] },
+      { name: 'local-update:preview-output', args: ['line 1\nline 2\nÄ€\n'] },
+      { name: 'local-update:preview-output', args: ['again\n'] },
+      { name: 'local-update:preview-output', args: ['again\nmore'] },
+    ]);
+  });
+
+  it('reports a missed piece instead of showing a wrong text', () => {
+    const a = new EventAssembler();
+    a.accept({ seq: 1, name: 'o', args: ['a'] });
+    expect(a.accept({ seq: 3, name: 'o', base: 2, append: 'c' })).toEqual({ gap: 'o' });
+    // After a gap only a whole text is accepted again.
+    expect(a.accept({ seq: 4, name: 'o', base: 3, append: 'd' })).toEqual({ gap: 'o' });
+    expect(a.accept({ seq: 5, name: 'o', args: ['abcd'] })).toEqual({ name: 'o', args: ['abcd'] });
+    a.reset();
+    expect(a.accept({ seq: 6, name: 'o', base: 5, append: 'e' })).toEqual({ gap: 'o' });
+  });
+});
+
+describe('settle', () => {
+  it('returns results and throws errors', () => {
+    expect(settle({ result: { ok: true } })).toEqual({ ok: true });
+    expect(settle({ result: null })).toBeNull();
+    expect(() => settle({ error: 'unknown operation: X' })).toThrow('unknown operation: X');
+    expect(() => settle('nonsense')).toThrow('malformed answer');
+  });
+});

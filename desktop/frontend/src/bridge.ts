@@ -1,0 +1,225 @@
+// The page's side of the bridge, for both hosts. It installs window.guiapp.App,
+// whose every member is a facade operation returning a promise, and delivers the
+// application's named events to listeners registered with on()/off().
+//
+// Desktop window: calls go through the script message handler "guiapp" and the
+// host pushes events by calling window.__orvikBridge.receive(text).
+// Browser host: calls are POSTed to /bridge/call with the token from the page's
+// URL, events arrive as server-sent events on /bridge/events.
+//
+// Output events may arrive as appended pieces; the assembler below rebuilds the
+// whole text so listeners always receive the complete output so far.
+
+export type Listener = (...args: unknown[]) => void;
+type Operation = (...args: unknown[]) => Promise<unknown>;
+
+/** One event as the host sends it. */
+export interface WireEvent {
+  seq: number;
+  name: string;
+  args?: unknown[];
+  /** With `append`: the sequence number of the event whose text this one extends. */
+  base?: number;
+  append?: string;
+}
+
+export type Assembled = { name: string; args: unknown[] } | { gap: string };
+
+/** Rebuilds whole output texts from the host's appended pieces. */
+export class EventAssembler {
+  private texts = new Map<string, { seq: number; text: string }>();
+
+  accept(event: WireEvent): Assembled {
+    const { name } = event;
+    if (typeof event.append === 'string') {
+      const last = this.texts.get(name);
+      if (!last || last.seq !== event.base) {
+        this.texts.delete(name);
+        return { gap: name };
+      }
+      const text = last.text + event.append;
+      this.texts.set(name, { seq: event.seq, text });
+      return { name, args: [text] };
+    }
+    const args = Array.isArray(event.args) ? event.args : [];
+    if (args.length === 1 && typeof args[0] === 'string') {
+      this.texts.set(name, { seq: event.seq, text: args[0] });
+    } else {
+      this.texts.delete(name);
+    }
+    return { name, args };
+  }
+
+  reset(): void {
+    this.texts.clear();
+  }
+}
+
+/** Turns a host answer ({"result"} or {"error"}) into a value or a thrown Error. */
+export function settle(answer: unknown): unknown {
+  if (answer && typeof answer === 'object') {
+    const a = answer as { result?: unknown; error?: unknown };
+    if ('error' in a && a.error !== undefined && a.error !== null) throw new Error(String(a.error));
+    if ('result' in a) return a.result;
+  }
+  throw new Error('malformed answer from the application');
+}
+
+interface Transport {
+  call(op: string, args: unknown[]): Promise<unknown>;
+}
+
+const listeners = new Map<string, Set<Listener>>();
+const assembler = new EventAssembler();
+
+/** Subscribes to a named event; returns a function that unsubscribes. */
+export function on(name: string, callback: Listener): () => void {
+  let set = listeners.get(name);
+  if (!set) {
+    set = new Set();
+    listeners.set(name, set);
+  }
+  set.add(callback);
+  return () => off(name, callback);
+}
+
+/** Removes one listener, or every listener of the event when none is given. */
+export function off(name: string, callback?: Listener): void {
+  if (!callback) {
+    listeners.delete(name);
+    return;
+  }
+  listeners.get(name)?.delete(callback);
+}
+
+function deliver(name: string, args: unknown[]): void {
+  const set = listeners.get(name);
+  if (!set) return;
+  for (const cb of [...set]) {
+    try {
+      cb(...args);
+    } catch (e) {
+      console.error(`listener of ${name} failed`, e);
+    }
+  }
+}
+
+/** Handles one wire event; answers false when a piece was missed. */
+function receive(raw: string): boolean {
+  let event: WireEvent;
+  try {
+    event = JSON.parse(raw) as WireEvent;
+  } catch {
+    return true;
+  }
+  if (!event || typeof event.name !== 'string') return true;
+  const out = assembler.accept(event);
+  if ('gap' in out) return false;
+  deliver(out.name, out.args);
+  return true;
+}
+
+// ---- desktop window ----
+
+interface MessageHandler {
+  postMessage(message: string): Promise<unknown>;
+}
+interface HostWindow {
+  webkit?: { messageHandlers?: { guiapp?: MessageHandler } };
+  __orvikBridge?: { pending?: string[]; receive(text: string): void };
+  guiapp?: { App: Record<string, Operation>; on: typeof on; off: typeof off };
+}
+
+function desktopTransport(w: HostWindow, handler: MessageHandler): Transport {
+  // The host installs a queue at document start; take over from it.
+  const pending = w.__orvikBridge?.pending ?? [];
+  w.__orvikBridge = { receive: (text: string) => void receive(text) };
+  for (const text of pending) receive(text);
+  return {
+    async call(op, args) {
+      const reply = await handler.postMessage(JSON.stringify({ op, args }));
+      return settle(typeof reply === 'string' ? JSON.parse(reply) : reply);
+    },
+  };
+}
+
+// ---- browser host ----
+
+const TOKEN_KEY = 'orvik-bridge-token';
+
+function bridgeToken(): string {
+  const fromUrl = new URLSearchParams(window.location.search).get('token');
+  try {
+    if (fromUrl) sessionStorage.setItem(TOKEN_KEY, fromUrl);
+    return fromUrl ?? sessionStorage.getItem(TOKEN_KEY) ?? '';
+  } catch {
+    return fromUrl ?? '';
+  }
+}
+
+function browserTransport(): Transport {
+  const token = bridgeToken();
+  let source: EventSource | null = null;
+  let markReady: () => void = () => {};
+  // Calls wait (briefly) for the event stream, so that no event of a call is
+  // published before the page listens.
+  const ready = new Promise<void>((resolve) => {
+    markReady = resolve;
+    setTimeout(resolve, 3000);
+  });
+
+  const connect = () => {
+    source?.close();
+    assembler.reset();
+    source = new EventSource(`/bridge/events?token=${encodeURIComponent(token)}`);
+    source.onopen = () => markReady();
+    source.onmessage = (e: MessageEvent<string>) => {
+      if (!receive(e.data)) connect();  // a fresh stream starts with whole texts
+    };
+  };
+  connect();
+
+  return {
+    async call(op, args) {
+      await ready;
+      const response = await fetch('/bridge/call', {
+        method: 'POST',
+        headers: { 'Content-Type': 'application/json', 'X-Bridge-Token': token },
+        body: JSON.stringify({ op, args }),
+      });
+      let answer: unknown;
+      try {
+        answer = await response.json();
+      } catch {
+        throw new Error(`${op} failed: HTTP ${response.status}`);
+      }
+      return settle(answer);
+    },
+  };
+}
+
+// ---- installation ----
+
+function install(): void {
+  if (typeof window === 'undefined') return;
+  const w = window as unknown as HostWindow;
+  if (w.guiapp) return;
+  const handler = w.webkit?.messageHandlers?.guiapp;
+  const transport = handler ? desktopTransport(w, handler) : browserTransport();
+  const app = new Proxy({} as Record<string, Operation>, {
+    get(_target, op) {
+      // Not a thenable, so awaiting the object itself does not call the host.
+      if (typeof op !== 'string' || op === 'then') return undefined;
+      return (...args: unknown[]) => transport.call(op, args);
+    },
+  });
+  w.guiapp = { App: app, on, off };
+}
+
+install();
+
+/** The facade: App.CheckPrerequisites() and so on. */
+export const App: Record<string, Operation> =
+  typeof window === 'undefined'
+    ? {}
+    : (window as unknown as HostWindow).guiapp?.App ?? {};

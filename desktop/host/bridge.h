@@ -1,0 +1,109 @@
+#pragma once
+// The bridge protocol that both hosts speak with the page, kept apart from any
+// transport: decoding a call, answering it from the operation table, encoding
+// events, and the embedded page files.
+//
+// Call:   {"op": "Name", "args": [...]}
+// Answer: {"result": value} or {"error": "text"}
+// Event:  {"seq": n, "name": "x", "args": [...]}                  (whole event)
+//         {"seq": n, "name": "x", "base": m, "append": "text"}    (output grew)
+// A "base" event continues the text of event m of the same name and subscriber:
+// the page appends, so streaming a long output costs work linear in its size, and
+// listeners still receive the whole text.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "desktop/guiapp/host_services.h"
+#include "desktop/host/operation_table.h"
+#include "internal/infra/base/result.h"
+
+namespace orvik::host {
+
+struct BridgeCall {
+  std::string op;
+  json args = json::array();
+};
+
+// Reads a call body. Fails on malformed JSON, a missing or non-text "op", or
+// "args" that is present but not a list (absent or null "args" is an empty list).
+Result<BridgeCall> ParseCall(std::string_view body);
+
+struct BridgeAnswer {
+  int httpStatus = 200;  // 200, 400 for bad input, 404 for an unknown operation
+  std::string body;      // serialised answer; invalid UTF-8 replaced, never thrown
+};
+
+// Decodes `body`, runs the operation from `table` and serialises its answer.
+// Never throws.
+BridgeAnswer HandleCall(guiapp::App& app, const OperationTable& table, std::string_view body);
+
+// Compares two secrets in time that depends only on their lengths.
+bool ConstantTimeEquals(std::string_view a, std::string_view b);
+
+// Length of the longest prefix of `text` that does not end inside an incomplete
+// UTF-8 sequence, so that a piece sent now never splits a character that the next
+// read completes.
+size_t CompleteUtf8Prefix(std::string_view text);
+
+// Fans events out to the pages that listen, each through its own sink. Output
+// events (a single text argument) that extend the text sent before are encoded as
+// appended pieces per subscriber. Sinks are called under the hub's lock, in the
+// order events were published, and must only queue the message.
+class EventHub : public guiapp::EventPublisher {
+ public:
+  using Sink = std::function<void(std::string message)>;
+
+  uint64_t Subscribe(Sink sink);
+  void Unsubscribe(uint64_t id);
+  void Publish(const std::string& name, const json& args) override;
+  size_t SubscriberCount() const;
+
+ private:
+  struct LastText {
+    uint64_t lineage = 0;  // changes whenever a text does not extend the previous one
+    std::string text;
+  };
+  struct Sent {
+    uint64_t lineage = 0;
+    uint64_t seq = 0;
+    size_t bytes = 0;
+  };
+  struct Subscriber {
+    Sink sink;
+    std::map<std::string, Sent> sent;
+  };
+
+  mutable std::mutex mu_;
+  uint64_t seq_ = 0;
+  uint64_t nextLineage_ = 0;
+  uint64_t nextSubscriber_ = 0;
+  std::map<std::string, LastText> texts_;
+  std::map<uint64_t, Subscriber> subscribers_;
+};
+
+// One file of the embedded page.
+struct PageAsset {
+  std::string_view path;  // "index.html", "app.js", "fonts/inter-latin-400-normal.woff2"
+  std::string_view mime;
+  std::string_view data;
+};
+
+// The page files compiled into the executable; defined by the generated source.
+std::span<const PageAsset> EmbeddedPage();
+
+// The asset for a request path ("/" and "" mean index.html), or null.
+const PageAsset* FindAsset(std::span<const PageAsset> assets, std::string_view path);
+
+// The content security policy both hosts send with the page: scripts, styles,
+// fonts and connections only from the page's own origin.
+std::string_view PageSecurityPolicy();
+
+}  // namespace orvik::host

@@ -1,0 +1,210 @@
+#include "desktop/host/bridge.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace orvik::host {
+namespace {
+
+TEST(ParseCall, AcceptsAndRefusesBodies) {
+  struct Case {
+    const char* body;
+    bool ok;
+    const char* op;
+    size_t args;
+  };
+  const Case cases[] = {
+      {R"({"op":"CheckPrerequisites","args":[]})", true, "CheckPrerequisites", 0},
+      {R"({"op":"ListDirectory","args":["/tmp",1]})", true, "ListDirectory", 2},
+      {R"({"op":"CheckPrerequisites"})", true, "CheckPrerequisites", 0},
+      {R"({"op":"CheckPrerequisites","args":null})", true, "CheckPrerequisites", 0},
+      {R"({"op":"X","args":{"a":1}})", false, "", 0},
+      {R"({"op":"X","args":"a"})", false, "", 0},
+      {R"({"args":[]})", false, "", 0},
+      {R"({"op":"","args":[]})", false, "", 0},
+      {R"({"op":7,"args":[]})", false, "", 0},
+      {R"(["CheckPrerequisites"])", false, "", 0},
+      {R"({"op":"X","args":[)", false, "", 0},
+      {"", false, "", 0},
+  };
+  for (const auto& c : cases) {
+    auto r = ParseCall(c.body);
+    ASSERT_EQ(r.ok(), c.ok) << c.body;
+    if (c.ok) {
+      EXPECT_EQ(r->op, c.op);
+      EXPECT_EQ(r->args.size(), c.args);
+    } else {
+      EXPECT_NE(r.error().message.find("malformed request"), std::string::npos) << c.body;
+    }
+  }
+}
+
+TEST(HandleCall, MapsOutcomesToStatusAndAlwaysAnswersJson) {
+  OperationTable table;
+  table.Add("Echo", [](App&, const json& args) -> Result<json> { return json{{"result", args}}; });
+  table.Add("Bytes", [](App&, const json&) -> Result<json> {
+    return json{{"result", std::string("name-\xff\xfe-end")}};
+  });
+  table.Add("Takes", Bind(&App::CancelOperation));
+  App app;
+
+  auto ok = HandleCall(app, table, R"({"op":"Echo","args":[1,"a"]})");
+  EXPECT_EQ(ok.httpStatus, 200);
+  EXPECT_EQ(json::parse(ok.body), json::parse(R"({"result":[1,"a"]})"));
+
+  auto unknown = HandleCall(app, table, R"({"op":"Nope","args":[]})");
+  EXPECT_EQ(unknown.httpStatus, 404);
+  EXPECT_EQ(json::parse(unknown.body)["error"], "unknown operation: Nope");
+
+  auto badArgs = HandleCall(app, table, R"({"op":"Takes","args":["seven"]})");
+  EXPECT_EQ(badArgs.httpStatus, 400);
+  EXPECT_TRUE(json::parse(badArgs.body).contains("error"));
+
+  auto malformed = HandleCall(app, table, "{not json");
+  EXPECT_EQ(malformed.httpStatus, 400);
+  EXPECT_TRUE(json::parse(malformed.body).contains("error"));
+
+  // A text that is not valid UTF-8 must still give a parseable answer.
+  auto bytes = HandleCall(app, table, R"({"op":"Bytes"})");
+  EXPECT_EQ(bytes.httpStatus, 200);
+  auto parsed = json::parse(bytes.body);
+  EXPECT_EQ(parsed["result"], "name-\xEF\xBF\xBD\xEF\xBF\xBD-end");
+}
+
+TEST(HandleCall, ServesTheRealTable) {
+  App app;
+  auto answer = HandleCall(app, Operations(), R"({"op":"CancelOperation","args":[0]})");
+  EXPECT_EQ(answer.httpStatus, 200);
+  auto body = json::parse(answer.body);
+  EXPECT_EQ(body["result"]["ok"], false);
+  EXPECT_EQ(body["result"]["error"], "operation not found or already completed");
+}
+
+TEST(ConstantTimeEquals, ComparesWholeSecrets) {
+  EXPECT_TRUE(ConstantTimeEquals("abc123", "abc123"));
+  EXPECT_TRUE(ConstantTimeEquals("", ""));
+  EXPECT_FALSE(ConstantTimeEquals("abc124", "abc123"));
+  EXPECT_FALSE(ConstantTimeEquals("abc12", "abc123"));
+  EXPECT_FALSE(ConstantTimeEquals("abc1234", "abc123"));
+  EXPECT_FALSE(ConstantTimeEquals("", "abc"));
+  EXPECT_FALSE(ConstantTimeEquals(std::string("abc\0", 4), "abc"));
+}
+
+TEST(CompleteUtf8Prefix, HoldsBackOnlyAnUnfinishedCharacter) {
+  struct Case {
+    std::string text;
+    size_t expect;
+  };
+  const Case cases[] = {
+      {"", 0},
+      {"plain", 5},
+      {"euro \xE2\x82\xAC", 8},      // complete three-byte character
+      {"euro \xE2\x82", 5},          // two of three bytes: wait for the third
+      {"euro \xE2", 5},              // lead byte alone
+      {"\xF0\x9F\x98", 0},           // four-byte character missing one byte
+      {"\xF0\x9F\x98\x80", 4},       // complete four-byte character
+      {"bad \xFF", 5},               // invalid byte: nothing to wait for
+      {"stray \x80\x80", 8},         // continuation bytes without a lead
+      {"a\xC3", 1},                  // two-byte lead
+      {"a\xC3\xA9", 3},
+  };
+  for (const auto& c : cases) EXPECT_EQ(CompleteUtf8Prefix(c.text), c.expect) << c.text;
+}
+
+// What the page's bridge module does with the wire messages.
+struct PageModel {
+  std::map<std::string, std::pair<uint64_t, std::string>> texts;
+  std::vector<std::pair<std::string, json>> delivered;
+  bool gap = false;
+  size_t wireBytes = 0;
+
+  void Receive(const std::string& wire) {
+    wireBytes += wire.size();
+    json m = json::parse(wire);
+    std::string name = m["name"];
+    uint64_t seq = m["seq"];
+    if (m.contains("append")) {
+      auto it = texts.find(name);
+      if (it == texts.end() || it->second.first != m["base"].get<uint64_t>()) {
+        gap = true;
+        return;
+      }
+      it->second = {seq, it->second.second + m["append"].get<std::string>()};
+      delivered.emplace_back(name, json::array({it->second.second}));
+      return;
+    }
+    json args = m["args"];
+    if (args.size() == 1 && args[0].is_string()) texts[name] = {seq, args[0].get<std::string>()};
+    else texts.erase(name);
+    delivered.emplace_back(name, args);
+  }
+};
+
+TEST(EventHub, ListenersAlwaysSeeTheWholeText) {
+  EventHub hub;
+  PageModel early, late;
+  hub.Subscribe([&](std::string m) { early.Receive(m); });
+
+  hub.Publish("operation:started", json::array({7, "local-update:preview"}));
+  hub.Publish("local-update:preview-output", json::array({"line 1\n"}));
+  hub.Publish("local-update:preview-output", json::array({"line 1\nline 2\n"}));
+  hub.Subscribe([&](std::string m) { late.Receive(m); });
+  hub.Publish("remote-update:run-output", json::array({"other"}));
+  hub.Publish("local-update:preview-output", json::array({"line 1\nline 2\nline 3 \xE2\x82"}));
+  hub.Publish("local-update:preview-output", json::array({"line 1\nline 2\nline 3 \xE2\x82\xAC\n"}));
+  // A new run of the same screen starts over with a shorter text.
+  hub.Publish("local-update:preview-output", json::array({"again\n"}));
+  hub.Publish("local-update:preview-output", json::array({"again\nmore\n"}));
+
+  for (const PageModel* page : {&early, &late}) {
+    EXPECT_FALSE(page->gap);
+    ASSERT_FALSE(page->delivered.empty());
+    EXPECT_EQ(page->delivered.back().second, json::array({"again\nmore\n"}));
+  }
+  ASSERT_EQ(early.delivered.size(), 8u);
+  EXPECT_EQ(early.delivered[0].second, json::array({7, "local-update:preview"}));
+  // The split euro sign is held back until it is complete, never mangled.
+  EXPECT_EQ(early.delivered[4].second, json::array({"line 1\nline 2\nline 3 "}));
+  EXPECT_EQ(early.delivered[5].second, json::array({"line 1\nline 2\nline 3 \xE2\x82\xAC\n"}));
+  EXPECT_EQ(late.texts["remote-update:run-output"].second, "other");
+}
+
+TEST(EventHub, StreamingCostIsLinearInTheOutput) {
+  EventHub hub;
+  PageModel page;
+  hub.Subscribe([&](std::string m) { page.Receive(m); });
+  std::string text;
+  const std::string chunk(1024, 'x');
+  for (int i = 0; i < 200; ++i) {
+    text += chunk;
+    hub.Publish("secure-erase:run-output", json::array({text}));
+  }
+  EXPECT_FALSE(page.gap);
+  EXPECT_EQ(page.texts["secure-erase:run-output"].second, text);
+  // Whole texts each time would carry about 20 MB; pieces carry the output once.
+  EXPECT_LT(page.wireBytes, text.size() + 200 * 100);
+}
+
+TEST(EventHub, UnsubscribedSinksAreNotCalled) {
+  EventHub hub;
+  int calls = 0;
+  auto id = hub.Subscribe([&](std::string) { ++calls; });
+  hub.Publish("a", json::array({"x"}));
+  hub.Unsubscribe(id);
+  hub.Publish("a", json::array({"xy"}));
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(hub.SubscriberCount(), 0u);
+}
+
+TEST(FindAsset, ServesKnownPathsOnly) {
+  const PageAsset assets[] = {{"index.html", "text/html", "<p>"}, {"app.js", "text/javascript", "1"}};
+  EXPECT_EQ(FindAsset(assets, "/")->path, "index.html");
+  EXPECT_EQ(FindAsset(assets, "")->path, "index.html");
+  EXPECT_EQ(FindAsset(assets, "/app.js")->path, "app.js");
+  EXPECT_EQ(FindAsset(assets, "/../app.js"), nullptr);
+  EXPECT_EQ(FindAsset(assets, "/secret"), nullptr);
+}
+
+}  // namespace
+}  // namespace orvik::host
