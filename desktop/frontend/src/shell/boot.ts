@@ -1,0 +1,62 @@
+// Boot: checks the tool, installs the page-wide services, draws the shell and runs
+// the screens' start-up loads.
+import { html, render } from 'lit-html';
+import { installErrorCardBehaviour } from '../ui/error-card';
+import { call, errorText } from '../ui/facade';
+import { installTooltips } from '../ui/tooltip';
+import type { PrereqResult } from '../ui/types';
+import { runLoginChangeSubscribers, setLoginChangeListener } from './auth';
+import { allScreens } from './screens';
+import { attachShell, installGotoTabLinks, refreshFooter, renderShell, setShellStatus } from './shell';
+
+function failed(root: HTMLElement, e: unknown): void {
+  render(html`<p class="boot-failure" data-testid="boot-failure">Failed to start: ${errorText(e)}</p>`, root);
+}
+
+export async function boot(root: HTMLElement): Promise<void> {
+  let prereq: PrereqResult;
+  try {
+    prereq = await call<PrereqResult>('CheckPrerequisites');
+  } catch (e) {
+    failed(root, e);
+    return;
+  }
+  try {
+    installTooltips();
+    attachShell(root);
+    if (!prereq?.ok) {
+      setShellStatus(prereq?.message ?? '', true);
+      await renderShell();
+      return;
+    }
+    installGotoTabLinks();
+    installErrorCardBehaviour();
+    await renderShell();
+
+    const failures: string[] = [];
+    await Promise.all(
+      allScreens()
+        .filter((s) => s.load)
+        .map(async (s) => {
+          if (!s.loadName) return s.load!();
+          try {
+            await s.load!();
+          } catch (e) {
+            failures.push(`${s.loadName}: ${errorText(e)}`);
+          }
+        }),
+    );
+
+    setLoginChangeListener(() => {
+      void refreshFooter();
+      runLoginChangeSubscribers();
+    });
+
+    if (failures.length > 0) {
+      setShellStatus(failures.join('; '), true);
+      await renderShell();
+    }
+  } catch (e) {
+    failed(root, e);
+  }
+}
