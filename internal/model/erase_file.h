@@ -72,3 +72,23 @@ struct DiskListEntry {
 Result<EraseFileStruct> DecodeEraseFile(const nlohmann::json& doc);
 
 }  // namespace orvik::model
+
+namespace orvik::model {
+
+// What a secure-erase preview shows: the target addresses, one per line, and for
+// an erase the disks that will be erased, for a disk-list generation the files
+// that will be written.
+struct SecureErasePreview {
+  bool IsEraseAction = false;
+  std::string IPText;
+  std::string DetailText;
+};
+
+// The same for a server decommission.
+struct DecomServerPreview {
+  bool IsDecom = false;
+  std::string IPText;
+  std::string DetailText;
+};
+
+}  // namespace orvik::model

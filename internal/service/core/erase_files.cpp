@@ -86,7 +86,7 @@ std::vector<std::string> SystemListTargets(const std::string& content) {
 
 Result<std::vector<std::string>> ReadSystemListTargets(const std::string& path) {
   auto content = readWholeFile(path);
-  if (!content) return content.error();
+  if (!content) return Error{path + ": " + content.error().message};
   return SystemListTargets(*content);
 }
 
@@ -95,7 +95,7 @@ FileResult<model::EraseFileStruct> LoadEraseFileObj(const std::string& path) {
   std::error_code ec;
   const fs::file_status st = fs::status(path, ec);
   if (ec) {
-    out.failure = ReadFileFailure(ec.message(), kTabSystemInformation);
+    out.failure = ReadFileFailure(path + ": " + ec.message(), kTabSystemInformation);
     return out;
   }
   if (!fs::is_directory(st)) {
@@ -116,7 +116,7 @@ FileResult<model::EraseFileStruct> LoadEraseFileObj(const std::string& path) {
     names.push_back(it->path().filename().string());
   }
   if (ec) {
-    out.failure = ReadFileFailure(ec.message(), kTabSystemInformation);
+    out.failure = ReadFileFailure(path + ": " + ec.message(), kTabSystemInformation);
     return out;
   }
   if (names.empty()) {
