@@ -5,11 +5,13 @@
 #include <string>
 
 #include "tools/ridorivo-sim/commands.h"
+#include "tools/ridorivo-sim/runner_scenarios.h"
 #include "tools/ridorivo-sim/sim.h"
 
 int main(int argc, char** argv) {
   sim::Args args(argv + 1, argv + argc);
   sim::RecordInvocation(args);
+  if (auto code = sim::PlayRunnerScenario(args)) return *code;
   if (args.size() < 2 || args[0] != "-c") {
     sim::Out("Usage: ridorivo -c <command> [options]\n");
     return 3;

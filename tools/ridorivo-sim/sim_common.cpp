@@ -1,5 +1,6 @@
 #include "tools/ridorivo-sim/sim.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -103,16 +104,30 @@ void RecordInvocation(const Args& args) {
   static const std::vector<std::string> secretOptions = {"-p", "--op", "--bp", "-P", "--old_password",
                                                          "--new_password"};
   nlohmann::json arr = nlohmann::json::array();
-  bool maskNext = false;
-  for (const auto& a : args) {
-    arr.push_back(maskNext ? std::string("****") : a);
-    maskNext = false;
+  for (size_t i = 0; i < args.size(); ++i) {
+    std::string shown = args[i];
     for (const auto& o : secretOptions) {
-      if (a == o) maskNext = true;
+      if (args[i] == o) {
+        if (i + 1 < args.size()) {
+          arr.push_back(args[i]);
+          shown = "****";
+          ++i;
+        }
+        break;
+      }
+      if (args[i].size() > o.size() && args[i].compare(0, o.size(), o) == 0) {
+        shown = o + "****";  // "--bp=secret"
+        break;
+      }
     }
+    arr.push_back(shown);
   }
-  std::ofstream out(path, std::ios::app);
-  out << arr.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
+  // One write with O_APPEND, so lines of simulators running side by side never interleave.
+  std::string line = arr.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+  int fd = ::open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  if (fd < 0) return;
+  (void)!::write(fd, line.data(), line.size());
+  ::close(fd);
 }
 
 }  // namespace sim

@@ -1,0 +1,188 @@
+#include "internal/infra/cmdexec/runner.h"
+
+#include <re2/re2.h>
+
+#include <array>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+
+#include "internal/infra/base/strings.h"
+#include "internal/infra/cmdexec/error_blocks.h"
+#include "internal/infra/cmdexec/output.h"
+#include "internal/infra/cmdexec/process.h"
+#include "internal/service/core/tool_path.h"
+
+namespace orvik::cmdexec {
+
+namespace {
+
+// Large blocks: a tool that writes megabytes must cost a few hundred reads, not
+// hundreds of thousands.
+constexpr size_t kReadBlock = 64 * 1024;
+
+ErrorInfo guiError(std::string description, std::string message, std::string severity) {
+  ErrorInfo e;
+  e.ExitCode = kGuiMarker;
+  e.ProgramErrorCode = kGuiMarker;
+  e.Description = std::move(description);
+  e.ErrorMessage = std::move(message);
+  e.Severity = std::move(severity);
+  return e;
+}
+
+CommandResult resultOf(std::vector<ErrorInfo> errors) {
+  CommandResult r;
+  r.Detail = std::move(errors);
+  return r;
+}
+
+std::string absoluteProgramPath(const std::string& path) {
+  std::error_code ec;
+  auto abs = std::filesystem::absolute(path, ec);
+  if (ec) return path;
+  return abs.lexically_normal().string();
+}
+
+// The command line of a start failure as the user may see it: secrets masked.
+std::string shownCommandLine(const std::string& path, const std::vector<std::string>& args) {
+  std::string line = path;
+  for (const auto& a : RedactArgs(args)) {
+    line += ' ';
+    line += a;
+  }
+  return line;
+}
+
+ExecResult applyStepName(ExecResult r, const std::vector<std::string>& args) {
+  if (r.second && args.size() >= 2 && args[0] == "-c" && r.second->NameOfTargetTab.empty()) {
+    r.second->NameOfTargetTab = StepNameForCommand(args[1]);
+  }
+  return r;
+}
+
+}  // namespace
+
+std::string StepNameForCommand(const std::string& command) {
+  static const std::map<std::string, std::string> kSteps = {
+      {"BundleSync", "Action Selection"},
+      {"RemoteUpdate", "Interface Selection"},
+      {"LocalUpdate", "Action Selection"},
+      {"SecureErase", "Action Selection"},
+  };
+  auto it = kSteps.find(command);
+  return it == kSteps.end() ? "" : it->second;
+}
+
+std::string MultiSystemLogReference(const std::string& output) {
+  static const RE2 kLogRef(R"(Multi system log file created:\s+([^\r\n]+))");
+  std::string ref;
+  if (!RE2::PartialMatch(output, kLogRef, &ref)) return "";
+  // Trailing blanks would become part of the file name on Linux.
+  return str::Trim(ref);
+}
+
+std::vector<std::string> RedactArgs(const std::vector<std::string>& args) {
+  static const std::array<std::string_view, 6> kSecretOptions = {"-p", "--op", "--bp", "-P", "--old_password",
+                                                                 "--new_password"};
+  std::vector<std::string> out = args;
+  for (size_t i = 0; i < out.size(); ++i) {
+    for (std::string_view opt : kSecretOptions) {
+      if (out[i] == opt) {
+        if (i + 1 < out.size()) out[++i] = "****";
+        break;
+      }
+      if (out[i].size() > opt.size() && std::string_view(out[i]).starts_with(opt)) {
+        out[i] = std::string(opt) + "****";
+        break;
+      }
+    }
+  }
+  return out;
+}
+
+ExecResult execCommand(const ContextPtr& ctx, const OutputCallback& onOutput, const std::string& path,
+                       const std::vector<std::string>& args) {
+  const ContextPtr c = ctx ? ctx : Context::Background();
+  if (c->Done()) {
+    return {"", resultOf({guiError(kCancelledDescription, "Cancelled by user.", "")})};
+  }
+
+  ProcessSpec spec;
+  spec.path = absoluteProgramPath(path);
+  spec.argv0 = path;
+  spec.args = args;
+  spec.env = RidorivoCleanEnv();
+  spec.mergeStderr = static_cast<bool>(onOutput);
+  auto started = Process::Start(spec);
+  if (started.error) {
+    const char* prefix = started.error->kind == StartError::Kind::Pipe ? "Error creating stdout pipe: "
+                                                                         : "Error starting command: ";
+    return {"", resultOf({guiError("Error: Execute command failed",
+                                   prefix + started.error->message + "\n" + shownCommandLine(path, args),
+                                   "error")})};
+  }
+  const std::shared_ptr<Process> proc = started.process;
+
+  // Cancellation kills the tool's group and wakes the reader, which then stops
+  // even if a grandchild that escaped the group still holds the pipe open.
+  uint64_t watch = 0;
+  if (!c->IsBackground()) {
+    watch = c->OnCancel([proc] {
+      proc->Kill();
+      proc->Interrupt();
+    });
+  }
+
+  ColourCodeFilter colours;
+  CommandOutput output;
+  std::unique_ptr<char[]> buf(new char[kReadBlock]);
+  while (!c->Done()) {
+    ReadResult r = proc->Read(buf.get(), kReadBlock);
+    if (r.status != ReadResult::Status::Data) break;  // end, cancellation or a read error
+    std::string clean = colours.Feed(std::string_view(buf.get(), r.bytes));
+    if (!clean.empty()) output.Append(clean);
+    if (onOutput) onOutput(output.Text());
+  }
+  // The reader is done: a tool still writing gets EPIPE instead of blocking forever.
+  proc->StopReading();
+  const ExitStatus status = proc->Wait();
+  if (watch != 0) c->RemoveCallback(watch);
+
+  std::string text = output.Text();
+  if (c->Done()) {
+    std::string message = text.empty() ? "Cancelled by user." : text;
+    return {std::move(text), resultOf({guiError(kCancelledDescription, std::move(message), "")})};
+  }
+
+  const std::string logRef = MultiSystemLogReference(text);
+  if (!status.waited || !status.exited || status.code != 0) {
+    if (!logRef.empty()) {
+      return {std::move(text), resultOf({guiError("Multi-system command failed", "Please check log file: " + logRef, "")})};
+    }
+    if (auto parsed = ParseErrorInfo(text, ""); parsed && !parsed->empty()) {
+      return {std::move(text), resultOf(std::move(*parsed))};
+    }
+    std::string message = status.waited ? "Command failed (exit code " + std::to_string(status.code) + ")"
+                                        : "Command exited with an error.";
+    return {std::move(text), resultOf({guiError("Command failed", std::move(message), "error")})};
+  }
+  if (!logRef.empty()) {
+    if (auto parsed = ParseErrorInfo(text, logRef); parsed && !parsed->empty()) {
+      return {std::move(text), resultOf(std::move(*parsed))};
+    }
+  }
+  return {std::move(text), std::nullopt};
+}
+
+ExecResult ExecRidorivoContext(const ContextPtr& ctx, const std::vector<std::string>& args) {
+  return applyStepName(execCommand(ctx, nullptr, core::RidorivoPath(), args), args);
+}
+
+ExecResult ExecRidorivoStreamContext(const ContextPtr& ctx, const OutputCallback& onOutput,
+                                     const std::vector<std::string>& args) {
+  return applyStepName(execCommand(ctx, onOutput, core::RidorivoPath(), args), args);
+}
+
+}  // namespace orvik::cmdexec
