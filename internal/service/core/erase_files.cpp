@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "internal/infra/base/strings.h"
+#include "internal/service/core/file_readers.h"
 
 namespace orvik::core {
 
@@ -29,17 +30,15 @@ Result<std::string> readWholeFile(const std::string& path) {
 }
 
 Result<model::EraseFileStruct> readEraseFile(const std::string& path) {
-  auto content = readWholeFile(path);
-  if (!content) return Error{"Error reading json file(" + path + "): \n" + content.error().message};
-  nlohmann::json doc;
-  try {
-    doc = nlohmann::json::parse(*content);
-  } catch (const nlohmann::json::exception& e) {
-    return Error{"Error unmarshalling json file(" + path + "): \n" + e.what()};
-  }
-  auto decoded = model::DecodeEraseFile(doc);
-  if (!decoded) return Error{"Error unmarshalling json file(" + path + "): \n" + decoded.error().message};
-  return std::move(decoded).value();
+  model::EraseFileStruct file;
+  auto err = ReadJsonStructFromFile(path, [&](const nlohmann::json& doc) -> std::optional<std::string> {
+    auto decoded = model::DecodeEraseFile(doc);
+    if (!decoded) return decoded.error().message;
+    file = std::move(decoded).value();
+    return std::nullopt;
+  });
+  if (err) return Error{*err};
+  return file;
 }
 
 void append(model::EraseFileStruct& into, model::EraseFileStruct&& from) {
