@@ -4,14 +4,22 @@ namespace sim {
 
 // Commands are declared here and defined in their own files.
 int CmdLocalUpdate(const Args& args);
+int CmdUserManagement(const Args& args);
 int CmdSystemIdentity(const Args& args);
 int CmdBundleInfo(const Args& args);
+int CmdBundleSync(const Args& args);
+int CmdSecureErase(const Args& args);
+int CmdDecomServer(const Args& args);
 
 const std::map<std::string, CommandFn>& Commands() {
   static const std::map<std::string, CommandFn> table = {
       {"LocalUpdate", CmdLocalUpdate},
+      {"UserManagement", CmdUserManagement},
       {"GetSystemIdentity", CmdSystemIdentity},
       {"getbundleinfo", CmdBundleInfo},
+      {"BundleSync", CmdBundleSync},
+      {"SecureErase", CmdSecureErase},
+      {"DecomServer", CmdDecomServer},
   };
   return table;
 }
