@@ -162,7 +162,9 @@ void playMultiLog(const std::string& variant) {
   std::error_code ec;
   fs::path dir = fs::current_path(ec) / "log";
   fs::path file = dir / "multi_system.log";
-  if (variant != "missing") {
+  if (variant == "missing") {
+    fs::remove(file, ec);
+  } else {
     fs::create_directories(dir, ec);
     std::ofstream(file, std::ios::binary | std::ios::trunc) << multiLogText(variant);
   }
@@ -192,15 +194,23 @@ void writePids(pid_t grandchild) {
 // does not reach ("detached").
 [[noreturn]] void playHang(const std::string& kind) {
   pid_t grandchild = 0;
-  if (kind != "plain") {
+  if (kind == "grandchild" || kind == "detached") {
+    // The grandchild reports once it has left the group, so that a kill of the
+    // group can never catch it halfway.
+    int ready[2];
+    if (pipe(ready) != 0) std::exit(70);
     grandchild = fork();
     if (grandchild == 0) {
       if (kind == "detached") setsid();
+      char one = 1;
+      (void)!write(ready[1], &one, 1);
       hangForever();
     }
+    char got = 0;
+    (void)!read(ready[0], &got, 1);
   }
   writePids(grandchild);
-  Out("Working...\n");
+  if (kind != "quiet") Out("Working...\n");
   hangForever();
 }
 
@@ -259,6 +269,7 @@ std::optional<int> PlayRunnerScenario(const Args& args) {
   }
   if (auto variant = ScenarioValue("runner-multilog")) playMultiLog(*variant);
   if (ScenarioHas("runner-hang")) playHang("plain");
+  if (ScenarioHas("runner-hang-quiet")) playHang("quiet");
   if (ScenarioHas("runner-hang-grandchild")) playHang("grandchild");
   if (ScenarioHas("runner-hang-detached")) playHang("detached");
   return intValue("runner-exit", exitCode);
