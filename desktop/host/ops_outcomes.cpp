@@ -1,0 +1,12 @@
+#include "desktop/guiapp/log_details.h"
+#include "desktop/guiapp/target_outcomes.h"
+#include "desktop/host/operation_table.h"
+
+namespace orvik::host {
+
+void AddOutcomeOperations(OperationTable& t) {
+  t.Add("ParseTargetOutcomes", Bind(&App::ParseTargetOutcomes));
+  t.Add("ReadLogFile", Bind(&App::ReadLogFile));
+}
+
+}  // namespace orvik::host
