@@ -1,0 +1,312 @@
+// The shared components through the browser host, driven from the component lab:
+// navigation lock, the file picker on a real folder, error cards, dialogs and the
+// backend gate.
+import { mkdir, mkdtemp, rm, writeFile } from 'node:fs/promises';
+import os from 'node:os';
+import path from 'node:path';
+import { expect, openLab, skipTour, test } from './ui-lab/fixtures';
+import type { Page } from '@playwright/test';
+
+test.beforeEach(async ({ page, host }) => {
+  await skipTour(page);
+  await openLab(page, host);
+  await page.getByTestId('nav-local-update').click();
+  await expect(page.locator('.page-header__title')).toHaveText('Component lab');
+});
+
+const result = (page: Page) => page.getByTestId('lab-result');
+
+test.describe('navigation lock', () => {
+  test('disables the other tabs and data-goto-tab links until the newest token is released', async ({ page }) => {
+    await page.getByTestId('lock-run').click();
+    await page.getByTestId('lock-run').click();
+    for (const id of ['wizard', 'rc-setting', 'backend-access', 'bundlesync', 'remote-update', 'secure-erase']) {
+      await expect(page.getByTestId(`nav-${id}`)).toBeDisabled();
+    }
+    await expect(page.getByTestId('nav-local-update')).toBeEnabled();
+    await page.getByTestId('goto-backend').click();
+    await expect(page.getByTestId('nav-local-update')).toHaveAttribute('aria-current', 'page');
+
+    await page.getByTestId('unlock-first').click();
+    await expect(page.getByTestId('nav-wizard')).toBeDisabled();
+    await page.getByTestId('unlock-last').click();
+    await expect(page.getByTestId('nav-wizard')).toBeEnabled();
+    await page.getByTestId('goto-backend').click();
+    await expect(page.locator('.page-header__title')).toHaveText('Backend Access');
+  });
+});
+
+test.describe('file picker on a real folder', () => {
+  let dir: string;
+  test.beforeAll(async () => {
+    dir = await mkdtemp(path.join(os.tmpdir(), 'orvik-picker-'));
+    await mkdir(path.join(dir, 'sub'));
+    await mkdir(path.join(dir, 'Zeta'));
+    await writeFile(path.join(dir, 'site.xml'), '<a/>');
+    await writeFile(path.join(dir, 'notes.txt'), 'x');
+    await writeFile(path.join(dir, '.hidden.xml'), 'x');
+    await writeFile(path.join(dir, 'sub', 'inner.json'), '{}');
+  });
+  test.afterAll(async () => {
+    await rm(dir, { recursive: true, force: true });
+  });
+
+  async function goTo(page: Page, where: string) {
+    const picker = page.getByTestId('file-picker');
+    await expect(picker.getByTestId('picker-place').first()).toBeVisible();
+    await page.keyboard.press('Control+L');
+    const box = picker.getByTestId('picker-path');
+    await expect(box).toBeFocused();
+    await box.fill(where);
+    await page.keyboard.press('Enter');
+    await expect(box).toHaveCount(0);
+  }
+
+  const SAVES = [
+    ['config', 'config.xml'],
+    ['keep.XML', 'keep.XML'],
+    ['  spaced.xml ', 'spaced.xml'],
+  ] as const;
+  for (const [typed, saved] of SAVES) {
+    test(`save mode answers the folder and "${saved}" for "${typed}"`, async ({ page }) => {
+      await page.getByTestId('pick-save-xml').click();
+      const picker = page.getByTestId('file-picker');
+      await expect(picker.getByRole('heading', { name: 'Save file' })).toBeVisible();
+      await expect(picker.getByTestId('picker-filename')).toHaveValue('orviksvcrc.xml');
+      await goTo(page, `${dir}/`);
+      await expect(picker.locator('.picker__crumb.is-current')).toHaveText(path.basename(dir));
+      await expect(picker.locator('.picker__name')).toHaveText(['sub', 'Zeta', 'site.xml']);
+      await expect(picker.getByTestId('picker-status')).toHaveText('XML files');
+      await picker.getByTestId('picker-filename').fill(typed);
+      await page.keyboard.press('Enter');
+      await expect(result(page)).toHaveText(`picked:${dir}/${saved}`);
+    });
+  }
+
+  test('save mode refuses empty names and path separators', async ({ page }) => {
+    await page.getByTestId('pick-save-json').click();
+    const picker = page.getByTestId('file-picker');
+    await goTo(page, dir);
+    const status = picker.getByTestId('picker-status');
+    await picker.getByTestId('picker-filename').fill('a/b');
+    await picker.getByTestId('picker-confirm').click();
+    await expect(status).toHaveText('File name must not contain path separators.');
+    await picker.getByTestId('picker-filename').fill(' ');
+    await picker.getByTestId('picker-confirm').click();
+    await expect(status).toHaveText('Enter a file name.');
+    await page.keyboard.press('Escape');
+    await expect(picker).toHaveCount(0);
+    await expect(result(page)).toHaveText('picked:(none)');
+  });
+
+  test('a typed file path selects the file in its folder, and Open answers it', async ({ page }) => {
+    await page.getByTestId('pick-open-xml').click();
+    const picker = page.getByTestId('file-picker');
+    await goTo(page, `${dir}/site.xml`);
+    await expect(picker.getByTestId('picker-status')).toHaveText(`${dir}/site.xml`);
+    await expect(picker.locator('.picker__entry.is-selected')).toHaveText('site.xml');
+    await picker.getByTestId('picker-confirm').click();
+    await expect(result(page)).toHaveText(`picked:${dir}/site.xml`);
+  });
+
+  test('a missing path keeps the location box open with the error', async ({ page }) => {
+    await page.getByTestId('pick-open-any').click();
+    const picker = page.getByTestId('file-picker');
+    await expect(picker.getByTestId('picker-place').first()).toBeVisible();
+    await page.keyboard.press('Control+L');
+    await picker.getByTestId('picker-path').fill(`${dir}/nope/deeper`);
+    await page.keyboard.press('Enter');
+    await expect(picker.getByTestId('picker-status')).not.toHaveText(/^(|Loading…)$/);
+    await expect(picker.getByTestId('picker-path')).toBeVisible();
+    await page.keyboard.press('Escape');
+    await expect(picker.getByTestId('picker-path')).toHaveCount(0);
+    await expect(picker).toBeVisible();
+  });
+
+  test('kind "dir": a click selects a folder; Open without selection answers the current folder', async ({ page }) => {
+    await page.getByTestId('pick-open-dir').click();
+    const picker = page.getByTestId('file-picker');
+    await expect(picker.getByRole('heading', { name: 'Select file' })).toBeVisible();
+    await goTo(page, dir);
+    await expect(picker.locator('.picker__name')).toHaveText(['sub', 'Zeta']);
+    await picker.getByText('sub', { exact: true }).click();
+    await expect(picker.getByTestId('picker-status')).toHaveText(`${dir}/sub`);
+    await picker.getByTestId('picker-confirm').click();
+    await expect(result(page)).toHaveText(`picked:${dir}/sub`);
+
+    await page.getByTestId('pick-open-dir').click();
+    await goTo(page, `${dir}/sub`);
+    await page.getByTestId('file-picker').getByTestId('picker-confirm').click();
+    await expect(result(page)).toHaveText(`picked:${dir}/sub`);
+  });
+
+  test('is usable by keyboard alone: arrows, Enter into a folder, parent with the button', async ({ page }) => {
+    await page.getByTestId('pick-open-json').click();
+    const picker = page.getByTestId('file-picker');
+    await goTo(page, dir);
+    await picker.locator('.picker__entry').first().focus();
+    await page.keyboard.press('Enter');
+    await expect(picker.locator('.picker__crumb.is-current')).toHaveText('sub');
+    await expect(picker.locator('.picker__name')).toHaveText(['inner.json']);
+    await picker.locator('.picker__entry').first().focus();
+    await page.keyboard.press('Enter');
+    await expect(result(page)).toHaveText(`picked:${dir}/sub/inner.json`);
+  });
+});
+
+test.describe('error card', () => {
+  const card = (page: Page) => page.getByTestId('lab-card');
+  const header = (page: Page) => card(page).locator('[data-card-toggle]');
+
+  test('keeps its open state across an identical failure and resets on a different one', async ({ page }) => {
+    await page.getByTestId('fail-a').click();
+    await expect(header(page)).toHaveAttribute('aria-expanded', 'false');
+    await expect(card(page)).toHaveClass(/is-entering/);
+    await expect(card(page)).toBeFocused();
+    await header(page).click();
+    await expect(header(page)).toHaveAttribute('aria-expanded', 'true');
+    await expect(card(page).getByText('Check the package and retry.')).toBeVisible();
+
+    await page.getByTestId('fail-a').click();
+    await expect(header(page)).toHaveAttribute('aria-expanded', 'true');
+    await expect(card(page)).not.toHaveClass(/is-entering/);
+
+    await page.getByTestId('fail-b').click();
+    await expect(header(page)).toHaveAttribute('aria-expanded', 'false');
+    await expect(card(page)).toHaveClass(/is-entering/);
+    await expect(card(page).getByText('Check the network.')).toBeHidden();
+  });
+
+  test('shows markup from the tool as text, the headline, the HTTP badge and the technical details', async ({ page }) => {
+    await page.getByTestId('fail-a').click();
+    await expect(card(page).locator('.error-card__headline')).toHaveText('[E1203] Firmware package rejected');
+    await expect(card(page).getByTestId('http-badge')).toHaveText('HTTP 409 (Conflict)');
+    await expect(card(page).locator('.error-card__message')).toHaveText('The BMC refused the package <b>bmc.bin</b>.');
+    await expect(card(page).locator('b')).toHaveCount(0);
+    await header(page).press('Enter');
+    await card(page).getByText('Technical details').click();
+    await expect(card(page).locator('pre')).toContainText('HTTP code: 409 (Conflict)');
+  });
+
+  test('a lone HTTP status gives a plain header with the badge', async ({ page }) => {
+    await page.getByTestId('fail-http404').click();
+    await expect(card(page).getByTestId('http-badge')).toHaveText('HTTP 404');
+    await expect(card(page).locator('[data-card-toggle]')).toHaveCount(0);
+  });
+
+  test('several errors show the title and the count', async ({ page }) => {
+    await page.getByTestId('fail-multi').click();
+    await expect(card(page).locator('.error-card__header .error-card__headline')).toHaveText('Operation failed');
+    await expect(card(page).locator('.error-card__count')).toHaveText('2 issues');
+    await expect(card(page)).toHaveAttribute('data-variant', 'warning');
+  });
+
+  test('a login message offers "Go to Backend Access", which switches tabs', async ({ page }) => {
+    await page.getByTestId('fail-login').click();
+    await header(page).click();
+    await card(page).getByRole('button', { name: 'Go to Backend Access' }).click();
+    await expect(page.locator('.page-header__title')).toHaveText('Backend Access');
+  });
+});
+
+test.describe('dialogs by keyboard', () => {
+  const CONFIRM_KEYS = [
+    ['Enter', 'confirm:true'],
+    ['Escape', 'confirm:false'],
+  ] as const;
+  for (const [key, answer] of CONFIRM_KEYS) {
+    test(`confirmDialog: ${key} answers ${answer}`, async ({ page }) => {
+      await page.getByTestId('confirm').click();
+      const dialog = page.getByRole('dialog', { name: 'Local Update' });
+      await expect(dialog.getByText('Run Local Update now?')).toBeVisible();
+      await expect(dialog.getByRole('button', { name: 'Run' })).toBeFocused();
+      await page.keyboard.press(key);
+      await expect(result(page)).toHaveText(answer);
+      await expect(page.getByTestId('confirm')).toBeFocused();
+    });
+  }
+
+  test('a click beside the confirmation cancels it; Tab stays inside', async ({ page }) => {
+    await page.getByTestId('confirm').click();
+    const dialog = page.getByTestId('confirm-dialog');
+    await page.keyboard.press('Tab');
+    await expect(dialog.getByRole('button', { name: 'Cancel' })).toBeFocused();
+    await page.keyboard.press('Tab');
+    await expect(dialog.getByRole('button', { name: 'Run' })).toBeFocused();
+    await page.mouse.click(5, 5);
+    await expect(result(page)).toHaveText('confirm:false');
+  });
+
+  test('help shows headings, lists and markup as text, and closes with Enter', async ({ page }) => {
+    await page.getByTestId('help').click();
+    const dialog = page.getByTestId('help-dialog');
+    await expect(dialog.getByRole('heading', { name: 'Help' })).toBeVisible();
+    await expect(dialog.locator('h3')).toHaveText('Steps');
+    await expect(dialog.locator('li')).toHaveText(['Choose a file', 'Press <b>Run</b>']);
+    await expect(dialog.locator('p')).toHaveText('Done.');
+    await page.keyboard.press('Enter');
+    await expect(result(page)).toHaveText('help:closed');
+  });
+
+  test('wide dialog: the second button closes first, then runs its action', async ({ page }) => {
+    await page.getByTestId('wide').click();
+    const dialog = page.getByTestId('wide-dialog');
+    await expect(dialog.getByRole('heading', { name: 'Log Details — 10.0.0.7' })).toBeVisible();
+    await dialog.getByTestId('view-log').click();
+    await expect(dialog).toHaveCount(0);
+    await expect(result(page)).toHaveText('wide:secondary');
+  });
+
+  test('Home asks, with the focus on "Keep data and return"', async ({ page }) => {
+    await page.getByTestId('page-home').click();
+    const dialog = page.getByRole('dialog', { name: 'Component lab: Return to First Step' });
+    await expect(dialog.getByText('Choose whether to keep the data you have entered.')).toBeVisible();
+    await expect(dialog.getByRole('button', { name: 'Keep data and return' })).toBeFocused();
+    await page.keyboard.press('Enter');
+    await expect(result(page)).toHaveText('home:keep');
+    await page.getByTestId('page-home').click();
+    await page.keyboard.press('Shift+Tab');
+    await page.keyboard.press('Enter');
+    await expect(result(page)).toHaveText('home:reset');
+  });
+
+  test('drop-down: opens with the arrow key, chooses with Enter, fires change', async ({ page }) => {
+    const button = page.getByTestId('lab-choice-button');
+    await expect(button).toHaveText('Remote-RHI');
+    await button.focus();
+    await page.keyboard.press('ArrowDown');
+    await expect(page.getByRole('option', { name: 'Remote-RHI' })).toBeFocused();
+    await page.keyboard.press('ArrowDown');
+    await page.keyboard.press('Enter');
+    await expect(result(page)).toHaveText('choice:Local');
+    await expect(button).toHaveText('Local');
+    await expect(page.locator('#lab-choice')).toHaveValue('Local');
+    await button.click();
+    await page.keyboard.press('Escape');
+    await expect(page.getByRole('listbox')).toBeHidden();
+  });
+
+  test('password box toggles visibility and its label', async ({ page }) => {
+    const input = page.locator('#lab-password');
+    const toggle = page.getByRole('button', { name: 'Show password' });
+    await input.fill('s3cret');
+    await expect(input).toHaveAttribute('type', 'password');
+    await toggle.click();
+    await expect(input).toHaveAttribute('type', 'text');
+    await expect(page.getByRole('button', { name: 'Hide password' })).toHaveAttribute('aria-pressed', 'true');
+  });
+});
+
+test.describe('backend gate', () => {
+  test('without a login, requireBackendLogin shows the message and offers Backend Access', async ({ page }) => {
+    const message = 'Please login via Backend Access tab before using the On-Prem repository.';
+    await page.getByTestId('require-login').click();
+    const prompt = page.getByRole('dialog', { name: 'Backend login required' });
+    await expect(prompt.getByText(message)).toBeVisible();
+    await expect(prompt.getByRole('button', { name: 'Stay on this page' })).toBeVisible();
+    await expect(result(page)).toHaveText('gate:false');
+    await expect(page.getByTestId('lab-status')).toHaveText(`error:${message}`);
+    await page.keyboard.press('Enter');
+    await expect(page.locator('.page-header__title')).toHaveText('Backend Access');
+  });
+});
