@@ -36,6 +36,13 @@ const OperationTable& Operations() {
     OperationTable t;
     AddCoreOperations(t);
     AddBackendOperations(t);
+    AddRcOperations(t);
+    AddListFileOperations(t);
+    AddFileOperations(t);
+    AddLocalUpdateOperations(t);
+    AddOutcomeOperations(t);
+    AddBundleSyncOperations(t);
+    AddSanitizeOperations(t);
     return t;
   }();
   return table;
