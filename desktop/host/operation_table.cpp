@@ -35,14 +35,8 @@ const OperationTable& Operations() {
   static const OperationTable table = [] {
     OperationTable t;
     AddCoreOperations(t);
-    AddBackendOperations(t);
-    AddRcOperations(t);
     AddListFileOperations(t);
-    AddFileOperations(t);
-    AddLocalUpdateOperations(t);
-    AddOutcomeOperations(t);
-    AddBundleSyncOperations(t);
-    AddSanitizeOperations(t);
+    AddBackendOperations(t);
     return t;
   }();
   return table;
