@@ -260,10 +260,6 @@ std::optional<int> requireAdmin(const Accounts& accounts, const std::string& act
 }
 
 int cmdListUsers(const Accounts& accounts) {
-  if (ScenarioHas("user-list-error")) {
-    Out("Error: the backend answered with an unexpected user list.\n");
-    return 0;
-  }
   if (auto stop = requireAdmin(accounts, "List users", true)) return *stop;
   char line[256];
   std::snprintf(line, sizeof line, "%-24s %-32s %s\n", "Username", "Email", "Role");
@@ -330,6 +326,11 @@ int cmdSimAddUser(const Args& args, Accounts& accounts) {
 
 int CmdUserManagement(const Args& args) {
   if (sodium_init() < 0) return printError(1, "Initialisation failed", "1.1", {"libsodium"}, {});
+  // A bare error line without the banner: what a broken backend proxy answers.
+  if (ScenarioHas("user-list-error") && OptionValue(args, "--action") == std::optional<std::string>("list_users")) {
+    Out("Error: the backend answered with an unexpected user list.\n");
+    return 0;
+  }
   PrintBanner();
   if (auto bad = checkOptions(args)) return *bad;
   auto action = OptionValue(args, "--action");
