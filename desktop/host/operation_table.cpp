@@ -37,6 +37,8 @@ const OperationTable& Operations() {
     AddCoreOperations(t);
     AddListFileOperations(t);
     AddBackendOperations(t);
+    AddBundleSyncOperations(t);
+    AddSanitizeOperations(t);
     return t;
   }();
   return table;

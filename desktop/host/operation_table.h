@@ -50,6 +50,8 @@ const OperationTable& Operations();
 void AddCoreOperations(OperationTable& table);
 void AddListFileOperations(OperationTable& table);
 void AddBackendOperations(OperationTable& table);
+void AddBundleSyncOperations(OperationTable& table);
+void AddSanitizeOperations(OperationTable& table);
 
 namespace detail {
 
