@@ -13,8 +13,7 @@ const NAV = [
 ] as const;
 
 test.describe('boot with the tool', () => {
-  test('draws the sidebar, the idle footer and switches tabs', async ({ page, host, pageErrors }) => {
-    void pageErrors;
+  test('draws the sidebar, the idle footer and switches tabs', async ({ page, host }) => {
     await skipTour(page);
     await page.goto(host.url);
     await expect(page.getByText('Orvik Service GUI', { exact: true })).toBeVisible();

@@ -258,7 +258,7 @@ export function pickFile(options: PickFileOptions = {}): Promise<string | undefi
       }
       const crumbs = breadcrumbs(s.path);
       return html`<div class="picker__crumbs" @click=${(e: Event) => { if (e.target === e.currentTarget) startEditing(); }}>
-        ${crumbs.map((c, i) => html`${i > 1 ? html`<span class="picker__sep" aria-hidden="true">›</span>` : nothing}<button
+        ${crumbs.map((c, i) => html`${i > 0 ? html`<span class="picker__sep" aria-hidden="true">›</span>` : nothing}<button
             type="button" class="picker__crumb ${i === crumbs.length - 1 ? 'is-current' : ''}"
             aria-current=${i === crumbs.length - 1 ? 'location' : nothing}
             @click=${() => void open(c.path)}>${c.label}</button>`)}
@@ -323,6 +323,7 @@ export function pickFile(options: PickFileOptions = {}): Promise<string | undefi
         const roots = await call<FilePickerRootsResponse>('GetFilePickerRoots');
         if (finished) return;
         s.roots = roots?.roots ?? [];
+        if (roots && roots.ok === false && roots.error) s.status = roots.error;
         await open(options.startDir || roots?.cwd || '.');
       } catch (e) {
         if (!finished) setStatus(errorText(e));
