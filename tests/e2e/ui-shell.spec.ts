@@ -1,6 +1,6 @@
 // The shell through the browser host: boot with and without the tool, the
 // sidebar, tab switching and the guided tour.
-import { expect, skipTour, startHost, test, type HostRun } from './ui-lab/fixtures';
+import { expect, openLab, skipTour, startHost, test, type HostRun } from './ui-lab/fixtures';
 
 const NAV = [
   ['wizard', 'Wizard'],
@@ -70,6 +70,16 @@ test.describe('boot without the tool', () => {
     await expect(status).toHaveClass(/is-error/);
     await expect(page.getByTestId('connection')).toHaveCount(0);
     await expect(page.locator('.page-header__title')).toHaveText('Wizard');
+  });
+
+  test('mounted screens keep working: error cards toggle and tabs switch', async ({ page }) => {
+    await skipTour(page);
+    await openLab(page, bare);
+    await page.getByTestId('nav-local-update').click();
+    await page.getByTestId('fail-a').click();
+    const header = page.getByTestId('lab-card').locator('[data-card-toggle]');
+    await header.click();
+    await expect(header).toHaveAttribute('aria-expanded', 'true');
   });
 
   test('drops the tour step about the connection when the footer shows a status', async ({ page }) => {

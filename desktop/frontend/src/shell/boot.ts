@@ -22,15 +22,17 @@ export async function boot(root: HTMLElement): Promise<void> {
     return;
   }
   try {
+    // The page-wide behaviours are installed even when the tool is missing: the
+    // screens are still mounted then, and their cards and links must work.
     installTooltips();
+    installGotoTabLinks();
+    installErrorCardBehaviour();
     attachShell(root);
     if (!prereq?.ok) {
       setShellStatus(prereq?.message ?? '', true);
       await renderShell();
       return;
     }
-    installGotoTabLinks();
-    installErrorCardBehaviour();
     await renderShell();
 
     const failures: string[] = [];
