@@ -342,10 +342,18 @@ int CmdLocalUpdate(const Args& args) {
     }
     Out("Continuing the update session (" + std::to_string(steps.size()) + " components) ...\n");
     int rc = runSteps(steps, host, log, false);
+    if (rc != 0) return rc;
     fs::remove(kSessionFile);
+    for (const auto& st : steps) {
+      if (st.status == "PENDING") {
+        return printError({254, "A reboot is required to activate the new firmware.", "532.1",
+                           {st.component.name + " is activated at the next reboot."},
+                           {"Reboot the system, then continue the session with --continue."}, true});
+      }
+    }
     if (a.Has("--reboot")) Out("The system will reboot to activate the new firmware.\n");
     Out("Log file: " + log.path() + "\n");
-    return rc;
+    return 0;
   }
 
   int exitCode = 0;
