@@ -80,10 +80,10 @@ FormattedResult formatCommandResult(const cmdexec::OptResult& result) {
   std::string text;
   for (const auto& e : result->Detail) {
     if (!e.ProgramErrorCode.empty() || !e.Description.empty()) {
-      text += "[" + e.ProgramErrorCode + "] " + e.Description + "\n";
+      text += "[" + e.ProgramErrorCode + "] " + RedactExecutedCommandLines(e.Description) + "\n";
     }
     if (!e.ErrorMessage.empty()) {
-      text += e.ErrorMessage;
+      text += RedactExecutedCommandLines(e.ErrorMessage);
       if (!endsWith(e.ErrorMessage, "\n")) text += "\n";
     }
   }
@@ -152,7 +152,8 @@ std::optional<std::string> consoleTextFor288_2(const cmdexec::OptResult& result,
 
 std::string cliErrorText(const std::string& formatted, const std::string& consoleOutput) {
   std::string f = str::Trim(formatted);
-  std::string c = str::Trim(consoleOutput);
+  // The console output may echo the command line the tool ran.
+  std::string c = str::Trim(RedactExecutedCommandLines(consoleOutput));
   if (f.empty()) return c;
   if (c.empty()) return f;
   if (str::Contains(c, f)) return c;
@@ -195,13 +196,14 @@ std::vector<OperationError> operationErrorsFromDetail(const std::vector<cmdexec:
 OperationError mapErrorInfo(const std::string& exitCode, const std::string& description,
                             const std::string& programErrorCode, const std::string& errorMessage,
                             const std::string& instruction, const std::string& severity) {
-  std::string desc = str::Trim(description);
+  // A message that echoes the command line the tool ran must not show its secrets.
+  std::string desc = str::Trim(RedactExecutedCommandLines(description));
   if (desc == kGuiLevel) desc.clear();
-  CardMessage cleaned = normalizeErrorMessageForCard(errorMessage, desc);
+  CardMessage cleaned = normalizeErrorMessageForCard(RedactExecutedCommandLines(errorMessage), desc);
 
   OperationError card;
   card.exitCode = str::Trim(exitCode);
-  card.instruction = str::Trim(instruction);
+  card.instruction = str::Trim(RedactExecutedCommandLines(instruction));
   card.severity = normalizeSeverity(severity);
   const bool guiMade = programErrorCode == cmdexec::kGuiMarker;
   if (!programErrorCode.empty() && !guiMade) card.programErrorCode = programErrorCode;

@@ -27,6 +27,8 @@ TEST(FormatCommandResult, CodesDescriptionsAndMessages) {
   f = formatCommandResult(r);
   EXPECT_EQ(f.targetTab, "Interface Selection");
   EXPECT_EQ(f.text, "[100.2] Cannot connect\nRefused\n[200.5] \nAlready ends\nmessage only");
+  CommandResult echoed{"", {{"1", "", "", "Executed command: ./ridorivo -c X --op secret", "", "error"}}};
+  EXPECT_EQ(formatCommandResult(echoed).text, "Executed command: ./ridorivo -c X --op ****");
 }
 
 TEST(FailureFromCommandResult, OneCardPerErrorInOrder) {
@@ -64,6 +66,8 @@ TEST(MapErrorInfo, Cases) {
        {"254", "532.1", "", "", "later", "warning", "", ""}},
       {"empty severity is an error", {"1", "", "", "x", "", ""}, {"1", "", "", "x", "", "error", "", ""}},
       {"info is not kept at this stage", {"1", "", "", "x", "", "info"}, {"1", "", "", "x", "", "error", "", ""}},
+      {"an echoed command line is redacted", {"1", "", "", "Executed command: ./ridorivo -c X -p pw", "", ""},
+       {"1", "", "", "Executed command: ./ridorivo -c X -p ****", "", "error", "", ""}},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(mapErrorInfo(c.in.ExitCode, c.in.Description, c.in.ProgramErrorCode, c.in.ErrorMessage,
@@ -159,6 +163,7 @@ TEST(CliErrorText, Cases) {
   EXPECT_EQ(cliErrorText(" fmt ", ""), "fmt");
   EXPECT_EQ(cliErrorText("fmt", "before fmt after"), "before fmt after");
   EXPECT_EQ(cliErrorText("fmt", "other"), "fmt\nother");
+  EXPECT_EQ(cliErrorText("fmt", "Executed command: x --bp pw\n"), "fmt\nExecuted command: x --bp ****");
 }
 
 TEST(ActionFailureMsg, Cases) {
