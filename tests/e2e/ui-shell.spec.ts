@@ -1,5 +1,9 @@
 // The shell through the browser host: boot with and without the tool, the
 // sidebar, tab switching and the guided tour.
+import { execFile } from 'node:child_process';
+import { writeFile } from 'node:fs/promises';
+import path from 'node:path';
+import { promisify } from 'node:util';
 import { expect, openLab, skipTour, startHost, test, type HostRun } from './ui-lab/fixtures';
 
 const NAV = [
@@ -50,6 +54,44 @@ test.describe('boot with the tool', () => {
     await expect(page.getByTestId('nav-backend-access')).toBeFocused();
     await page.keyboard.press('Enter');
     await expect(page.locator('.page-header__title')).toHaveText('Backend Access');
+  });
+});
+
+test.describe('signed in', () => {
+  let signed: HostRun;
+  test.beforeAll(async () => {
+    signed = await startHost({ withTool: true });
+    await writeFile(path.join(signed.workspace, 'orviksvcrc.xml'), '<OrvikServiceRC/>\n');
+    await promisify(execFile)(
+      './ridorivo',
+      ['-c', 'UserManagement', '--action', 'sim_add_user', '--bu', 'operator', '--bp', 'pw-123', '--role', 'admin'],
+      { cwd: signed.workspace, env: { ...process.env, HOME: path.join(signed.workspace, 'home') } },
+    );
+  });
+  test.afterAll(async () => {
+    await signed.stop();
+  });
+
+  test('after a login the footer shows the connection and the account', async ({ page }) => {
+    await skipTour(page);
+    await page.goto(signed.url);
+    await expect(page.getByTestId('connection')).toHaveText('Ready');
+    const login = await page.evaluate(() =>
+      (window as unknown as { guiapp: { App: Record<string, (a: unknown) => Promise<{ ok: boolean }>> } }).guiapp.App['Login']!({
+        username: 'operator',
+        password: 'pw-123',
+        rcFile: 'orviksvcrc.xml',
+      }),
+    );
+    expect(login.ok).toBe(true);
+    await page.getByTestId('nav-rc-setting').click();
+    const connected = page.getByTestId('connection');
+    await expect(connected).toHaveText('Backend proxy server connected');
+    await expect(connected).toHaveAttribute(
+      'data-tooltip',
+      'Connected to backend proxy server — signed in as operator (admin)',
+    );
+    await expect(page.getByTestId('connection-user')).toHaveText('operator (admin)');
   });
 });
 
