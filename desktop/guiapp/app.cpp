@@ -109,10 +109,16 @@ OutputSink::OutputSink(App& app, std::string eventName, std::string& lastOutput,
 
 void OutputSink::operator()(const std::string& text) {
   ++calls_;
+  if (emittedCall_ != 0 && text.size() == emittedSize_ && std::hash<std::string>{}(text) == emittedHash_) {
+    emittedCall_ = calls_;  // the page already shows this text
+    return;
+  }
   auto now = std::chrono::steady_clock::now();
   if (emittedCall_ != 0 && now - lastEmit_ < interval_) return;
   lastEmit_ = now;
   emittedCall_ = calls_;
+  emittedSize_ = text.size();
+  emittedHash_ = std::hash<std::string>{}(text);
   app_.emit(eventName_, nlohmann::json::array({text}));
 }
 

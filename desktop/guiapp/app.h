@@ -205,7 +205,9 @@ class App {
 // Turns the runner's output callback into output events. Each event carries the
 // whole output so far; events are coalesced in time so that a fast tool costs
 // linear work, and Finish() always sends the final text, so the last event equals
-// the run's output.
+// the run's output. A text held back is sent when the runner repeats it after the
+// tool went quiet, so the page never lags behind a tool that waits; a repeat of
+// what was already sent is dropped.
 class OutputSink {
  public:
   OutputSink(App& app, std::string eventName, std::string& lastOutput,
@@ -226,6 +228,10 @@ class OutputSink {
   std::chrono::steady_clock::time_point lastEmit_{};
   uint64_t calls_ = 0;
   uint64_t emittedCall_ = 0;
+  // What the last event carried, to recognise the runner's repeat of an unchanged
+  // text when the tool goes quiet (hashed: keeping a copy would double the memory).
+  size_t emittedSize_ = 0;
+  size_t emittedHash_ = 0;
 };
 
 // RAII: ends a registered operation on every way out.

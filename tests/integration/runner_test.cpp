@@ -362,6 +362,30 @@ TEST(RegistryIntegration, NewerOperationWithTheSameKeyDisplacesAndKillsTheOlder)
   EXPECT_EQ(lastSecondOutput, second.result.first);
 }
 
+TEST(RegistryIntegration, OutputHeldBackByCoalescingReachesThePageWhileTheToolIsQuiet) {
+  // Four writes 10 ms apart: all but the first fall inside the sink's 50 ms window.
+  Workspace ws("runner-lines=3,runner-slow=10,runner-hang");
+  guiapp::App app;
+  auto hub = std::make_shared<RecordingHub>();
+  app.SetEventHub(hub);
+  std::promise<uint64_t> begun;
+  auto id = begun.get_future();
+  auto run = std::async(std::launch::async, [&] { return runOperation(app, "test:preview", &begun); });
+  ASSERT_EQ(id.wait_for(5s), std::future_status::ready);
+  auto latestShown = [&] {
+    std::string text;
+    for (const auto& [name, args] : hub->Events()) {
+      if (name == "test:preview-output") text = args.at(0).get<std::string>();
+    }
+    return text;
+  };
+  const std::string all = "Progress line 1\nProgress line 2\nProgress line 3\nWorking...\n";
+  for (int i = 0; i < 300 && latestShown() != all; ++i) std::this_thread::sleep_for(10ms);
+  EXPECT_EQ(latestShown(), all) << "the page lags behind a tool that went quiet";
+  app.CancelOperation(id.get());
+  ASSERT_TRUE(endsWithin(run, 5s, ws));
+}
+
 TEST(RegistryIntegration, CancelOperationStopsACancellableRun) {
   Workspace ws("runner-hang");
   guiapp::App app;

@@ -32,7 +32,7 @@ struct StartError {
 };
 
 struct ReadResult {
-  enum class Status { Data, End, Interrupted, Error };
+  enum class Status { Data, End, Interrupted, Error, Timeout };
   Status status = Status::End;
   size_t bytes = 0;   // with Data
   std::string error;  // with Error
@@ -64,9 +64,10 @@ class Process {
   Process(const Process&) = delete;
   Process& operator=(const Process&) = delete;
 
-  // Blocks until output is available, the output ends, Interrupt() is called or
-  // reading fails. Called from one thread at a time.
-  ReadResult Read(char* buf, size_t cap);
+  // Blocks until output is available, the output ends, Interrupt() is called,
+  // reading fails or `timeoutMs` passes (never, when negative). Called from one
+  // thread at a time.
+  ReadResult Read(char* buf, size_t cap, int timeoutMs = -1);
   // Makes the current and every later Read return Interrupted. Safe from any thread.
   void Interrupt();
   // Closes the reading end: a child still writing gets EPIPE (it ignores SIGPIPE)

@@ -194,16 +194,17 @@ Process::~Process() {
   closeFd(wakeWrite_);
 }
 
-ReadResult Process::Read(char* buf, size_t cap) {
+ReadResult Process::Read(char* buf, size_t cap, int timeoutMs) {
   if (outFd_ < 0) return {ReadResult::Status::End, 0, ""};
   for (;;) {
     if (interrupted_.load()) return {ReadResult::Status::Interrupted, 0, ""};
     struct pollfd fds[2] = {{outFd_, POLLIN, 0}, {wakeRead_, POLLIN, 0}};
-    int r = ::poll(fds, 2, -1);
+    int r = ::poll(fds, 2, timeoutMs);
     if (r < 0) {
-      if (errno == EINTR) continue;
+      if (errno == EINTR) continue;  // a signal: wait again (the timeout restarts, which only delays a notice)
       return {ReadResult::Status::Error, 0, errnoText(errno)};
     }
+    if (r == 0) return {ReadResult::Status::Timeout, 0, ""};
     if (fds[1].revents != 0 || interrupted_.load()) return {ReadResult::Status::Interrupted, 0, ""};
     if (fds[0].revents == 0) continue;
     ssize_t n = ::read(outFd_, buf, cap);

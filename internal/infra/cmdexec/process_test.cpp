@@ -217,9 +217,9 @@ TEST(Process, KillReachesTheGroupAndInterruptWakesTheReader) {
 
   std::thread reader([&] { EXPECT_EQ(p.Read(buf, sizeof buf).status, ReadResult::Status::Interrupted); });
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  p.Kill();
-  p.Interrupt();
+  p.Interrupt();  // the reader still blocks: the grandchild holds the pipe open
   reader.join();
+  p.Kill();
   ExitStatus st = p.Wait();
   EXPECT_FALSE(st.exited);
   EXPECT_TRUE(waitGone(p.pid()));

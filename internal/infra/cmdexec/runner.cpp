@@ -138,12 +138,21 @@ ExecResult execCommand(const ContextPtr& ctx, const OutputCallback& onOutput, co
   ColourCodeFilter colours;
   CommandOutput output;
   std::unique_ptr<char[]> buf(new char[kReadBlock]);
+  bool quietNoticeDue = false;
   while (!c->Done()) {
-    ReadResult r = proc->Read(buf.get(), kReadBlock);
+    ReadResult r = proc->Read(buf.get(), kReadBlock, quietNoticeDue ? kQuietNoticeMs : -1);
+    if (r.status == ReadResult::Status::Timeout) {
+      quietNoticeDue = false;
+      onOutput(output.Text());
+      continue;
+    }
     if (r.status != ReadResult::Status::Data) break;  // end, cancellation or a read error
     std::string clean = colours.Feed(std::string_view(buf.get(), r.bytes));
     if (!clean.empty()) output.Append(clean);
-    if (onOutput) onOutput(output.Text());
+    if (onOutput) {
+      onOutput(output.Text());
+      quietNoticeDue = true;
+    }
   }
   // The reader is done: a tool still writing gets EPIPE instead of blocking forever.
   proc->StopReading();

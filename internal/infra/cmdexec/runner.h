@@ -15,9 +15,12 @@ namespace orvik::cmdexec {
 
 // Receives the whole cleaned output so far (a reference to the run's own buffer,
 // valid only during the call), once after every read that returned bytes, on the
-// thread that runs the tool. The last text it sees equals the returned output.
-// Reading pauses while it runs, so it must return quickly.
+// thread that runs the tool; and once more with the same text when no output
+// followed for kQuietNoticeMs, so that a listener that coalesces events can send
+// what it held back while the tool is quiet. The last text it sees equals the
+// returned output. Reading pauses while it runs, so it must return quickly.
 using OutputCallback = std::function<void(const std::string& output)>;
+inline constexpr int kQuietNoticeMs = 60;
 
 // The cleaned console output, and the errors of a failed run (absent on success).
 using ExecResult = std::pair<std::string, OptResult>;
