@@ -97,8 +97,16 @@ void applyFailure(Response& resp, const cmdexec::OptResult& res) {
   resp.targetTab = f.targetTab;
 }
 
-cmdexec::OptResult inputFailure(const std::string& message) {
-  return bundlesync::GuiFailure("Error at GUI level", message, bundlesync::kTabActionSelection);
+// A value the user entered that cannot be passed to the tool: the message alone.
+template <class Response>
+void inputFailure(Response& resp, const std::string& message) {
+  resp.ok = false;
+  resp.error = message;
+  OperationError card;
+  card.message = message;
+  card.severity = "error";
+  resp.errors = {card};
+  resp.targetTab = bundlesync::kTabActionSelection;
 }
 
 }  // namespace
@@ -127,7 +135,7 @@ PreviewResponse App::BuildBundleSyncPreview(const BundleSyncRequest& req) {
   PreviewResponse resp;
   const model::BundleSyncCommand cmd = toBundleSyncCommand(req);
   if (auto bad = bundlesync::ValidateBundleSyncCommand(cmd)) {
-    applyFailure(resp, inputFailure(bad->message));
+    inputFailure(resp, bad->message);
     return resp;
   }
   auto preview = bundlesync::BuildBundleSyncPreview(cmd);
@@ -144,7 +152,7 @@ RunResponse App::RunBundleSync(const BundleSyncRequest& req) {
   RunResponse resp;
   model::BundleSyncCommand cmd = toBundleSyncCommand(req);
   if (auto bad = bundlesync::ValidateBundleSyncCommand(cmd)) {
-    applyFailure(resp, inputFailure(bad->message));
+    inputFailure(resp, bad->message);
     return resp;
   }
   bundlesync::CombineBundleSyncCmd(cmd);

@@ -124,14 +124,17 @@ std::vector<DiskListPlanEntry> buildDiskListPlan(const secureerase::SecureEraseC
 
 namespace {
 
-constexpr const char* kGuiLevel = "Error at GUI level";
-
-// One application-made error addressed to the step where the value is entered.
-cmdexec::OptResult inputFailure(const std::string& message) {
-  cmdexec::CommandResult r;
-  r.NameOfTargetTab = core::kTabSystemInformation;
-  r.Detail.push_back({cmdexec::kGuiMarker, kGuiLevel, cmdexec::kGuiMarker, message, "", "error"});
-  return r;
+// A value the user entered that cannot be passed to the tool: the message alone,
+// addressed to the step where the value is entered.
+template <class Response>
+void inputFailure(Response& resp, const std::string& message) {
+  resp.ok = false;
+  resp.error = message;
+  OperationError card;
+  card.message = message;
+  card.severity = "error";
+  resp.errors = {card};
+  resp.targetTab = core::kTabSystemInformation;
 }
 
 std::vector<OperationError> cardsOr(std::vector<OperationError> cards, const std::string& text) {
@@ -201,7 +204,7 @@ PreviewTextResponse runPreview(App& app, const SanitizeJob& job, Build build, Fo
   PreviewTextResponse resp;
   resp.operationId = op.id();
   if (auto bad = secureerase::ValidateSanitizeTarget(job.isSingle, job.bmcIp, job.bmcUsername)) {
-    applyFailure(resp, inputFailure(bad->message));
+    inputFailure(resp, bad->message);
     enrichPreviewResponse(job.systemList, resp);
     return resp;
   }
@@ -235,16 +238,16 @@ RunTextResponse runJob(App& app, const SanitizeJob& job, bool loadRowsAfterGener
   const std::string identity = ResolveRemoteTargetIdentity(job.systemList, job.bmcIp, "", "");
   const bool single = str::Trim(job.systemList).empty();
 
-  cmdexec::OptResult refused;
   if (auto bad = secureerase::ValidateSanitizeTarget(job.isSingle, job.bmcIp, job.bmcUsername)) {
-    refused = inputFailure(bad->message);
-  } else if (job.erase) {
-    if (auto rows = loadRowsForErase(job); !rows.ok()) refused = std::move(rows.failure);
-  }
-  if (refused) {
-    applyFailure(resp, refused);
-    enrichRunResponse(job.systemList, identity, single, resp);
+    inputFailure(resp, bad->message);
     return resp;
+  }
+  if (job.erase) {
+    if (auto rows = loadRowsForErase(job); !rows.ok()) {
+      applyFailure(resp, rows.failure);
+      enrichRunResponse(job.systemList, identity, single, resp);
+      return resp;
+    }
   }
 
   auto [output, res] = runStreamed(app, op.ctx(), job.runEvent, job.argv);

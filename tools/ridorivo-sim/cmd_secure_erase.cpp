@@ -289,11 +289,11 @@ int RunDiskErase(const Args& args, bool decommission) {
   }
 
   Out("\n------------------------- Disk Result -------------------------\n");
-  Out("No | System | Disk | SN | Status\n");
+  Out("No | System | Disk | Status | SN\n");
   size_t failures = 0;
   for (size_t i = 0; i < rows.size(); ++i) {
-    Out(std::to_string(i + 1) + "  | " + rows[i].system + " | " + rows[i].disk + " | " + rows[i].sn + " | " +
-        status[i] + "\n");
+    Out(std::to_string(i + 1) + "  | " + rows[i].system + " | " + rows[i].disk + " | " + status[i] + " | " +
+        rows[i].sn + "\n");
     if (status[i] != "Success") ++failures;
   }
   Out("---------------------------------------------------------------\n");
