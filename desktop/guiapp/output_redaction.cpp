@@ -27,7 +27,9 @@ bool ExecutedCommandRedactor::prefixUnchanged(const std::string& raw) const {
 const std::string& ExecutedCommandRedactor::Apply(const std::string& raw) {
   if (!prefixUnchanged(raw)) reset();
   out_.resize(doneOut_);
-  const size_t nl = raw.rfind('\n');
+  // A carriage return ends a piece too: progress bars redraw one line with "\r"
+  // for a long time, and that line must not be redacted again on every read.
+  const size_t nl = raw.find_last_of("\r\n");
   if (nl != std::string::npos && nl + 1 > doneRaw_) {
     out_ += RedactExecutedCommandLines(raw.substr(doneRaw_, nl + 1 - doneRaw_));
     doneRaw_ = nl + 1;

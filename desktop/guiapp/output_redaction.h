@@ -7,8 +7,9 @@
 namespace orvik::guiapp {
 
 // Redacts a growing output for the output events without re-reading what it has
-// already seen: complete lines are redacted once and kept, only the unfinished
-// last line is redacted again on each call. Not thread-safe: one per run.
+// already seen: text up to the last line end (line feed or carriage return) is
+// redacted once and kept, only what follows it is redacted again on each call.
+// Not thread-safe: one per run.
 class ExecutedCommandRedactor {
  public:
   // `raw` is the whole output so far. Returns the whole output, redacted; the
@@ -19,7 +20,7 @@ class ExecutedCommandRedactor {
   void reset();
   bool prefixUnchanged(const std::string& raw) const;
 
-  size_t doneRaw_ = 0;   // bytes of `raw` (complete lines) already redacted
+  size_t doneRaw_ = 0;   // bytes of `raw` (up to a line end) already redacted
   size_t doneOut_ = 0;   // their length in `out_`
   std::string doneTail_;  // the last bytes of that prefix, to notice a rewrite
   std::string out_;
