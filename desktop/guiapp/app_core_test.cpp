@@ -1,0 +1,218 @@
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <thread>
+
+#include "desktop/guiapp/app.h"
+#include "internal/service/core/tool_path.h"
+
+namespace orvik::guiapp {
+namespace {
+
+namespace fs = std::filesystem;
+using json = nlohmann::json;
+using namespace std::chrono_literals;
+
+class RecordingHub : public EventPublisher {
+ public:
+  void Publish(const std::string& name, const json& args) override {
+    std::lock_guard lock(mu_);
+    events.emplace_back(name, args);
+  }
+  std::vector<std::pair<std::string, json>> events;
+
+ private:
+  std::mutex mu_;
+};
+
+class FakeHost : public HostServices {
+ public:
+  void Publish(const std::string& name, const json& args) override { events.emplace_back(name, args); }
+  Result<std::string> OpenFileDialog(const FileDialogOptions&) override { return Error{"no dialogs"}; }
+  Result<std::string> SaveFileDialog(const FileDialogOptions&) override { return Error{"no dialogs"}; }
+  void WarningDialog(const std::string& title, const std::string& message, const std::string& button) override {
+    dialogs.push_back({title, message, button});
+  }
+  void Quit() override { ++quits; }
+
+  std::vector<std::pair<std::string, json>> events;
+  std::vector<std::vector<std::string>> dialogs;
+  int quits = 0;
+};
+
+TEST(AppOperations, CancellableOperationsAnnounceThemselves) {
+  App app;
+  auto hub = std::make_shared<RecordingHub>();
+  app.SetEventHub(hub);
+  {
+    OperationScope preview(app, app.beginCancellableOperation("local-update:preview"));
+    OperationScope run(app, app.beginTrackedOperation("local-update:run"));
+    EXPECT_EQ(preview.id(), 1u);
+    EXPECT_EQ(run.id(), 2u);
+    EXPECT_FALSE(preview.ctx()->IsBackground());
+    EXPECT_EQ(run.ctx(), app.appContext());
+    EXPECT_TRUE(app.HasActiveRun());
+
+    EXPECT_TRUE(app.CancelOperation(preview.id()).ok);
+    EXPECT_TRUE(preview.ctx()->Done());
+    auto tracked = app.CancelOperation(run.id());
+    EXPECT_FALSE(tracked.ok);
+    EXPECT_EQ(tracked.error, "operation cannot be cancelled");
+    EXPECT_EQ(json(tracked), json::parse(R"({"ok":false,"error":"operation cannot be cancelled"})"));
+  }
+  EXPECT_FALSE(app.HasActiveRun());
+  auto gone = app.CancelOperation(1);
+  EXPECT_EQ(gone.error, "operation not found or already completed");
+  EXPECT_EQ(app.CancelOperation(0).error, "operation not found or already completed");
+  EXPECT_EQ(json(CancelOperationResponse{true, ""}), json::parse(R"({"ok":true})"));
+
+  // Only the cancellable operation announced itself, with its identifier and key.
+  ASSERT_EQ(hub->events.size(), 1u);
+  EXPECT_EQ(hub->events[0].first, "operation:started");
+  EXPECT_EQ(hub->events[0].second, json::array({1, "local-update:preview"}));
+}
+
+TEST(AppOperations, ShutdownCancelsRunningCancellableOperations) {
+  App app;
+  app.Startup(nullptr);
+  OperationScope op(app, app.beginCancellableOperation("secure-erase:preview"));
+  EXPECT_FALSE(op.ctx()->Done());
+  app.Shutdown();
+  EXPECT_TRUE(op.ctx()->Done());
+}
+
+TEST(AppEvents, RouteToHubElseHostElseNowhere) {
+  App app;
+  app.emit("x:y", json::array({"dropped"}));  // no hub, no host: dropped without error
+  auto host = std::make_shared<FakeHost>();
+  const auto cwd = fs::current_path();
+  app.Startup(host);
+  fs::current_path(cwd);
+  app.emit("x:y", json::array({"to host"}));
+  auto hub = std::make_shared<RecordingHub>();
+  app.SetEventHub(hub);
+  app.emit("x:y", json::array({"to hub"}));
+  ASSERT_EQ(host->events.size(), 1u);
+  EXPECT_EQ(host->events[0].second, json::array({"to host"}));
+  ASSERT_EQ(hub->events.size(), 1u);
+  EXPECT_EQ(hub->events[0].second, json::array({"to hub"}));
+}
+
+std::vector<std::string> texts(const RecordingHub& hub) {
+  std::vector<std::string> out;
+  for (const auto& [name, args] : hub.events) out.push_back(args.at(0).get<std::string>());
+  return out;
+}
+
+TEST(OutputSinkTest, CoalescesAndAlwaysEndsWithTheFinalText) {
+  App app;
+  auto hub = std::make_shared<RecordingHub>();
+  app.SetEventHub(hub);
+  std::string last;
+  OutputSink sink(app, "local-update:run-output", last, 40ms);
+  sink("a");
+  sink("ab");   // within the window: held back
+  sink("abc");  // still held back
+  EXPECT_EQ(texts(*hub), std::vector<std::string>{"a"});
+  std::this_thread::sleep_for(60ms);
+  sink("abc");  // the runner's repeat when the tool went quiet: the held-back text goes out
+  sink("abc");  // and a second repeat is dropped
+  EXPECT_EQ(texts(*hub), (std::vector<std::string>{"a", "abc"}));
+  sink.Finish("abc");  // already shown: nothing more
+  EXPECT_EQ(texts(*hub), (std::vector<std::string>{"a", "abc"}));
+  EXPECT_EQ(last, "abc");
+
+  sink("abcd");  // held back ...
+  sink.Finish("abcd");  // ... and sent at the end
+  EXPECT_EQ(texts(*hub), (std::vector<std::string>{"a", "abc", "abcd"}));
+  for (const auto& [name, args] : hub->events) EXPECT_EQ(name, "local-update:run-output");
+}
+
+TEST(OutputSinkTest, NoOutputNoEvent) {
+  App app;
+  auto hub = std::make_shared<RecordingHub>();
+  app.SetEventHub(hub);
+  std::string last;
+  OutputSink sink(app, "bundlesync:output", last);
+  sink.Finish("");
+  EXPECT_TRUE(hub->events.empty());
+  EXPECT_EQ(last, "");
+}
+
+// Start-up in a directory of our own, with HOME pointing there too, so that no
+// download folder of the machine is found.
+class Startup : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    oldCwd_ = fs::current_path();
+    if (const char* h = getenv("HOME")) oldHome_ = h;
+    std::string pattern = (fs::temp_directory_path() / "orvik-startup-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    dir_ = fs::canonical(pattern);
+    setenv("HOME", dir_.c_str(), 1);
+    fs::current_path(dir_);
+  }
+  void TearDown() override {
+    fs::current_path(oldCwd_);
+    if (oldHome_) {
+      setenv("HOME", oldHome_->c_str(), 1);
+    } else {
+      unsetenv("HOME");
+    }
+    fs::remove_all(dir_);
+  }
+  fs::path dir_;
+  fs::path oldCwd_;
+  std::optional<std::string> oldHome_;
+};
+
+TEST_F(Startup, MissingToolGivesTheFatalDialogOnceThePageHasLoaded) {
+  App app;
+  auto host = std::make_shared<FakeHost>();
+  app.Startup(host);
+  EXPECT_TRUE(host->dialogs.empty());
+  auto [title, message, pending] = app.StartupFatal();
+  EXPECT_TRUE(pending);
+  EXPECT_EQ(title, "ridorivo not found");
+  EXPECT_EQ(message,
+            "Orvik Service GUI could not find the ./ridorivo executable in the working directory.\n\n"
+            "Please place ridorivo in the same directory as the application and try again.");
+  app.DomReady();
+  ASSERT_EQ(host->dialogs.size(), 1u);
+  EXPECT_EQ(host->dialogs[0], (std::vector<std::string>{title, message, "Exit"}));
+  EXPECT_EQ(host->quits, 1);
+
+  auto prereq = app.CheckPrerequisites();
+  EXPECT_FALSE(prereq.ok);
+  EXPECT_EQ(prereq.message, "Please make sure ./ridorivo exists in the working directory.");
+  EXPECT_EQ(json(prereq), json::parse(R"({"ok":false,"message":"Please make sure ./ridorivo exists in the working directory."})"));
+}
+
+TEST_F(Startup, ToolPresentPassesAndCheckFollowsItsLaterState) {
+  fs::path tool = dir_ / core::kRidorivoFileName;
+  std::ofstream(tool) << "#!/bin/sh\n";
+  ::chmod(tool.c_str(), 0755);
+  App app;
+  auto host = std::make_shared<FakeHost>();
+  app.Startup(host);
+  EXPECT_EQ(fs::current_path(), dir_);
+  EXPECT_EQ(app.StartupFatal(), std::make_tuple(std::string(), std::string(), false));
+  app.DomReady();
+  EXPECT_TRUE(host->dialogs.empty());
+  EXPECT_EQ(host->quits, 0);
+  EXPECT_EQ(json(app.CheckPrerequisites()), json::parse(R"({"ok":true,"message":""})"));
+
+  ::chmod(tool.c_str(), 0777);  // now anyone could replace it
+  auto unsafe = app.CheckPrerequisites();
+  EXPECT_FALSE(unsafe.ok);
+  EXPECT_NE(unsafe.message.find("./ridorivo"), std::string::npos);
+  fs::remove(tool);
+  EXPECT_EQ(app.CheckPrerequisites().message, "Please make sure ./ridorivo exists in the working directory.");
+}
+
+}  // namespace
+}  // namespace orvik::guiapp
