@@ -188,6 +188,24 @@ test.describe('error card', () => {
     await expect(card(page).locator('pre')).toContainText('HTTP code: 409 (Conflict)');
   });
 
+  test('a new card shakes, except with reduced motion, where it still takes the focus', async ({ page }) => {
+    await page.emulateMedia({ reducedMotion: 'reduce' });
+    // Counts every shake that starts, however short the animation runs.
+    await page.evaluate(() => {
+      const w = window as unknown as { shakes: number };
+      w.shakes = 0;
+      new MutationObserver((records) => {
+        for (const r of records) if ((r.target as Element).classList.contains('is-shaking')) w.shakes++;
+      }).observe(document.body, { attributes: true, attributeFilter: ['class'], subtree: true });
+    });
+    await page.getByTestId('fail-b').click();
+    await expect(card(page)).toBeFocused();
+    expect(await page.evaluate(() => (window as unknown as { shakes: number }).shakes)).toBe(0);
+    await page.emulateMedia({ reducedMotion: 'no-preference' });
+    await page.getByTestId('fail-a').click();
+    await expect.poll(() => page.evaluate(() => (window as unknown as { shakes: number }).shakes)).toBeGreaterThan(0);
+  });
+
   test('a lone HTTP status gives a plain header with the badge', async ({ page }) => {
     await page.getByTestId('fail-http404').click();
     await expect(card(page).getByTestId('http-badge')).toHaveText('HTTP 404');
