@@ -44,6 +44,23 @@ test.describe('boot with the tool', () => {
     }
   });
 
+  test('a failing prerequisite call leaves only "Failed to start: " and the error', async ({ page, host }) => {
+    await page.route(`${host.origin}/bridge/call`, (route) => route.fulfill({ status: 500, body: 'down' }));
+    await page.goto(host.url);
+    await expect(page.getByTestId('boot-failure')).toHaveText('Failed to start: CheckPrerequisites failed: HTTP 500');
+    await expect(page.locator('nav')).toHaveCount(0);
+  });
+
+  test('failed start-up loads are listed in the footer; the other screens still work', async ({ page, host }) => {
+    await skipTour(page);
+    await openLab(page, host, '&failload=RemoteUpdate&failload=LocalUpdate');
+    const status = page.getByTestId('footer-status');
+    await expect(status).toHaveText(/^(LocalUpdate: interfaces unavailable; RemoteUpdate: no lists|RemoteUpdate: no lists; LocalUpdate: interfaces unavailable)$/);
+    await expect(status).toHaveClass(/is-error/);
+    await page.getByTestId('nav-local-update').click();
+    await expect(page.locator('.page-header__title')).toHaveText('Component lab');
+  });
+
   test('tabs are reachable and switched by keyboard alone', async ({ page, host }) => {
     await skipTour(page);
     await page.goto(host.url);

@@ -134,7 +134,23 @@ function setResult(text: string, host: HTMLElement): void {
 }
 
 for (const item of NAV_ITEMS) registerScreen(placeholderScreen(item.id, item.label));
-registerScreen({ id: 'local-update', title: 'Local Update', mount: draw });
+const failLoads = new URLSearchParams(window.location.search).getAll('failload');
+registerScreen({
+  id: 'local-update',
+  title: 'Local Update',
+  mount: draw,
+  loadName: 'LocalUpdate',
+  load: async () => {
+    if (failLoads.includes('LocalUpdate')) throw new Error('interfaces unavailable');
+  },
+});
+registerScreen({
+  ...placeholderScreen('remote-update', 'Remote Update'),
+  loadName: 'RemoteUpdate',
+  load: async () => {
+    if (failLoads.includes('RemoteUpdate')) throw new Error('no lists');
+  },
+});
 
 const root = document.getElementById('app');
 if (root) void boot(root);
