@@ -12,6 +12,9 @@
 #include "desktop/guiapp/masked_secret.h"
 #include "desktop/host/operation_table.h"
 
+// The case tables name only the leading fields of rows and tasks.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
 namespace orvik::guiapp {
 namespace {
 
@@ -372,6 +375,26 @@ TEST(ListFileOperations, RegisteredAndLenientRequests) {
   EXPECT_EQ(call.body["result"]["error"], "Rack 1 needs a compute tray or chassis node.");
   call = ops.Call(app, "SaveSystemList", json::array({json::object()}));
   EXPECT_EQ(call.body["result"]["error"], "System list path is required.");
+}
+
+}  // namespace
+}  // namespace orvik::guiapp
+
+namespace orvik::guiapp {
+namespace {
+
+TEST(DemoWorkspace, SampleFilesLoad) {
+  App app;
+  const std::string demo = std::string(ORVIK_SOURCE_DIR) + "/demo/";
+  auto list = app.LoadSystemList({demo + "system_list.txt", {}});
+  ASSERT_TRUE(list.ok) << list.error;
+  EXPECT_EQ(list.rows.size(), 3u);
+  auto fw = app.LoadFirmwareConfig(demo + "fwCfg.json");
+  ASSERT_TRUE(fw.ok) << fw.error;
+  EXPECT_EQ(fw.rows.size(), 2u);
+  auto racks = app.LoadRackConfig(demo + "rackCfg.json");
+  ASSERT_TRUE(racks.ok) << racks.error;
+  EXPECT_EQ(racks.racks[0].computeTray.size(), 2u);
 }
 
 }  // namespace
