@@ -35,6 +35,7 @@ const OperationTable& Operations() {
   static const OperationTable table = [] {
     OperationTable t;
     AddCoreOperations(t);
+    AddFileOperations(t);
     AddListFileOperations(t);
     AddBackendOperations(t);
     AddBundleSyncOperations(t);

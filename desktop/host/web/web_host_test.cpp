@@ -1,0 +1,217 @@
+#include "desktop/host/web/web_host.h"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace orvik::host {
+namespace {
+
+const PageAsset kPage[] = {
+    {"index.html", "text/html; charset=utf-8", "<!doctype html><p>page</p>"},
+    {"app.js", "text/javascript; charset=utf-8", "void 0;"},
+};
+
+class WebHostTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    WebHostOptions o;
+    o.token = "secret-token_1";
+    o.page = kPage;
+    web = std::make_shared<WebHost>(app, Operations(), o);
+    auto port = web->Bind();
+    ASSERT_TRUE(port.ok()) << port.error().message;
+    app.Startup(web);
+    web->Serve();
+    client = std::make_unique<httplib::Client>("127.0.0.1", *port);
+    client->set_read_timeout(std::chrono::seconds(10));
+    own = "127.0.0.1:" + std::to_string(*port);
+  }
+  void TearDown() override {
+    app.Shutdown();
+    web->Stop();
+  }
+
+  httplib::Result Call(const std::string& body, const std::string& token = "secret-token_1",
+                       httplib::Headers extra = {}) {
+    if (!token.empty()) extra.emplace("X-Bridge-Token", token);
+    return client->Post("/bridge/call", extra, body, "application/json");
+  }
+
+  App app;
+  std::shared_ptr<WebHost> web;
+  std::unique_ptr<httplib::Client> client;
+  std::string own;
+};
+
+TEST_F(WebHostTest, PrintsAUrlWithTheToken) {
+  EXPECT_EQ(web->Url(), "http://" + own + "/?token=secret-token_1");
+}
+
+TEST_F(WebHostTest, ServesThePageAndNothingElse) {
+  auto index = client->Get("/?token=whatever");
+  ASSERT_TRUE(index);
+  EXPECT_EQ(index->status, 200);
+  EXPECT_EQ(index->body, "<!doctype html><p>page</p>");
+  EXPECT_NE(index->get_header_value("Content-Security-Policy").find("script-src 'self'"), std::string::npos);
+  EXPECT_EQ(client->Get("/app.js")->status, 200);
+  for (const char* path : {"/etc/passwd", "/../app.js", "/bridge", "/index.html/x", "/%2e%2e/app.js"}) {
+    auto r = client->Get(path);
+    ASSERT_TRUE(r) << path;
+    EXPECT_EQ(r->status, 404) << path;
+  }
+  EXPECT_EQ(client->Get("/bridge/call")->status, 404);
+  EXPECT_EQ(client->Post("/somewhere", "{}", "application/json")->status, 404);
+}
+
+TEST_F(WebHostTest, BridgeCallsNeedTheToken) {
+  const std::string body = R"({"op":"CheckPrerequisites","args":[]})";
+  for (const char* token : {"", "secret-token_", "secret-token_2", "secret-token_1x", "SECRET-TOKEN_1"}) {
+    auto r = Call(body, token);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 403) << token;
+    EXPECT_EQ(r->body.find("result"), std::string::npos);
+  }
+  auto ok = Call(body);
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(ok->status, 200);
+  auto answer = json::parse(ok->body);
+  EXPECT_TRUE(answer["result"].contains("ok"));
+}
+
+TEST_F(WebHostTest, AnswersBadRequestsWithStatusAndText) {
+  struct Case {
+    std::string body;
+    int status;
+  };
+  const Case cases[] = {
+      {"not json", 400},
+      {R"({"args":[]})", 400},
+      {R"({"op":"ListDirectory","args":"x"})", 400},
+      {R"({"op":"ListDirectory","args":[42]})", 400},
+      {R"({"op":"NoSuchOperation","args":[]})", 404},
+      {R"({"op":"ListDirectory","args":["/"]})", 200},
+  };
+  for (const auto& c : cases) {
+    auto r = Call(c.body);
+    ASSERT_TRUE(r) << c.body;
+    EXPECT_EQ(r->status, c.status) << c.body;
+    auto parsed = json::parse(r->body);
+    EXPECT_EQ(parsed.contains("error"), c.status != 200) << c.body;
+  }
+}
+
+TEST_F(WebHostTest, RefusesForeignHostAndOrigin) {
+  const std::string body = R"({"op":"CheckPrerequisites","args":[]})";
+  const std::string port = own.substr(own.find(':'));
+  struct Case {
+    httplib::Headers headers;
+    int status;
+  };
+  const Case cases[] = {
+      {{{"Host", "rebound.example" + port}}, 403},
+      {{{"Host", "127.0.0.1:1"}}, 403},
+      {{{"Origin", "http://rebound.example" + port}}, 403},
+      {{{"Origin", "null"}}, 403},
+      {{{"Origin", "https://127.0.0.1" + port}}, 403},
+      {{{"Origin", "http://127.0.0.1" + port}}, 200},
+      {{{"Host", "localhost" + port}, {"Origin", "http://localhost" + port}}, 200},
+  };
+  for (const auto& c : cases) {
+    auto r = Call(body, "secret-token_1", c.headers);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, c.status) << c.headers.begin()->second;
+  }
+  // The page itself is refused to a rebinding host as well.
+  auto page = client->Get("/", {{"Host", "rebound.example" + port}});
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->status, 403);
+}
+
+TEST_F(WebHostTest, NativeDialogsAnswerAnError) {
+  auto r = Call(R"({"op":"PickOpenFile","args":["xml"]})");
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->status, 200);
+  auto result = json::parse(r->body)["result"];
+  EXPECT_EQ(result["ok"], false);
+  EXPECT_NE(result["error"].get<std::string>().find("not available"), std::string::npos);
+}
+
+TEST_F(WebHostTest, EventStreamNeedsTheToken) {
+  auto r = client->Get("/bridge/events?token=wrong");
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->status, 403);
+  EXPECT_EQ(client->Get("/bridge/events")->status, 403);
+}
+
+TEST_F(WebHostTest, EventStreamDeliversEventsInOrder) {
+  std::string received;
+  std::mutex mu;
+  std::atomic<bool> enough{false};
+  int status = 0;
+  std::thread reader([&] {
+    httplib::Client c("127.0.0.1", web->Port());
+    c.set_read_timeout(std::chrono::seconds(10));
+    auto r = c.Get(
+        "/bridge/events?token=secret-token_1",
+        [&](const httplib::Response& res) {
+          status = res.status;
+          return true;
+        },
+        [&](const char* data, size_t n) {
+          std::lock_guard lock(mu);
+          received.append(data, n);
+          return !enough.load();
+        });
+    (void)r;
+  });
+  // Wait until the stream is subscribed, then publish.
+  auto connected = [&] {
+    std::lock_guard lock(mu);
+    return received.find(": connected") != std::string::npos;
+  };
+  for (int i = 0; i < 500 && !connected(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  web->Publish("operation:started", json::array({3, "local-update:preview"}));
+  web->Publish("local-update:preview-output", json::array({"one\n"}));
+  web->Publish("local-update:preview-output", json::array({"one\ntwo\n"}));
+
+  std::vector<json> messages;
+  for (int i = 0; i < 500 && messages.size() < 3; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::lock_guard lock(mu);
+    messages.clear();
+    size_t pos = 0;
+    while ((pos = received.find("data: ", pos)) != std::string::npos) {
+      size_t end = received.find("\n\n", pos);
+      if (end == std::string::npos) break;
+      messages.push_back(json::parse(received.substr(pos + 6, end - pos - 6)));
+      pos = end;
+    }
+  }
+  enough = true;
+  web->Publish("operation:started", json::array({4, "x"}));  // wakes the reader so it can stop
+  reader.join();
+
+  EXPECT_EQ(status, 200);
+  ASSERT_EQ(messages.size(), 3u) << received;
+  EXPECT_EQ(messages[0]["name"], "operation:started");
+  EXPECT_EQ(messages[0]["args"], json::array({3, "local-update:preview"}));
+  EXPECT_EQ(messages[1]["args"], json::array({"one\n"}));
+  EXPECT_EQ(messages[2]["base"], messages[1]["seq"]);
+  EXPECT_EQ(messages[2]["append"], "two\n");
+}
+
+TEST(WebHostToken, RandomTokensAreLongAndDistinct) {
+  auto a = RandomToken();
+  auto b = RandomToken();
+  EXPECT_EQ(a.size(), 32u);
+  EXPECT_NE(a, b);
+  EXPECT_TRUE(IsValidToken(a));
+  for (const char* bad : {"", "has space", "a&b", "x/y", "t?k", "ä"}) EXPECT_FALSE(IsValidToken(bad)) << bad;
+}
+
+}  // namespace
+}  // namespace orvik::host
