@@ -68,7 +68,11 @@ class Reader {
  private:
   static Reader* Self(void* p) { return static_cast<Reader*>(p); }
 
-  void Stop() { XML_StopParser(parser_, XML_FALSE); }
+  // Expat may still deliver a few events after a stop; they are ignored.
+  void Stop() {
+    stopped_ = true;
+    XML_StopParser(parser_, XML_FALSE);
+  }
 
   // Expat splits character data at entity references, line ends and buffer
   // edges; the tree wants one run per stretch between two markup items.
@@ -87,9 +91,19 @@ class Reader {
     return std::string(prefix);
   }
 
+  // Counts a node about to be made; false (and the reading stops) past the
+  // limit, which no settings file comes near but a hostile one could.
+  bool Budget() {
+    if (++made_ <= kMaxNodes) return true;
+    Stop();
+    return false;
+  }
+
   static void OnStart(void* ud, const XML_Char* name, const XML_Char** atts) {
     auto* r = Self(ud);
+    if (r->stopped_) return;
     r->FlushText();
+    if (!r->Budget()) return;
     std::map<std::string, std::string> scope;
     for (const XML_Char** a = atts; a && *a; a += 2) {
       std::string_view an(a[0]);
@@ -106,6 +120,7 @@ class Reader {
     n->name.local = std::string(local);
     n->name.space = r->ResolvePrefix(prefix);  // "" resolves the default namespace
     auto list = std::make_shared<std::vector<Attr>>();
+    if (atts == nullptr || *atts == nullptr) list.reset();
     for (const XML_Char** a = atts; a && *a; a += 2) {
       auto [ap, al] = SplitQualified(a[0]);
       Attr attr;
@@ -125,6 +140,7 @@ class Reader {
 
   static void OnEnd(void* ud, const XML_Char*) {
     auto* r = Self(ud);
+    if (r->stopped_) return;
     r->FlushText();
     if (!r->scopes_.empty()) r->scopes_.pop_back();
     // The root is never popped: whatever follows its end tag counts as inside it.
@@ -133,14 +149,16 @@ class Reader {
 
   static void OnText(void* ud, const XML_Char* s, int len) {
     auto* r = Self(ud);
+    if (r->stopped_) return;
     r->runText_.append(s, static_cast<size_t>(len));
     r->pending_ = true;
   }
 
   static void OnComment(void* ud, const XML_Char* data) {
     auto* r = Self(ud);
+    if (r->stopped_) return;
     r->FlushText();
-    if (r->stack_.empty()) return;
+    if (r->stack_.empty() || !r->Budget()) return;
     Node* c = r->arena_.New();
     c->name.local = std::string(kCommentName);
     c->text = data;
@@ -149,11 +167,14 @@ class Reader {
 
   static void OnCdataStart(void* ud) {
     auto* r = Self(ud);
+    if (r->stopped_) return;
     r->FlushText();
     r->pending_ = true;  // an empty section is a run of its own too
   }
 
-  static void OnCdataEnd(void* ud) { Self(ud)->FlushText(); }
+  static void OnCdataEnd(void* ud) {
+    if (!Self(ud)->stopped_) Self(ud)->FlushText();
+  }
 
   static void OnPI(void* ud, const XML_Char*, const XML_Char*) { Self(ud)->FlushText(); }
 
@@ -175,6 +196,8 @@ class Reader {
   std::vector<std::map<std::string, std::string>> scopes_;
   std::string runText_;
   bool pending_ = false;
+  size_t made_ = 0;
+  bool stopped_ = false;
 };
 
 // ---------------------------------------------------------------- printing

@@ -76,9 +76,13 @@ struct LoadedTrees {
   NodeMap nodeMap;
 };
 
+// Elements and comments read from one document at most; the rest is ignored.
+inline constexpr size_t kMaxNodes = 250000;
+
 // Reads a document. Never fails: on a malformed document, an unsupported
-// encoding, an entity declaration or an undefined entity it returns the tree
-// read so far (a nameless node without children when no element was read).
+// encoding, an entity declaration, an undefined entity or past kMaxNodes it
+// returns the tree read so far (a nameless node without children when no
+// element was read).
 Tree ParseXML(std::string_view text);
 // Same, allocating into an existing arena.
 Node* ParseXMLInto(std::string_view text, NodeArena& arena);

@@ -285,3 +285,18 @@ TEST(Comments, RunsBelongToThePrecedingSibling) {
 
 }  // namespace
 }  // namespace orvik::xmlparser
+
+namespace orvik::xmlparser {
+namespace {
+
+TEST(ParseXML, HugeDocumentsAreReadUpToTheNodeLimit) {
+  std::string doc = "<r>";
+  for (size_t i = 0; i < kMaxNodes + 10; ++i) doc += "<a/>";
+  doc += "</r>";
+  Tree t = ParseXML(doc);
+  EXPECT_EQ(t.root->children.size(), kMaxNodes - 1);  // the root counts too
+  EXPECT_EQ(t.arena->size(), kMaxNodes + 1);  // and the placeholder made before reading
+}
+
+}  // namespace
+}  // namespace orvik::xmlparser
