@@ -36,6 +36,7 @@ const OperationTable& Operations() {
     OperationTable t;
     AddCoreOperations(t);
     AddFileOperations(t);
+    AddRcOperations(t);
     AddListFileOperations(t);
     AddBackendOperations(t);
     AddBundleSyncOperations(t);
