@@ -2,6 +2,7 @@
 // the workspace file "ridorivo-sim-users.json" (password hashes only); a login
 // writes the protected token file through the same protection layer the
 // application reads it with.
+#include <httplib.h>
 #include <sodium.h>
 #include <unistd.h>
 
@@ -126,6 +127,8 @@ std::string makeAccessToken(const std::string& user, const std::string& role, in
   return base64url(R"({"alg":"HS256","typ":"JWT"})") + "." + base64url(claims.dump()) + "." + randomText(32);
 }
 
+std::optional<json> claimsOf(const std::string& token);
+
 // The signed-in user named by the stored token, or the text the tool prints
 // when there is none.
 struct Caller {
@@ -140,14 +143,9 @@ Caller currentCaller() {
   if (ScenarioHas("user-token-expired") || token->IsExpired() || (exp > 0 && exp <= tr::NowUnix())) {
     return {"", "Token expired or invalid. Please login again."};
   }
-  auto first = token->AccessToken.find('.');
-  auto second = token->AccessToken.find('.', first + 1);
-  auto payload = tr::DecodeBase64URL(token->AccessToken.substr(first + 1, second - first - 1));
-  auto claims = payload ? json::parse(*payload, nullptr, false) : json();
-  if (!claims.is_object() || !claims.contains("sub") || !claims["sub"].is_string()) {
-    return {"", "Token expired or invalid. Please login again."};
-  }
-  return {claims["sub"].get<std::string>(), ""};
+  auto claims = claimsOf(token->AccessToken);
+  if (!claims) return {"", "Token expired or invalid. Please login again."};
+  return {(*claims)["sub"].get<std::string>(), ""};
 }
 
 std::string gatewayOf(const std::string& rcPath) {
@@ -322,7 +320,64 @@ int cmdSimAddUser(const Args& args, Accounts& accounts) {
   return 0;
 }
 
+// The claims of a bearer token the simulator issued; absent when it is not one.
+std::optional<json> claimsOf(const std::string& token) {
+  auto first = token.find('.');
+  if (first == std::string::npos) return std::nullopt;
+  auto second = token.find('.', first + 1);
+  if (second == std::string::npos) return std::nullopt;
+  auto payload = tr::DecodeBase64URL(token.substr(first + 1, second - first - 1));
+  if (!payload) return std::nullopt;
+  auto claims = json::parse(*payload, nullptr, false);
+  if (!claims.is_object() || !claims.contains("sub") || !claims["sub"].is_string()) return std::nullopt;
+  return claims;
+}
+
 }  // namespace
+
+// "SimGateway": the backend gateway's token refresh on 127.0.0.1, for the demo
+// workspace (the gateway is not part of the tool; this command exists only in
+// the simulator). Answers "POST /auth/refresh" with a new token for the bearer's
+// user, or with the status named by "gateway-status=<code>".
+int CmdSimGateway(const Args& args) {
+  if (sodium_init() < 0) return 1;
+  httplib::Server server;
+  server.Post("/auth/refresh", [](const httplib::Request& req, httplib::Response& res) {
+    if (auto forced = ScenarioValue("gateway-status")) {
+      res.status = std::atoi(forced->c_str());
+      res.set_content(json{{"error", "scripted answer"}}.dump(), "application/json");
+      return;
+    }
+    const std::string auth = req.get_header_value("Authorization");
+    auto claims = auth.rfind("Bearer ", 0) == 0 ? claimsOf(auth.substr(7)) : std::nullopt;
+    if (!claims) {
+      res.status = 401;
+      res.set_content(json{{"error", "invalid token"}}.dump(), "application/json");
+      return;
+    }
+    int64_t lifetime = 900;
+    if (auto v = ScenarioValue("token-lifetime")) lifetime = std::atoll(v->c_str());
+    std::string role = claims->value("role", "user");
+    json answer = {{"access_token", makeAccessToken((*claims)["sub"].get<std::string>(), role, lifetime)},
+                   {"refresh_token", randomText(32)},
+                   {"expires_in", lifetime}};
+    res.set_content(answer.dump(), "application/json");
+  });
+  int port = 0;
+  if (auto p = OptionValue(args, "--port")) port = std::atoi(p->c_str());
+  if (port > 0) {
+    if (!server.bind_to_port("127.0.0.1", port)) port = -1;
+  } else {
+    port = server.bind_to_any_port("127.0.0.1");
+  }
+  if (port <= 0) {
+    return printError(20, "Cannot listen", "288.7", {"The gateway cannot listen on 127.0.0.1."},
+                      {"Choose another --port."});
+  }
+  Out("Gateway listening on http://127.0.0.1:" + std::to_string(port) + "\n");
+  server.listen_after_bind();
+  return 0;
+}
 
 int CmdUserManagement(const Args& args) {
   if (sodium_init() < 0) return printError(1, "Initialisation failed", "1.1", {"libsodium"}, {});

@@ -5,6 +5,7 @@ namespace sim {
 // Commands are declared here and defined in their own files.
 int CmdLocalUpdate(const Args& args);
 int CmdUserManagement(const Args& args);
+int CmdSimGateway(const Args& args);
 int CmdSystemIdentity(const Args& args);
 int CmdBundleInfo(const Args& args);
 int CmdBundleSync(const Args& args);
@@ -15,6 +16,7 @@ const std::map<std::string, CommandFn>& Commands() {
   static const std::map<std::string, CommandFn> table = {
       {"LocalUpdate", CmdLocalUpdate},
       {"UserManagement", CmdUserManagement},
+      {"SimGateway", CmdSimGateway},
       {"GetSystemIdentity", CmdSystemIdentity},
       {"getbundleinfo", CmdBundleInfo},
       {"BundleSync", CmdBundleSync},
