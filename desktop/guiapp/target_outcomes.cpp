@@ -175,6 +175,21 @@ std::vector<TargetOutcome> updatedLines(const std::string& output) {
   return out;
 }
 
+// Cells of a table line, trimmed; none when the line has no "|". Reuses `cells`
+// so that scanning a long output allocates only for table lines.
+void cellsOf(std::string_view line, std::vector<std::string>& cells) {
+  cells.clear();
+  if (line.find('|') == std::string_view::npos) return;
+  size_t from = 0;
+  while (true) {
+    size_t bar = line.find('|', from);
+    size_t end = bar == std::string_view::npos ? line.size() : bar;
+    cells.emplace_back(str::TrimView(line.substr(from, end - from)));
+    if (bar == std::string_view::npos) break;
+    from = bar + 1;
+  }
+}
+
 bool isSeparatorCell(const std::string& cell) {
   return !cell.empty() && cell.find_first_not_of("-=+:") == std::string::npos;
 }
@@ -297,8 +312,14 @@ std::vector<TargetOutcome> parseStatusListText(const std::string& text) {
   bool header = false;
   size_t nameCol = 0, statusCol = 0, exitCol = 0;
   bool hasExit = false;
-  for (const auto& raw : str::Split(text, "\n")) {
-    auto cells = splitTableCells(raw);
+  std::vector<std::string> cells;
+  size_t pos = 0;
+  while (pos <= text.size()) {
+    size_t nl = text.find('\n', pos);
+    size_t end = nl == std::string::npos ? text.size() : nl;
+    std::string_view line(text.data() + pos, end - pos);
+    pos = end + 1;
+    cellsOf(line, cells);
     if (!header) {
       std::optional<size_t> n, s, e;
       for (size_t i = 0; i < cells.size(); ++i) {
@@ -335,9 +356,8 @@ std::vector<TargetOutcome> parseStatusListText(const std::string& text) {
 }
 
 std::vector<std::string> splitTableCells(const std::string& line) {
-  if (line.find('|') == std::string::npos) return {};
   std::vector<std::string> cells;
-  for (const auto& piece : str::Split(line, "|")) cells.push_back(str::Trim(piece));
+  cellsOf(line, cells);
   return cells;
 }
 

@@ -1,0 +1,157 @@
+// Parsing cost of target outcomes and update logs, as a ratio against reading the
+// same bytes from disk in the same run: a 50 MB console output naming 10,000
+// targets, and a log directory of 10,000 per-target logs.
+//
+//   outcome_parse_bench [--mb N] [--targets N] [--logs N]
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "desktop/guiapp/log_details.h"
+#include "desktop/guiapp/target_outcomes.h"
+
+namespace fs = std::filesystem;
+using orvik::guiapp::AttachLogDetails;
+using orvik::guiapp::LogSnapshot;
+using orvik::guiapp::ParseTargetOutcomes;
+using orvik::guiapp::SnapshotLogDir;
+using orvik::guiapp::TargetOutcome;
+
+namespace {
+
+double seconds(const std::function<void()>& fn, int repeat = 3) {
+  double best = 1e100;
+  for (int i = 0; i < repeat; ++i) {
+    auto t0 = std::chrono::steady_clock::now();
+    fn();
+    double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    if (s < best) best = s;
+  }
+  return best;
+}
+
+// The baseline: one sized read of the whole file (from the page cache after the
+// first repetition), the cheapest way to have the bytes in memory.
+std::string readAll(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::string s(fs::file_size(p), '\0');
+  in.read(s.data(), static_cast<std::streamsize>(s.size()));
+  s.resize(static_cast<size_t>(in.gcount()));
+  return s;
+}
+
+std::string host(size_t i) {
+  return "10." + std::to_string(i / 65536 % 256) + "." + std::to_string(i / 256 % 256) + "." + std::to_string(i % 256);
+}
+
+// Console output of a multi-target run: one block per target padded with progress
+// lines up to the requested size.
+std::string targetBlockOutput(size_t bytes, size_t targets, bool headers) {
+  std::string out;
+  out.reserve(bytes + targets * 128);
+  const size_t perTarget = bytes / targets;
+  const std::string filler = "[INFO] Transferring image chunk, 0123456789 abcdefghij ABCDEFGHIJ progress 42%\n";
+  for (size_t i = 0; i < targets; ++i) {
+    size_t start = out.size();
+    if (headers) out += "--- TARGET: " + host(i) + " ---\n";
+    while (out.size() - start < perTarget) out += filler;
+    if (headers) {
+      out += i % 10 == 0 ? "Status: FAILED\nError message: timeout\n" : "Status: SUCCESS\n";
+    } else {
+      out += "Status: BIOS 1.2.3 is updated for " + host(i) + "\n";
+    }
+  }
+  return out;
+}
+
+std::string logText(size_t i) {
+  std::string t = "2026-03-01 10:00:00 [INFO] Executed command: ./ridorivo -c LocalUpdate --no_banner\n";
+  for (int k = 0; k < 40; ++k) t += "2026-03-01 10:00:01 [INFO] Step " + std::to_string(k) + " of the update\n";
+  if (i % 7 == 0) t += "2026-03-01 10:00:02 [ERROR] BMC update failed: image verification error.\n";
+  t += "+---------------+-------+---------+--------------+------------+---------+\n"
+       "| Firmware Name | Index | PCB Rev | Original Ver | Target Ver | Status  |\n"
+       "+---------------+-------+---------+--------------+------------+---------+\n"
+       "| BIOS          | 1     | A1      | 1.0          | 1.1        | SUCCESS |\n"
+       "| BMC           | 2     | B2      | 3.10.0-      | 3.12.0-    |         |\n"
+       "|               |       |         | build7       | build9     | FAILED  |\n"
+       "+---------------+-------+---------+--------------+------------+---------+\n";
+  return t;
+}
+
+void report(const char* what, size_t bytes, double parse, double read) {
+  double mb = static_cast<double>(bytes) / (1024.0 * 1024.0);
+  std::printf("%-34s %8.1f MB  parse %7.1f ms (%6.2f ms/MB)  read %7.1f ms (%6.2f ms/MB)  ratio %6.1fx\n", what, mb,
+              parse * 1e3, parse * 1e3 / mb, read * 1e3, read * 1e3 / mb, parse / read);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  size_t mb = 50, targets = 10000, logs = 10000;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    std::string a = argv[i];
+    size_t v = std::strtoull(argv[i + 1], nullptr, 10);
+    if (a == "--mb") mb = v;
+    if (a == "--targets") targets = v;
+    if (a == "--logs") logs = v;
+  }
+  std::string tmpl = (fs::temp_directory_path() / "orvik-bench-XXXXXX").string();
+  if (!mkdtemp(tmpl.data())) {
+    std::perror("mkdtemp");
+    return 1;
+  }
+  const fs::path work = tmpl;
+
+  struct Case {
+    const char* name;
+    bool headers;
+  };
+  for (Case c : {Case{"target blocks", true}, Case{"updated lines (every form tried)", false}}) {
+    const std::string output = targetBlockOutput(mb * 1024 * 1024, targets, c.headers);
+    const fs::path file = work / "output.txt";
+    std::ofstream(file, std::ios::binary) << output;
+    size_t found = 0;
+    double parse = seconds([&] { found = ParseTargetOutcomes(output, "").size(); });
+    double read = seconds([&] { (void)readAll(file).size(); });
+    if (found != targets) std::fprintf(stderr, "%s: expected %zu targets, found %zu\n", c.name, targets, found);
+    report(c.name, output.size(), parse, read);
+  }
+
+  const fs::path logDir = work / "log";
+  fs::create_directories(logDir);
+  const LogSnapshot before = SnapshotLogDir(logDir.string());
+  std::vector<TargetOutcome> outcomes;
+  size_t logBytes = 0;
+  for (size_t i = 0; i < logs; ++i) {
+    std::string text = logText(i);
+    logBytes += text.size();
+    std::ofstream(logDir / ("LocalUpdate_" + host(i) + "_2026-03-01-10-00-00.log"), std::ios::binary) << text;
+    TargetOutcome o;
+    o.targetId = host(i);
+    o.severity = "success";
+    outcomes.push_back(std::move(o));
+  }
+  size_t attached = 0;
+  double parse = seconds([&] {
+    auto out = AttachLogDetails(outcomes, logDir.string(), before);
+    attached = 0;
+    for (const auto& o : out) attached += o.logDetails ? 1 : 0;
+  });
+  double read = seconds([&] {
+    for (const auto& e : fs::directory_iterator(logDir)) (void)readAll(e.path()).size();
+  });
+  if (attached != logs) std::fprintf(stderr, "logs: expected %zu attached, got %zu\n", logs, attached);
+  report("log directory (snapshot+parse+match)", logBytes, parse, read);
+
+  std::error_code ec;
+  fs::remove_all(work, ec);
+  return 0;
+}
