@@ -102,7 +102,13 @@ std::vector<TargetOutcome> targetBlocks(std::string_view text) {
     std::string severity = "success";
     if (RE2::PartialMatch(piece(block), blockStatusRe(), &status)) severity = mapStatusSeverity(status);
     if (RE2::PartialMatch(piece(block), blockErrorRe(), &message)) message = str::Trim(message);
-    out.push_back(outcome(headers[i].id, severity, message));
+    TargetOutcome o = outcome(headers[i].id, severity, message);
+    // The card tells the user what to do when the tool says so, as the error-block
+    // form does.
+    if (block.find("Instruction:") != std::string_view::npos) {
+      o.instruction = cmdexec::extractLabeledSection(std::string(block), "Instruction");
+    }
+    out.push_back(std::move(o));
   }
   return out;
 }

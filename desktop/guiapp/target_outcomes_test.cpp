@@ -55,7 +55,9 @@ TEST(ParseTargetOutcomes, TargetBlocks) {
   auto got = ParseTargetOutcomes(readFixture("target_blocks_mixed.txt"), "");
   EXPECT_EQ(cards(got), (std::vector<Card>{{"10.0.0.5", "success", "", ""},
                                            {"10.0.0.6", "error", "timeout", ""},
-                                           {"10.0.0.7", "success", "", ""}}));
+                                           {"10.0.0.7", "success", "", ""},
+                                           {"10.0.0.8", "error", "BMC unreachable",
+                                            "Check the BMC network cable\nand retry"}}));
 }
 
 TEST(ParseTargetOutcomes, StatusTable) {
