@@ -41,6 +41,7 @@ const OperationTable& Operations() {
     AddBackendOperations(t);
     AddBundleSyncOperations(t);
     AddSanitizeOperations(t);
+    AddOutcomeOperations(t);
     return t;
   }();
   return table;

@@ -54,6 +54,7 @@ void AddListFileOperations(OperationTable& table);
 void AddBackendOperations(OperationTable& table);
 void AddBundleSyncOperations(OperationTable& table);
 void AddSanitizeOperations(OperationTable& table);
+void AddOutcomeOperations(OperationTable& table);
 
 namespace detail {
 
