@@ -1,0 +1,274 @@
+// The local update operations: option lists, the firmware list of this machine,
+// the dry-run preview and the run with its log-rated target cards.
+#include "desktop/guiapp/local_update.h"
+
+#include "desktop/guiapp/app.h"
+#include "desktop/guiapp/failure.h"
+#include "desktop/guiapp/log_details.h"
+#include "desktop/guiapp/output_redaction.h"
+#include "desktop/guiapp/target_outcomes.h"
+#include "internal/infra/base/json_util.h"
+#include "internal/infra/base/strings.h"
+#include "internal/infra/cmdexec/runner.h"
+#include "internal/service/core/acceptance.h"
+#include "internal/service/core/tool_path.h"
+#include "internal/service/update/bundle_info.h"
+#include "internal/service/update/local_update_cmd.h"
+
+namespace orvik::guiapp {
+
+using jsonutil::GetIfPresent;
+using jsonutil::PutIfNotEmpty;
+
+void from_json(const json& j, LocalUpdateRequest& v) {
+  GetIfPresent(j, "localInterface", v.localInterface);
+  GetIfPresent(j, "action", v.action);
+  GetIfPresent(j, "bmcUsername", v.bmcUsername);
+  GetIfPresent(j, "bmcPassword", v.bmcPassword);
+  GetIfPresent(j, "isBundle", v.isBundle);
+  GetIfPresent(j, "forward", v.forward);
+  GetIfPresent(j, "skipCurpkgCheck", v.skipCurpkgCheck);
+  GetIfPresent(j, "skipDependCheck", v.skipDependCheck);
+  GetIfPresent(j, "reboot", v.reboot);
+  GetIfPresent(j, "poweroff", v.poweroff);
+  GetIfPresent(j, "rollbackVersion", v.rollbackVersion);
+  GetIfPresent(j, "updateTargetVersion", v.updateTargetVersion);
+  GetIfPresent(j, "firmwareCfg", v.firmwareCfg);
+  GetIfPresent(j, "rcFile", v.rcFile);
+  v.firmwareList.clear();
+  if (j.is_object()) {
+    auto it = j.find("firmwareList");
+    if (it != j.end() && it->is_object()) {
+      for (const auto& [name, chosen] : it->items()) {
+        if (chosen.is_boolean()) v.firmwareList[name] = chosen.get<bool>();
+      }
+    }
+  }
+}
+
+void to_json(json& j, const FirmwareListResponse& v) {
+  j = json{{"ok", v.ok}};
+  PutIfNotEmpty(j, "cancelled", v.cancelled);
+  PutIfNotEmpty(j, "operationId", v.operationId);
+  PutIfNotEmpty(j, "error", v.error);
+  PutIfNotEmpty(j, "errors", v.errors);
+  PutIfNotEmpty(j, "output", v.output);
+  PutIfNotEmpty(j, "ppm", v.ppm);
+  PutIfNotEmpty(j, "firmwareTypes", v.firmwareTypes);
+  PutIfNotEmpty(j, "bundleIds", v.bundleIds);
+}
+
+model::LocalUpdateCommand toLocalUpdateCommand(const LocalUpdateRequest& req) {
+  model::LocalUpdateCommand c;
+  c.IsContinue = req.action == update::kActionContinue;
+  c.Action = req.action;
+  c.LocalInterface = req.localInterface;
+  c.BMC_Username = req.bmcUsername;
+  c.BMC_Password = req.bmcPassword;
+  c.IsBundle = req.isBundle;
+  c.Forward = req.forward;
+  c.SkipCurpkgCheck = req.skipCurpkgCheck;
+  c.SkipDependCheck = req.skipDependCheck;
+  c.Reboot = req.reboot;
+  c.Poweroff = req.poweroff;
+  c.RollbackVersion = req.rollbackVersion;
+  c.UpdateTargetVersion = req.updateTargetVersion;
+  c.FirmwareList = req.firmwareList;
+  c.FirmwareCfg = req.firmwareCfg;
+  c.RcFile = req.rcFile;
+  return c;
+}
+
+namespace {
+
+constexpr const char* kLocalIdentity = "localhost";
+
+std::vector<OperationError> oneCard(const std::string& text) {
+  std::string t = str::Trim(text);
+  if (t.empty()) return {};
+  OperationError card;
+  card.message = t;
+  card.severity = "error";
+  return {card};
+}
+
+bool cancelled(const cmdexec::OptResult& res, const ContextPtr& ctx) {
+  return cmdexec::IsCancelled(res) || (ctx && ctx->Done());
+}
+
+// Everything of a tool run that the page may see, with echoed command lines
+// redacted.
+std::string shown(const std::string& output) { return RedactExecutedCommandLines(output); }
+
+struct FirmwareQuery {
+  uint64_t id;
+  ContextPtr ctx;
+
+  FirmwareListResponse cancelledResponse() const {
+    FirmwareListResponse r;
+    r.cancelled = true;
+    r.operationId = id;
+    return r;
+  }
+  FirmwareListResponse failure(const std::string& error, std::vector<OperationError> cards,
+                               const std::string& output) const {
+    FirmwareListResponse r;
+    r.operationId = id;
+    r.error = error;
+    r.errors = cards.empty() ? oneCard(error) : std::move(cards);
+    r.output = str::Trim(output);
+    return r;
+  }
+  FirmwareListResponse runFailure(const cmdexec::OptResult& res, const std::string& output) const {
+    Failure f = failureFromCommandResult(res);
+    return failure(shown(cliErrorText(f.text, output)), std::move(f.cards), output);
+  }
+  FirmwareListResponse messageFailure(const std::string& message, const std::string& output) const {
+    return failure(message, oneCard(message), output);
+  }
+};
+
+}  // namespace
+
+std::vector<std::string> App::GetLocalUpdateInterfaces() {
+  return {update::kInband, update::kRedfishHostInterface};
+}
+
+std::vector<std::string> App::GetLocalUpdateActions() {
+  return {update::kActionForceInit, update::kActionContinue};
+}
+
+FirmwareListResponse App::GetLocalUpdateFirmwareList(const LocalUpdateRequest& req) {
+  OperationScope op(*this, beginCancellableOperation("local-update:firmware"));
+  const FirmwareQuery q{op.id(), op.ctx()};
+
+  auto [identityRaw, identityRes] =
+      cmdexec::ExecRidorivoContext(op.ctx(), update::BuildLocalSystemIdentityArgv(req.rcFile));
+  if (cancelled(identityRes, op.ctx())) return q.cancelledResponse();
+  const std::string identityOut = shown(identityRaw);
+  if (identityRes) return q.runFailure(identityRes, identityOut);
+
+  const std::string ppm = update::ParsePPM(identityOut);
+  if (ppm.empty()) return q.messageFailure("Could not determine system identity (PPM).", identityOut);
+
+  auto listArgs = update::BuildBundleInfoArgv(ppm, req.rcFile);
+  if (!listArgs.ok()) return q.messageFailure(listArgs.error().message, identityOut);
+  if (op.ctx()->Done()) return q.cancelledResponse();
+  auto [listRaw, listRes] = cmdexec::ExecRidorivoContext(op.ctx(), listArgs.value());
+  if (cancelled(listRes, op.ctx())) return q.cancelledResponse();
+  const std::string listOut = shown(listRaw);
+  if (listRes) return q.runFailure(listRes, listOut);
+
+  auto info = update::BundleInfoFromOutput(listOut);
+  if (!info.message.empty()) return q.messageFailure(info.message, listOut);
+
+  FirmwareListResponse r;
+  r.ok = true;
+  r.operationId = op.id();
+  r.ppm = ppm;
+  r.firmwareTypes = std::move(info.info.firmwareTypes);
+  r.bundleIds = std::move(info.info.bundleIds);
+  return r;
+}
+
+namespace {
+
+// Runs the tool with its output streamed to `eventName`, redacted on the way.
+// Returns the output the operation reports (the last text delivered, or the
+// runner's output when the tool printed nothing) and the runner's result.
+std::pair<std::string, cmdexec::OptResult> runStreamed(App& app, const ContextPtr& ctx,
+                                                       const std::string& eventName,
+                                                       const std::vector<std::string>& argv) {
+  std::string last;
+  OutputSink sink(app, eventName, last);
+  ExecutedCommandRedactor redactor;
+  auto [raw, res] = cmdexec::ExecRidorivoStreamContext(
+      ctx, [&](const std::string& text) { sink(redactor.Apply(text)); }, argv);
+  std::string output = shown(raw);
+  sink.Finish(output);
+  if (!last.empty()) output = last;
+  return {output, res};
+}
+
+template <class Response>
+void validationFailure(Response& resp, const std::string& message) {
+  resp.ok = false;
+  resp.error = message;
+  resp.errors = oneCard(message);
+  resp.targetTab = cmdexec::StepNameForCommand("LocalUpdate");
+}
+
+}  // namespace
+
+PreviewTextResponse App::BuildLocalUpdatePreview(const LocalUpdateRequest& req) {
+  OperationScope op(*this, beginCancellableOperation("local-update:preview"));
+  PreviewTextResponse resp;
+  resp.operationId = op.id();
+
+  auto argv = update::localUpdateDryRunArgv(toLocalUpdateCommand(req));
+  if (!argv.ok()) {
+    validationFailure(resp, argv.error().message);
+    return resp;
+  }
+  auto [output, res] = runStreamed(*this, op.ctx(), "local-update:preview-output", argv.value());
+  resp.preview = output;
+  if (cancelled(res, op.ctx())) {
+    resp.cancelled = true;
+    return resp;
+  }
+  if (res) {
+    Failure f = failureFromCommandResult(res);
+    resp.ok = false;
+    resp.error = shown(f.text);
+    resp.errors = f.cards.empty() ? oneCard(resp.error) : std::move(f.cards);
+    resp.targetTab = f.targetTab;
+  } else {
+    resp.ok = true;
+  }
+  enrichPreviewResponse("", argv.value(), resp);
+  return resp;
+}
+
+RunTextResponse App::RunLocalUpdate(const LocalUpdateRequest& req) {
+  OperationScope op(*this, beginTrackedOperation("local-update:run"));
+  RunTextResponse resp;
+  resp.operationId = op.id();
+
+  const model::LocalUpdateCommand cmd = toLocalUpdateCommand(req);
+  auto argv = update::localUpdateRunArgv(cmd);
+  if (!argv.ok()) {
+    validationFailure(resp, argv.error().message);
+    return resp;
+  }
+  const std::string logDir = ridorivoLogDir();
+  const LogSnapshot before = SnapshotLogDir(logDir);
+
+  auto [output, res] = runStreamed(*this, op.ctx(), "local-update:run-output", argv.value());
+  resp.output = output;
+  if (cmdexec::IsCancelled(res)) return resp;
+
+  // A new session that stops for a reboot or hands over to a continuation still
+  // did its work; a continuation that reports the same is not finished.
+  if (!cmd.IsContinue) res = core::AcceptExecResult(res, core::kRidorivoToolName);
+  if (res) {
+    Failure f = failureFromCommandResult(res);
+    resp.ok = false;
+    resp.error = shown(f.text);
+    resp.errors = f.cards.empty() ? oneCard(resp.error) : std::move(f.cards);
+    resp.targetTab = f.targetTab;
+  } else {
+    resp.ok = true;
+  }
+
+  enrichRunResponse("", kLocalIdentity, true, resp);
+  if (cmd.IsContinue) {
+    resp.targets = ensureSingleTargetPlaceholder(std::move(resp.targets), kLocalIdentity);
+    resp.targets = AttachLogDetails(resp.targets, logDir, before);
+    applyLogSeverity(resp.targets, resp.ok, resp.errors, true);
+  } else {
+    resp.targets = AttachLogDetails(resp.targets, logDir, before);
+  }
+  return resp;
+}
+
+}  // namespace orvik::guiapp

@@ -1,0 +1,55 @@
+#pragma once
+// Records of the local update operations: the request the Local Update screen
+// sends and the firmware list it asks for (also answered by the remote firmware
+// query).
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "desktop/guiapp/records.h"
+#include "internal/model/update_commands.h"
+
+namespace orvik::guiapp {
+
+struct LocalUpdateRequest {
+  std::string localInterface;  // "Inband" or "Redfish Host Interface"
+  std::string action;          // "--force_init" or "--continue"
+  std::string bmcUsername;
+  std::string bmcPassword;
+  bool isBundle = false;
+  bool forward = false;
+  bool skipCurpkgCheck = false;
+  bool skipDependCheck = false;
+  bool reboot = false;
+  bool poweroff = false;
+  std::string rollbackVersion;
+  std::string updateTargetVersion;
+  std::map<std::string, bool> firmwareList;
+  std::string firmwareCfg;
+  std::string rcFile;
+};
+// Lenient: missing keys, and members of another type, give zero values; a
+// firmware list entry that is not a boolean is left out. There is deliberately no
+// to_json: the request carries a password.
+void from_json(const json& j, LocalUpdateRequest& v);
+
+struct FirmwareListResponse {
+  bool ok = false;
+  bool cancelled = false;
+  uint64_t operationId = 0;
+  std::string error;
+  std::vector<OperationError> errors;
+  std::string output;
+  std::string ppm;
+  std::vector<std::string> firmwareTypes;
+  std::vector<std::string> bundleIds;
+};
+void to_json(json& j, const FirmwareListResponse& v);
+
+// The command record of a request; `IsContinue` exactly when the action is
+// "--continue".
+model::LocalUpdateCommand toLocalUpdateCommand(const LocalUpdateRequest& req);
+
+}  // namespace orvik::guiapp
