@@ -35,11 +35,14 @@ const OperationTable& Operations() {
   static const OperationTable table = [] {
     OperationTable t;
     AddCoreOperations(t);
+    AddFileOperations(t);
+    AddRcOperations(t);
     AddListFileOperations(t);
     AddBackendOperations(t);
     AddLocalUpdateOperations(t);
     AddBundleSyncOperations(t);
     AddSanitizeOperations(t);
+    AddOutcomeOperations(t);
     return t;
   }();
   return table;
