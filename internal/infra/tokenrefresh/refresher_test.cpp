@@ -224,3 +224,51 @@ TEST(TokenRefresher, StopAndStartRacesLeaveAConsistentState) {
 
 }  // namespace
 }  // namespace orvik::tokenrefresh
+
+namespace orvik::tokenrefresh {
+namespace {
+
+// A loop that ends late (its refresh was still in flight when Stop asked it to
+// leave) must not mark a loop started meanwhile as stopped: a later Stop would
+// then skip it and leave it refreshing after logout.
+TEST(TokenRefresher, ALateLoopExitDoesNotStopItsSuccessor) {
+  std::mutex mu;
+  std::condition_variable cv;
+  bool release = false;
+  std::atomic<int> calls{0};
+  Schedule s;
+  s.refresh = [&](const std::string& url) {
+    ++calls;
+    if (url == "https://first") {
+      std::unique_lock lock(mu);
+      cv.wait(lock, [&] { return release; });
+    }
+    return kRefreshOK;
+  };
+  s.wait = [](const Signal& stop, int) { return stop.WaitFor(std::chrono::seconds(30)); };
+  s.readToken = [] { return Result<TokenData>(MakeError("none")); };
+  s.now = [] { return int64_t{0}; };
+  TokenRefresher r(s);
+  r.Start("https://first");
+  while (calls.load() == 0) std::this_thread::yield();
+
+  std::thread stopper([&] { r.Stop(); });  // waits for the first loop's refresh
+  while (r.IsRunning()) std::this_thread::yield();
+  r.Start("https://second");
+  while (calls.load() < 2) std::this_thread::yield();
+  {
+    std::lock_guard lock(mu);
+    release = true;
+  }
+  cv.notify_all();
+  stopper.join();  // the first loop has left now
+  EXPECT_TRUE(r.IsRunning());
+  r.Stop();
+  EXPECT_FALSE(r.IsRunning());
+  int after = calls.load();
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(calls.load(), after);
+}
+
+}  // namespace
+}  // namespace orvik::tokenrefresh
