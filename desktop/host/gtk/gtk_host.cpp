@@ -1,0 +1,372 @@
+#include "desktop/host/gtk/gtk_host.h"
+
+#include <glib-unix.h>
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <future>
+#include <memory>
+#include <string>
+#include <thread>
+
+namespace orvik::host::gtk {
+
+namespace {
+
+constexpr const char* kScheme = "orvik";
+constexpr const char* kPageOrigin = "orvik://app/";
+constexpr const char* kStartUrl = "orvik://app/index.html";
+constexpr const char* kTitle = "Orvik Service GUI";
+
+// Events that arrive before the page's bridge module has loaded wait here.
+constexpr const char* kBootstrapScript =
+    "window.__orvikBridge = window.__orvikBridge || "
+    "{ pending: [], receive(m) { this.pending.push(m); } };";
+
+// Everything that touches GTK runs on the main thread; other threads hand their
+// work over through this one function. Sources of equal priority run in the order
+// they were added, so answers and events keep their order.
+void Dispatch(std::function<void()> fn) {
+  auto* boxed = new std::function<void()>(std::move(fn));
+  g_idle_add_full(
+      G_PRIORITY_DEFAULT,
+      [](gpointer data) -> gboolean {
+        (*static_cast<std::function<void()>*>(data))();
+        return G_SOURCE_REMOVE;
+      },
+      boxed, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+}
+
+class GtkHost : public guiapp::HostServices, public std::enable_shared_from_this<GtkHost> {
+ public:
+  GtkHost(guiapp::App& app, const OperationTable& table, std::span<const PageAsset> page)
+      : app_(app), table_(table), page_(page), mainThread_(std::this_thread::get_id()) {}
+
+  MaybeError Open();
+  void Run();
+  int InFlight() const { return inFlight_.load(); }
+
+  // HostServices
+  void Publish(const std::string& name, const json& args) override { hub_.Publish(name, args); }
+  Result<std::string> OpenFileDialog(const guiapp::FileDialogOptions& o) override {
+    return onMain<Result<std::string>>([&] { return fileDialog(o, false); });
+  }
+  Result<std::string> SaveFileDialog(const guiapp::FileDialogOptions& o) override {
+    return onMain<Result<std::string>>([&] { return fileDialog(o, true); });
+  }
+  void WarningDialog(const std::string& title, const std::string& message, const std::string& button) override {
+    onMain<int>([&] {
+      warningDialog(title, message, button);
+      return 0;
+    });
+  }
+  void Quit() override {
+    Dispatch([] { gtk_main_quit(); });
+  }
+
+ private:
+  // Runs `fn` on the main thread and waits for its value.
+  template <class T>
+  T onMain(const std::function<T()>& fn) {
+    if (std::this_thread::get_id() == mainThread_) return fn();
+    std::promise<T> done;
+    auto result = done.get_future();
+    Dispatch([&] { done.set_value(fn()); });
+    return result.get();
+  }
+
+  Result<std::string> fileDialog(const guiapp::FileDialogOptions& o, bool save);
+  void warningDialog(const std::string& title, const std::string& message, const std::string& button);
+  bool confirmClose();
+  void subscribePage();
+  void onCall(JSCValue* value, WebKitScriptMessageReply* reply);
+  void serve(WebKitURISchemeRequest* request);
+
+  static gboolean onCallSignal(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                               gpointer self) {
+    static_cast<GtkHost*>(self)->onCall(value, reply);
+    return TRUE;
+  }
+
+  guiapp::App& app_;
+  const OperationTable& table_;
+  std::span<const PageAsset> page_;
+  std::thread::id mainThread_;
+  EventHub hub_;
+  uint64_t pageSubscription_ = 0;
+  uint64_t pageGeneration_ = 0;  // main thread only
+  bool domReadyDone_ = false;
+  std::atomic<int> inFlight_{0};
+  GtkWidget* window_ = nullptr;
+  WebKitWebView* view_ = nullptr;
+};
+
+void GtkHost::serve(WebKitURISchemeRequest* request) {
+  const PageAsset* asset = FindAsset(page_, webkit_uri_scheme_request_get_path(request));
+  if (!asset) {
+    GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "not part of the page");
+    webkit_uri_scheme_request_finish_error(request, error);
+    g_error_free(error);
+    return;
+  }
+  // The page lives in static storage for the whole process: no copy, no free.
+  GInputStream* stream = g_memory_input_stream_new_from_data(asset->data.data(),
+                                                             static_cast<gssize>(asset->data.size()), nullptr);
+  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(asset->data.size()));
+  // The scheme response takes a bare type; parameters such as the charset would
+  // make WebKit refuse the script and the style sheet.
+  std::string_view mime = asset->mime.substr(0, asset->mime.find(';'));
+  webkit_uri_scheme_response_set_content_type(response, std::string(mime).c_str());
+  webkit_uri_scheme_response_set_status(response, 200, "OK");
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_append(headers, "Content-Security-Policy", std::string(PageSecurityPolicy()).c_str());
+  soup_message_headers_append(headers, "X-Content-Type-Options", "nosniff");
+  // With headers of its own the response takes its type from them, not from above.
+  soup_message_headers_append(headers, "Content-Type", std::string(asset->mime).c_str());
+  webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+  g_object_unref(stream);
+}
+
+void GtkHost::onCall(JSCValue* value, WebKitScriptMessageReply* reply) {
+  char* raw = jsc_value_to_string(value);
+  std::string body = raw ? raw : "";
+  g_free(raw);
+  JSCContext* context = jsc_value_get_context(value);
+  g_object_ref(context);
+  webkit_script_message_reply_ref(reply);
+  ++inFlight_;
+  auto self = shared_from_this();
+  // Each call gets its own thread so a long run never holds up other calls
+  // (a cancellation arrives while the operation it cancels is still running).
+  std::thread([self, body = std::move(body), context, reply] {
+    BridgeAnswer answer = HandleCall(self->app_, self->table_, body);
+    Dispatch([self, context, reply, text = std::move(answer.body)] {
+      JSCValue* result = jsc_value_new_string(context, text.c_str());
+      webkit_script_message_reply_return_value(reply, result);
+      g_object_unref(result);
+      webkit_script_message_reply_unref(reply);
+      g_object_unref(context);
+      --self->inFlight_;
+    });
+  }).detach();
+}
+
+void GtkHost::subscribePage() {
+  // A new document starts with whole texts; messages still queued for the old
+  // one are dropped by the generation check.
+  if (pageSubscription_) hub_.Unsubscribe(pageSubscription_);
+  uint64_t generation = ++pageGeneration_;
+  auto self = shared_from_this();
+  pageSubscription_ = hub_.Subscribe([self, generation](std::string message) {
+    Dispatch([self, generation, message = std::move(message)] {
+      if (generation != self->pageGeneration_ || !self->view_) return;
+      std::string script = "window.__orvikBridge && window.__orvikBridge.receive(" + json(message).dump() + ");";
+      webkit_web_view_evaluate_javascript(self->view_, script.c_str(), static_cast<gssize>(script.size()), nullptr,
+                                          nullptr, nullptr, nullptr, nullptr);
+    });
+  });
+}
+
+Result<std::string> GtkHost::fileDialog(const guiapp::FileDialogOptions& o, bool save) {
+  GtkFileChooserNative* native = gtk_file_chooser_native_new(
+      o.title.c_str(), GTK_WINDOW(window_), save ? GTK_FILE_CHOOSER_ACTION_SAVE : GTK_FILE_CHOOSER_ACTION_OPEN,
+      save ? "_Save" : "_Open", "_Cancel");
+  GtkFileChooser* chooser = GTK_FILE_CHOOSER(native);
+  if (!o.defaultDirectory.empty()) gtk_file_chooser_set_current_folder(chooser, o.defaultDirectory.c_str());
+  if (save) {
+    gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
+    if (!o.defaultFilename.empty()) gtk_file_chooser_set_current_name(chooser, o.defaultFilename.c_str());
+  }
+  for (const auto& f : o.filters) {
+    GtkFileFilter* filter = gtk_file_filter_new();
+    gtk_file_filter_set_name(filter, f.displayName.c_str());
+    for (const auto& p : f.patterns) gtk_file_filter_add_pattern(filter, p.c_str());
+    gtk_file_chooser_add_filter(chooser, filter);
+  }
+  std::string chosen;
+  if (gtk_native_dialog_run(GTK_NATIVE_DIALOG(native)) == GTK_RESPONSE_ACCEPT) {
+    char* name = gtk_file_chooser_get_filename(chooser);
+    if (name) chosen = name;
+    g_free(name);
+  }
+  g_object_unref(native);
+  return chosen;
+}
+
+void GtkHost::warningDialog(const std::string& title, const std::string& message, const std::string& button) {
+  GtkWidget* dialog = gtk_message_dialog_new(GTK_WINDOW(window_), GTK_DIALOG_MODAL, GTK_MESSAGE_WARNING,
+                                             GTK_BUTTONS_NONE, "%s", message.c_str());
+  gtk_window_set_title(GTK_WINDOW(dialog), title.c_str());
+  gtk_dialog_add_button(GTK_DIALOG(dialog), button.c_str(), GTK_RESPONSE_CLOSE);
+  gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_CLOSE);
+  gtk_dialog_run(GTK_DIALOG(dialog));
+  gtk_widget_destroy(dialog);
+}
+
+bool GtkHost::confirmClose() {
+  GtkWidget* dialog = gtk_message_dialog_new(
+      GTK_WINDOW(window_), GTK_DIALOG_MODAL, GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE, "%s",
+      "A firmware update, erase or decommission run is still in progress.");
+  gtk_message_dialog_format_secondary_text(
+      GTK_MESSAGE_DIALOG(dialog), "%s",
+      "If you close the application now, the run continues without it and its result is not shown. "
+      "Close anyway?");
+  gtk_window_set_title(GTK_WINDOW(dialog), "Run in progress");
+  gtk_dialog_add_button(GTK_DIALOG(dialog), "Keep Open", GTK_RESPONSE_CANCEL);
+  gtk_dialog_add_button(GTK_DIALOG(dialog), "Close Anyway", GTK_RESPONSE_ACCEPT);
+  gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
+  int response = gtk_dialog_run(GTK_DIALOG(dialog));
+  gtk_widget_destroy(dialog);
+  return response == GTK_RESPONSE_ACCEPT;
+}
+
+MaybeError GtkHost::Open() {
+  std::string dataDir = std::string(g_get_user_data_dir()) + "/orvik-service-gui";
+  std::string cacheDir = std::string(g_get_user_cache_dir()) + "/orvik-service-gui";
+  // localStorage lives in the data directory, so the tour and the wizard's
+  // remembered values survive a restart.
+  WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
+      "base-data-directory", dataDir.c_str(), "base-cache-directory", cacheDir.c_str(), nullptr);
+  WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data);
+  g_object_unref(data);
+  webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+  webkit_web_context_register_uri_scheme(
+      context, kScheme,
+      [](WebKitURISchemeRequest* request, gpointer self) { static_cast<GtkHost*>(self)->serve(request); }, this,
+      nullptr);
+  webkit_security_manager_register_uri_scheme_as_secure(webkit_web_context_get_security_manager(context), kScheme);
+
+  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  webkit_user_content_manager_register_script_message_handler_with_reply(content, "guiapp", nullptr);
+  g_signal_connect(content, "script-message-with-reply-received::guiapp", G_CALLBACK(onCallSignal), this);
+  WebKitUserScript* bootstrap =
+      webkit_user_script_new(kBootstrapScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(content, bootstrap);
+  webkit_user_script_unref(bootstrap);
+
+  WebKitSettings* settings = webkit_settings_new();
+#ifdef ORVIK_DEVTOOLS
+  webkit_settings_set_enable_developer_extras(settings, TRUE);
+#else
+  webkit_settings_set_enable_developer_extras(settings, FALSE);
+#endif
+  webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+  webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
+
+  view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
+                                       content, "settings", settings, nullptr));
+  g_object_unref(settings);
+  g_object_unref(content);
+  g_object_unref(context);
+
+  GdkRGBA background{18 / 255.0, 24 / 255.0, 38 / 255.0, 1.0};
+  webkit_web_view_set_background_color(view_, &background);
+
+  // The view shows the embedded page and nothing else: links, redirects and
+  // new windows towards anything else are refused.
+  g_signal_connect(view_, "decide-policy",
+                   G_CALLBACK(+[](WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                  gpointer) -> gboolean {
+                     if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+                       webkit_policy_decision_ignore(decision);
+                       return TRUE;
+                     }
+                     if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
+                       WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+                           WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+                       const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+                       if (!uri || !g_str_has_prefix(uri, kPageOrigin)) {
+                         webkit_policy_decision_ignore(decision);
+                         return TRUE;
+                       }
+                     }
+                     return FALSE;
+                   }),
+                   nullptr);
+#ifndef ORVIK_DEVTOOLS
+  // The default menu offers Reload, Back and Forward, which would throw away the page's state.
+  g_signal_connect(view_, "context-menu",
+                   G_CALLBACK(+[](WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*,
+                                  gpointer) -> gboolean { return TRUE; }),
+                   nullptr);
+#endif
+  g_signal_connect(view_, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer self) {
+                     auto* host = static_cast<GtkHost*>(self);
+                     if (event == WEBKIT_LOAD_COMMITTED) host->subscribePage();
+                     if (event == WEBKIT_LOAD_FINISHED && !host->domReadyDone_) {
+                       host->domReadyDone_ = true;
+                       // Outside the signal handler: DomReady may run a modal dialog.
+                       auto keep = host->shared_from_this();
+                       Dispatch([keep] { keep->app_.DomReady(); });
+                     }
+                   }),
+                   this);
+
+  window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_title(GTK_WINDOW(window_), kTitle);
+  gtk_window_set_default_size(GTK_WINDOW(window_), 1024, 768);
+  GtkCssProvider* css = gtk_css_provider_new();
+  gtk_css_provider_load_from_data(css, "window { background-color: rgb(18, 24, 38); }", -1, nullptr);
+  gtk_style_context_add_provider(gtk_widget_get_style_context(window_), GTK_STYLE_PROVIDER(css),
+                                 GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  g_object_unref(css);
+  gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+
+  g_signal_connect(window_, "delete-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer self) -> gboolean {
+                     auto* host = static_cast<GtkHost*>(self);
+                     // Closing during a tracked run would orphan the tool mid-flash.
+                     if (host->app_.HasActiveRun() && !host->confirmClose()) return TRUE;
+                     return FALSE;
+                   }),
+                   this);
+  g_signal_connect(window_, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer self) {
+                     static_cast<GtkHost*>(self)->view_ = nullptr;
+                     gtk_main_quit();
+                   }),
+                   this);
+  auto quitOnSignal = +[](gpointer) -> gboolean {
+    gtk_main_quit();
+    return G_SOURCE_CONTINUE;
+  };
+  g_unix_signal_add(SIGINT, quitOnSignal, nullptr);
+  g_unix_signal_add(SIGTERM, quitOnSignal, nullptr);
+  return std::nullopt;
+}
+
+void GtkHost::Run() {
+  gtk_widget_show_all(window_);
+  webkit_web_view_load_uri(view_, kStartUrl);
+  gtk_main();
+}
+
+}  // namespace
+
+MaybeError RunWindow(guiapp::App& app, const OperationTable& table, std::span<const PageAsset> page, int& argc,
+                     char**& argv) {
+  if (!gtk_init_check(&argc, &argv)) {
+    const char* display = g_getenv("DISPLAY");
+    return Error{display && *display ? std::string("cannot open display ") + display
+                                     : std::string("cannot open a display: DISPLAY is not set")};
+  }
+  auto host = std::make_shared<GtkHost>(app, table, page);
+  if (auto err = host->Open()) return err;
+  app.Startup(host);  // before the page loads: enters the working directory, checks the tool
+  host->Run();
+  app.Shutdown();
+  if (host->InFlight() > 0) {
+    // Calls still running (a tracked run the user chose to leave) use the App
+    // that would be destroyed on return; the tool itself is not waited for.
+    std::fflush(nullptr);
+    std::_Exit(0);
+  }
+  return std::nullopt;
+}
+
+}  // namespace orvik::host::gtk
