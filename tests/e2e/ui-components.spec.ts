@@ -206,6 +206,19 @@ test.describe('error card', () => {
     await expect.poll(() => page.evaluate(() => (window as unknown as { shakes: number }).shakes)).toBeGreaterThan(0);
   });
 
+  test('an information card shows no headline, starts open and leaves the focus alone', async ({ page }) => {
+    const button = page.getByTestId('show-info');
+    await button.click();
+    const info = page.getByTestId('lab-info');
+    await expect(info).toHaveAttribute('data-variant', 'info');
+    await expect(info.locator('.error-card__headline')).toHaveCount(0);
+    await expect(info.locator('.error-card__message')).toHaveText('The BMC restarts after the update.');
+    await expect(info.locator('[data-card-toggle]')).toHaveAttribute('aria-expanded', 'true');
+    await expect(info.getByText('Wait five minutes.')).toBeVisible();
+    await expect(info).toHaveAttribute('role', 'group');
+    await expect(button).toBeFocused();
+  });
+
   test('a lone HTTP status gives a plain header with the badge', async ({ page }) => {
     await page.getByTestId('fail-http404').click();
     await expect(card(page).getByTestId('http-badge')).toHaveText('HTTP 404');

@@ -34,9 +34,10 @@ interface LabState {
   status: string;
   path: string;
   choice: string;
+  info: boolean;
 }
 
-const s: LabState = { result: '', tokens: [], errors: [], raw: '', status: '', path: '', choice: 'b' };
+const s: LabState = { result: '', tokens: [], errors: [], raw: '', status: '', path: '', choice: 'b', info: false };
 
 const FAILURES: Record<string, { errors: OperationError[]; raw: string }> = {
   a: {
@@ -111,9 +112,20 @@ function draw(host: HTMLElement): void {
         </div>
         <div class="lab-row">
           ${Object.keys(FAILURES).map((k) => html`<button class="btn btn--small" data-testid=${`fail-${k}`} @click=${() => { s.errors = structuredClone(FAILURES[k]!.errors); s.raw = FAILURES[k]!.raw; draw(host); }}>fail ${k}</button>`)}
+          <button class="btn btn--small" data-testid="show-info" @click=${() => { s.info = true; draw(host); }}>info</button>
           <button class="btn btn--small" data-testid="fail-clear" @click=${() => { s.errors = []; s.raw = ''; draw(host); }}>clear</button>
         </div>
-        <div class="lab-cards">${errorCard({ title: 'Operation failed', errors: s.errors, rawOutput: s.raw, idPrefix: 'lab', testId: 'lab-card' })}</div>
+        <div class="lab-cards">${errorCard({ title: 'Operation failed', errors: s.errors, rawOutput: s.raw, idPrefix: 'lab', testId: 'lab-card' })}
+          ${s.info
+            ? errorCard({
+                title: 'Update process information',
+                variant: 'info',
+                expanded: true,
+                idPrefix: 'lab',
+                testId: 'lab-info',
+                errors: [{ programErrorCode: 'I1', description: 'Pending reboot', message: 'The BMC restarts after the update.', severity: 'info', instruction: 'Wait five minutes.' }],
+              })
+            : nothing}</div>
         <div class="lab-grid">
           <label>Password ${passwordBox({ id: 'lab-password', value: '' })}</label>
           <label>RC file ${browseBox({ id: 'lab-rc', value: s.path, placeholder: './orviksvcrc.xml', onBrowse: async () => { const p = await pickFile({ kind: 'xml' }); if (p) { s.path = p; draw(host); } } })}</label>
