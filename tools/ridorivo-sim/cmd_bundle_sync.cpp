@@ -152,6 +152,11 @@ int pull(const Args& args, const std::string& action, const std::string& mirror)
   if (mirror.empty()) {
     return fail(5, "Missing option", "5.2", "--mirror_file needs a file name.", "Name the mirror file to write.");
   }
+  const fs::path folder = fs::path(mirror).parent_path();
+  if (!folder.empty() && !fs::is_directory(folder)) {
+    return fail(11, "Cannot write the mirror file", "11.1", "The folder " + folder.string() + " does not exist.",
+                "Create the folder or choose another mirror file.");
+  }
   if (fs::exists(mirror) && !HasFlag(args, "--overwrite")) {
     return fail(10, "Mirror file already exists", "10.1", "The file " + mirror + " already exists.",
                 "Use --overwrite to replace it.");
@@ -203,7 +208,7 @@ int pull(const Args& args, const std::string& action, const std::string& mirror)
   auto add = [&](const std::string& name, std::string body) {
     bodies.push_back(std::move(body));
     zip_source_t* src = zip_source_buffer(z, bodies.back().data(), bodies.back().size(), 0);
-    zip_file_add(z, name.c_str(), src, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
+    if (src && zip_file_add(z, name.c_str(), src, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) < 0) zip_source_free(src);
   };
   add("README.txt", "Mirror archive written by BundleSync.\n");
   for (const auto& [ppm, b] : chosen) {
