@@ -215,17 +215,29 @@ void writePids(pid_t grandchild) {
 }
 
 void playLarge(int mebibytes) {
-  // 64-byte numbered lines written in 64 KiB blocks, the way a busy tool fills a pipe.
+  // 64-byte numbered lines written in 64 KiB blocks, the way a busy tool fills a
+  // pipe. The line number is counted up in place: the simulator must cost far
+  // less than the runner it is measuring.
   constexpr size_t kLine = 64;
   constexpr size_t kBlock = 64 * 1024;
-  std::string block(kBlock, '.');
-  long number = 0;
+  constexpr size_t kDigits = 5;  // "Line " comes first
+  std::string line = "Line 00000000 of the large output ";
+  line.resize(kLine - 1, '.');
+  line += '\n';
+  std::string block;
+  block.reserve(kBlock);
   for (int b = 0; b < mebibytes * 16; ++b) {
+    block.clear();
     for (size_t at = 0; at < kBlock; at += kLine) {
-      char head[kLine];
-      int n = std::snprintf(head, sizeof head, "Line %08ld of the large output ", number++);
-      block.replace(at, static_cast<size_t>(n), head, static_cast<size_t>(n));
-      block[at + kLine - 1] = '\n';
+      block += line;
+      for (size_t d = kDigits + 7;; --d) {  // increment the eight-digit number
+        if (line[d] != '9') {
+          ++line[d];
+          break;
+        }
+        line[d] = '0';
+        if (d == kDigits) break;
+      }
     }
     Out(block);
   }

@@ -17,6 +17,12 @@ bool isParameterByte(char c) { return c >= 0x30 && c <= 0x3F; }
 }  // namespace
 
 std::string ColourCodeFilter::Feed(std::string_view piece) {
+  std::string out;
+  FeedInto(piece, out);
+  return out;
+}
+
+void ColourCodeFilter::FeedInto(std::string_view piece, std::string& out) {
   std::string joined;
   std::string_view s = piece;
   if (!pending_.empty()) {
@@ -25,8 +31,6 @@ std::string ColourCodeFilter::Feed(std::string_view piece) {
     pending_.clear();
     s = joined;
   }
-  std::string out;
-  out.reserve(s.size());
   size_t i = 0;
   while (i < s.size()) {
     size_t esc = s.find(kEsc, i);
@@ -61,12 +65,28 @@ std::string ColourCodeFilter::Feed(std::string_view piece) {
     out += kEsc;
     i = j;
   }
-  return out;
 }
 
 void CommandOutput::Append(std::string_view text) {
   text_.append(text);
   replacePrompts();
+}
+
+void CommandOutput::AppendRaw(std::string_view piece, ColourCodeFilter& colours) {
+  // Grow eightfold rather than twofold: every growth copies the text into fresh
+  // pages, and faulting those in costs more than the address space reserved (pages
+  // never written are never backed by memory).
+  if (text_.size() + piece.size() + CommandOutput::kPromptNotice.size() > text_.capacity()) {
+    text_.reserve(std::max<size_t>(64 * 1024, (text_.size() + piece.size()) * 8));
+  }
+  colours.FeedInto(piece, text_);
+  replacePrompts();
+}
+
+std::string CommandOutput::Take() {
+  std::string out = std::move(text_);
+  *this = CommandOutput();
+  return out;
 }
 
 // Mirrors "Press ENTER.+[\r\n]+" without rescanning old text. For a prompt at q:

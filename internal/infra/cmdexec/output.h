@@ -19,6 +19,8 @@ class ColourCodeFilter {
   // Returns the cleaned text of `piece`, without a trailing colour-code prefix
   // (that waits for the next piece).
   std::string Feed(std::string_view piece);
+  // The same, appended to `out`.
+  void FeedInto(std::string_view piece, std::string& out);
   // The held-back prefix; a run that ends with one drops it (it is only part of an
   // escape sequence, never text).
   const std::string& Pending() const { return pending_; }
@@ -37,7 +39,12 @@ class CommandOutput {
       "Please wait until multi-system command finished. Or check the log file for current progress.\n";
 
   void Append(std::string_view text);
+  // Appends a raw piece of tool output: colour codes removed through `colours`,
+  // then the prompt replaced. One copy of the bytes, straight into the output.
+  void AppendRaw(std::string_view piece, ColourCodeFilter& colours);
   const std::string& Text() const { return text_; }
+  // Hands the text over; the output is empty afterwards.
+  std::string Take();
 
  private:
   void replacePrompts();

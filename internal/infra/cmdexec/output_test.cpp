@@ -126,5 +126,18 @@ TEST(CommandOutput, PromptShownUnchangedUntilItsLineEnds) {
   EXPECT_EQ(out.Text(), "Working\n" + std::string(CommandOutput::kPromptNotice) + "Done\n");
 }
 
+TEST(CommandOutput, RawPiecesAreCleanedBeforeThePromptIsSought) {
+  CommandOutput out;
+  ColourCodeFilter colours;
+  out.AppendRaw("ok\nPress \x1B[1mENTER\x1B[0m now\x1B[3", colours);
+  EXPECT_EQ(out.Text(), "ok\nPress ENTER now");
+  out.AppendRaw("1m\r\nnext", colours);
+  EXPECT_EQ(out.Text(), "ok\n" + std::string(CommandOutput::kPromptNotice) + "next");
+  EXPECT_EQ(out.Take(), "ok\n" + std::string(CommandOutput::kPromptNotice) + "next");
+  EXPECT_EQ(out.Text(), "");
+  out.AppendRaw("again\n", colours);
+  EXPECT_EQ(out.Text(), "again\n");
+}
+
 }  // namespace
 }  // namespace orvik::cmdexec

@@ -147,8 +147,7 @@ ExecResult execCommand(const ContextPtr& ctx, const OutputCallback& onOutput, co
       continue;
     }
     if (r.status != ReadResult::Status::Data) break;  // end, cancellation or a read error
-    std::string clean = colours.Feed(std::string_view(buf.get(), r.bytes));
-    if (!clean.empty()) output.Append(clean);
+    output.AppendRaw(std::string_view(buf.get(), r.bytes), colours);
     if (onOutput) {
       onOutput(output.Text());
       quietNoticeDue = true;
@@ -159,7 +158,7 @@ ExecResult execCommand(const ContextPtr& ctx, const OutputCallback& onOutput, co
   const ExitStatus status = proc->Wait();
   if (watch != 0) c->RemoveCallback(watch);
 
-  std::string text = output.Text();
+  std::string text = output.Take();
   if (c->Done()) {
     std::string message = text.empty() ? "Cancelled by user." : text;
     return {std::move(text), resultOf({guiError(kCancelledDescription, std::move(message), "")})};
