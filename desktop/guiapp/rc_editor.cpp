@@ -138,7 +138,9 @@ std::string App::ValidateRcFileSelection(const std::string& mode, const std::str
   if (m == "open") {
     if (str::TrimView(path).empty()) return "Please provide RC file path.";
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return "RC file does not exist: " + path;
+    if (path.find('\0') != std::string::npos || ::stat(path.c_str(), &st) != 0) {
+      return "RC file does not exist: " + path;
+    }
   }
   return "";
 }

@@ -17,6 +17,9 @@ Error SysError(const std::string& op, const std::string& path, int err) {
   return Error{op + " " + path + ": " + std::strerror(err)};
 }
 
+// A C path ends at its first NUL: a name holding one would name another file.
+bool HasNul(const std::string& path) { return path.find('\0') != std::string::npos; }
+
 class Fd {
  public:
   explicit Fd(int fd) : fd_(fd) {}
@@ -51,6 +54,7 @@ int RenameNoReplace(const char* from, const char* to) {
 }  // namespace
 
 Result<std::string> ReadRegularFile(const std::string& path, size_t maxBytes) {
+  if (HasNul(path)) return SysError("open", path, EINVAL);
   // O_NONBLOCK: opening a FIFO for reading must not wait for a writer.
   Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
   if (fd.get() < 0) return SysError("open", path, errno);
@@ -80,6 +84,7 @@ Result<std::string> ReadRegularFile(const std::string& path, size_t maxBytes) {
 }
 
 Result<bool> PathExists(const std::string& path) {
+  if (HasNul(path)) return SysError("stat", path, EINVAL);
   struct stat st {};
   if (::lstat(path.c_str(), &st) == 0) return true;
   if (errno == ENOENT) return false;
@@ -88,6 +93,10 @@ Result<bool> PathExists(const std::string& path) {
 
 ReplaceOutcome ReplaceFile(const std::string& path, const std::string& content, const ReplaceOptions& options) {
   ReplaceOutcome out;
+  if (HasNul(path)) {
+    out.error = SysError("create", path, EINVAL);
+    return out;
+  }
   std::filesystem::path target(path);
   std::filesystem::path dir = target.parent_path();
   if (dir.empty()) dir = ".";

@@ -41,6 +41,10 @@ TEST_F(FileIoTest, ReadRefusesWhatIsNotASmallRegularFile) {
   std::ofstream(Path("big")) << std::string(2048, 'x');
   EXPECT_FALSE(ReadRegularFile(Path("big"), 1024).ok());
   EXPECT_EQ(*ReadRegularFile(Path("big"), 2048), std::string(2048, 'x'));
+  // A name with a NUL would otherwise open the file named by its first part.
+  EXPECT_FALSE(ReadRegularFile(Path("big") + std::string(1, '\0') + "x").ok());
+  EXPECT_TRUE(ReplaceFile(Path("big") + std::string(1, '\0') + "x", "y", ReplaceOptions{}).error.has_value());
+  EXPECT_EQ(*ReadRegularFile(Path("big")), std::string(2048, 'x'));
 }
 
 TEST_F(FileIoTest, ReplaceWritesWholeFilesWithTheirMode) {
