@@ -8,6 +8,7 @@
 
 #include "desktop/guiapp/app.h"
 #include "internal/infra/base/strings.h"
+#include "internal/infra/cmdexec/runner.h"
 
 namespace orvik::guiapp {
 
@@ -308,20 +309,8 @@ std::string PreviewCommand(const std::vector<std::string>& args) {
 }
 
 std::vector<std::string> RedactArgs(const std::vector<std::string>& args) {
-  std::vector<std::string> out = args;
-  for (size_t i = 0; i < out.size(); ++i) {
-    for (auto opt : kSecretOptions) {
-      if (out[i] == opt) {
-        if (i + 1 < out.size()) out[++i] = kMask;
-        break;
-      }
-      if (out[i].size() > opt.size() && out[i].starts_with(opt)) {
-        out[i] = std::string(opt) + kMask;
-        break;
-      }
-    }
-  }
-  return out;
+  // One rule for every command line shown: the runner masks its own messages the same way.
+  return cmdexec::RedactArgs(args);
 }
 
 std::string DisplayCommand(const std::vector<std::string>& args) { return PreviewCommand(RedactArgs(args)); }
