@@ -1,0 +1,114 @@
+#!/usr/bin/env bash
+# Desktop smoke test: starts the real window under Xvfb.
+#   tests/e2e/desktop_smoke.sh BUILD_DIR [SCREENSHOT_DIR]
+# 1. Without the tool: the window opens, the warning "ridorivo not found" with its
+#    one button appears after the page loaded, and "Exit" ends the process.
+# 2. With the simulator as ./ridorivo: the window shows the booted page on the
+#    window's background colour and no warning; a screenshot is kept.
+# Re-runs itself under xvfb-run when there is no display.
+set -euo pipefail
+
+build=$(cd "${1:?usage: desktop_smoke.sh BUILD_DIR [SCREENSHOT_DIR]}" && pwd)
+shots=${2:-$build/desktop-smoke}
+if [[ -z "${ORVIK_SMOKE_UNDER_XVFB:-}" ]]; then
+  export ORVIK_SMOKE_UNDER_XVFB=1
+  exec xvfb-run -a -s "-screen 0 1280x900x24" "$0" "$build" "$shots"
+fi
+
+app=$build/orvik-service-gui
+sim=$build/sim/ridorivo
+mkdir -p "$shots"
+work=$(mktemp -d /tmp/orvik-desktop-smoke-XXXXXX)
+pid=
+cleanup() {
+  if [[ -n "$pid" ]] && kill -0 "$pid" 2>/dev/null; then kill "$pid" 2>/dev/null || true; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*" >&2
+  import -window root "$shots/failure.png" 2>/dev/null || true
+  [[ -f "$work/app.log" ]] && sed 's/^/  app: /' "$work/app.log" >&2
+  exit 1
+}
+
+# Waits up to $2 seconds for a window whose title is exactly $1; prints its id.
+wait_window() {
+  local title=$1 seconds=$2 id
+  for ((i = 0; i < seconds * 5; i++)); do
+    id=$(xdotool search --name "^${title}\$" 2>/dev/null | head -1 || true)
+    if [[ -n "$id" ]]; then
+      echo "$id"
+      return 0
+    fi
+    kill -0 "$pid" 2>/dev/null || return 1
+    sleep 0.2
+  done
+  return 1
+}
+
+# Waits up to $1 seconds for the application to end; fails if it does not.
+wait_exit() {
+  for ((i = 0; i < $1 * 5; i++)); do
+    if ! kill -0 "$pid" 2>/dev/null; then
+      local rc=0
+      wait "$pid" || rc=$?
+      pid=
+      return $rc
+    fi
+    sleep 0.2
+  done
+  return 124
+}
+
+start_app() {  # workspace
+  # A private home and data directory: no download folders, no stored tour state.
+  mkdir -p "$work/home"
+  (cd "$1" && HOME="$work/home" XDG_DATA_HOME="$work/home/data" XDG_CACHE_HOME="$work/home/cache" \
+    exec "$app") >"$work/app.log" 2>&1 &
+  pid=$!
+}
+
+# ---- 1: no tool ----
+mkdir -p "$work/no-tool"
+start_app "$work/no-tool"
+main=$(wait_window "Orvik Service GUI" 30) || fail "the main window did not appear"
+dialog=$(wait_window "ridorivo not found" 30) || fail "the missing-tool warning did not appear"
+sleep 0.5
+import -window root "$shots/missing-tool.png"
+# The dialog has one button, "Exit", which is also its default: Return presses it.
+xdotool windowfocus --sync "$dialog" 2>/dev/null || true
+xdotool key --clearmodifiers Return
+if ! wait_exit 15; then
+  fail "the application kept running after Exit"
+fi
+echo "ok - missing tool: warning shown, Exit ended the application"
+
+# ---- 2: with the tool ----
+mkdir -p "$work/with-tool"
+cp "$sim" "$work/with-tool/ridorivo"
+chmod 0755 "$work/with-tool/ridorivo"
+start_app "$work/with-tool"
+main=$(wait_window "Orvik Service GUI" 30) || fail "the main window did not appear"
+sleep 4  # page load, boot calls, fonts
+if xdotool search --name "^ridorivo not found\$" >/dev/null 2>&1; then
+  fail "the missing-tool warning appeared although the tool is present"
+fi
+geometry=$(xdotool getwindowgeometry "$main" | awk '/Geometry/ {print $2}')
+[[ "$geometry" == "1024x768" ]] || fail "window size is $geometry, not 1024x768"
+# Close the tour if it opened, so the screenshot shows the page itself.
+xdotool windowfocus --sync "$main" 2>/dev/null || true
+xdotool key --clearmodifiers Escape
+sleep 1
+import -window "$main" "$shots/desktop-window.png"
+# A corner of the page shows the window's background colour 18, 24, 38.
+pixel=$(convert "$shots/desktop-window.png" -crop 1x1+1010+760 -format '%[fx:int(255*r)],%[fx:int(255*g)],%[fx:int(255*b)]' info:)
+[[ "$pixel" == "18,24,38" ]] || fail "background at the bottom right is $pixel, not 18,24,38"
+# The page drew more than the background: the screenshot has many colours.
+colours=$(convert "$shots/desktop-window.png" -format '%k' info:)
+((colours > 50)) || fail "the page looks empty ($colours colours)"
+kill -TERM "$pid"
+wait_exit 15 || fail "the application did not end on SIGTERM"
+echo "ok - with the tool: page booted in a 1024x768 window without a warning"
+echo "2 passed, 0 failed"
