@@ -1,5 +1,6 @@
 #include "desktop/guiapp/rc_editor.h"
 
+#include <re2/re2.h>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -71,10 +72,37 @@ constexpr const char* kLoadFirst = "Please load RC configuration first.";
 
 bool IsSecretLabel(const std::string& label) { return str::Contains(str::ToLower(label), "password"); }
 
+// A proxy setting may carry a password: protocol://user:password@address[:port].
+bool IsProxyNode(const xmlparser::Node* n) {
+  const std::string* func = n->FindAttr("func");
+  return func != nullptr && str::Trim(*func) == "CheckProxy";
+}
+
+bool SplitProxyPassword(const std::string& value, std::string& head, std::string& password, std::string& tail) {
+  static const RE2 kProxyCredentials(R"(^([A-Za-z][A-Za-z0-9+.\-]*://[^:@/]*:)([^@]*)(@.*)$)");
+  return RE2::FullMatch(value, kProxyCredentials, &head, &password, &tail);
+}
+
+std::string MaskProxy(const std::string& value) {
+  std::string head, password, tail;
+  if (!SplitProxyPassword(value, head, password, tail) || password.empty()) return value;
+  return head + std::string(kMaskedSecret) + tail;
+}
+
+// The typed proxy with the placeholder in the password's place takes the
+// password of the stored proxy.
+std::string RestoreProxy(const std::string& typed, const std::string& stored) {
+  std::string head, password, tail, sHead, sPassword, sTail;
+  if (!SplitProxyPassword(typed, head, password, tail) || password != kMaskedSecret) return typed;
+  if (!SplitProxyPassword(stored, sHead, sPassword, sTail) || sPassword.empty()) return typed;
+  return head + sPassword + tail;
+}
+
 // Whether the file to be written holds a password, which keeps it from other users.
 bool HoldsCredentials(const xmlparser::Node* n) {
   if (n == nullptr) return false;
   if (!n->IsComment() && IsSecretLabel(n->name.local) && !str::TrimView(n->text).empty()) return true;
+  if (!n->IsComment() && n->name.local == "Proxy" && MaskProxy(n->text) != n->text) return true;
   for (const auto* c : n->children) {
     if (HoldsCredentials(c)) return true;
   }
@@ -88,8 +116,11 @@ std::vector<RcSectionPreview> toPreview(const std::vector<rceditor::SectionPrevi
     RcSectionPreview p;
     p.name = s.Name;
     for (const auto& f : s.Fields) {
-      p.fields.push_back(RcFieldPreview{f.Path, f.Label, IsSecretLabel(f.Label) ? MaskSecret(f.Value) : f.Value,
-                                        f.Required, f.FieldType, f.Options, f.DefaultVal, f.FuncName, f.Hint});
+      std::string value = f.Value;
+      if (IsSecretLabel(f.Label)) value = MaskSecret(value);
+      if (str::Trim(f.FuncName) == "CheckProxy") value = MaskProxy(value);
+      p.fields.push_back(RcFieldPreview{f.Path, f.Label, value, f.Required, f.FieldType, f.Options, f.DefaultVal,
+                                        f.FuncName, f.Hint});
     }
     out.push_back(std::move(p));
   }
@@ -197,7 +228,9 @@ RcSetFieldResponse App::SetRcField(const RcSetFieldRequest& req) {
     r.warning = rceditor::validateRcNode(current);
     return r;
   }
-  auto set = rc.editor->SetField(req.path, req.value);
+  std::string value = req.value;
+  if (current != nullptr && IsProxyNode(current)) value = RestoreProxy(value, current->text);
+  auto set = rc.editor->SetField(req.path, value);
   if (!set.ok()) {
     r.error = set.error().message;
     return r;

@@ -196,6 +196,17 @@ TEST_F(RcFacadeTest, StoredPasswordIsMaskedAndKeptOwnerOnly) {
 
   auto reopened = app_.LoadRc({"open", Path("cred.xml")});
   EXPECT_EQ(json(reopened).dump().find("s3cret"), std::string::npos);
+
+  // A proxy URL shows its password masked; edits around the placeholder keep it.
+  const std::string proxy = "OrvikServiceConfig->GlobalCfg->Proxy";
+  ASSERT_TRUE(app_.SetRcField({proxy, "socks5://u:p%40ss@127.0.0.1:1080"}).ok);
+  const std::string masked = "socks5://u:" + std::string(kMaskedSecret) + "@127.0.0.1:1080";
+  EXPECT_EQ(Field(app_.GetRcConfiguration(), proxy)->value, masked);
+  ASSERT_TRUE(app_.SetRcField({proxy, "socks5://u:" + std::string(kMaskedSecret) + "@10.0.0.1:1081"}).ok);
+  ASSERT_TRUE(app_.SaveRc({""}).ok);
+  EXPECT_NE(Read(Path("cred.xml")).find("<Proxy>socks5://u:p%40ss@10.0.0.1:1081</Proxy>"), std::string::npos);
+  ASSERT_TRUE(app_.SetRcField({proxy, "https://proxy.example:3128"}).ok);
+  EXPECT_EQ(Field(app_.GetRcConfiguration(), proxy)->value, "https://proxy.example:3128");
 }
 
 TEST_F(RcFacadeTest, RecordsOmitEmptyMembersAndOperationsAreRegistered) {
