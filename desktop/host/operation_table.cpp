@@ -40,6 +40,7 @@ const OperationTable& Operations() {
     AddListFileOperations(t);
     AddBackendOperations(t);
     AddLocalUpdateOperations(t);
+    AddRemoteUpdateOperations(t);
     AddBundleSyncOperations(t);
     AddSanitizeOperations(t);
     AddOutcomeOperations(t);

@@ -53,6 +53,7 @@ void AddRcOperations(OperationTable& table);
 void AddListFileOperations(OperationTable& table);
 void AddBackendOperations(OperationTable& table);
 void AddLocalUpdateOperations(OperationTable& table);
+void AddRemoteUpdateOperations(OperationTable& table);
 void AddBundleSyncOperations(OperationTable& table);
 void AddSanitizeOperations(OperationTable& table);
 void AddOutcomeOperations(OperationTable& table);

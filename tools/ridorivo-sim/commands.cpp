@@ -11,6 +11,7 @@ int CmdBundleInfo(const Args& args);
 int CmdBundleSync(const Args& args);
 int CmdSecureErase(const Args& args);
 int CmdDecomServer(const Args& args);
+int CmdRemoteUpdate(const Args& args);
 
 const std::map<std::string, CommandFn>& Commands() {
   static const std::map<std::string, CommandFn> table = {
@@ -22,6 +23,7 @@ const std::map<std::string, CommandFn>& Commands() {
       {"BundleSync", CmdBundleSync},
       {"SecureErase", CmdSecureErase},
       {"DecomServer", CmdDecomServer},
+      {"RemoteUpdate", CmdRemoteUpdate},
   };
   return table;
 }

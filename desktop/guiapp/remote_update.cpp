@@ -1,0 +1,506 @@
+// The remote update operations: interface lists, the firmware and bundle queries
+// of managed systems (with their phase events), the dry-run preview and the run
+// with one log-rated card per target.
+#include "desktop/guiapp/remote_update.h"
+
+#include <algorithm>
+
+#include "desktop/guiapp/app.h"
+#include "desktop/guiapp/failure.h"
+#include "desktop/guiapp/local_update.h"
+#include "desktop/guiapp/log_details.h"
+#include "desktop/guiapp/output_redaction.h"
+#include "desktop/guiapp/target_outcomes.h"
+#include "internal/infra/base/json_util.h"
+#include "internal/infra/base/strings.h"
+#include "internal/infra/cmdexec/runner.h"
+#include "internal/service/core/rc_read.h"
+#include "internal/service/update/bundle_info.h"
+#include "internal/service/update/local_update_cmd.h"
+#include "internal/service/update/remote_update_cmd.h"
+
+namespace orvik::guiapp {
+
+using jsonutil::GetIfPresent;
+using jsonutil::PutIfNotEmpty;
+
+void from_json(const json& j, RemoteUpdateRequest& v) {
+  GetIfPresent(j, "remoteInterface", v.remoteInterface);
+  GetIfPresent(j, "bmcIp", v.bmcIp);
+  GetIfPresent(j, "bmcUsername", v.bmcUsername);
+  GetIfPresent(j, "bmcPassword", v.bmcPassword);
+  GetIfPresent(j, "osIp", v.osIp);
+  GetIfPresent(j, "osUsername", v.osUsername);
+  GetIfPresent(j, "osPassword", v.osPassword);
+  GetIfPresent(j, "systemList", v.systemList);
+  GetIfPresent(j, "bladeList", v.bladeList);
+  GetIfPresent(j, "reboot", v.reboot);
+  GetIfPresent(j, "powerOnCheck", v.powerOnCheck);
+  GetIfPresent(j, "isBundle", v.isBundle);
+  GetIfPresent(j, "forward", v.forward);
+  GetIfPresent(j, "skipCurpkgCheck", v.skipCurpkgCheck);
+  GetIfPresent(j, "skipDependCheck", v.skipDependCheck);
+  GetIfPresent(j, "rollbackVersion", v.rollbackVersion);
+  GetIfPresent(j, "updateTargetVersion", v.updateTargetVersion);
+  GetIfPresent(j, "rackCfg", v.rackCfg);
+  GetIfPresent(j, "backendUsername", v.backendUsername);
+  GetIfPresent(j, "backendPassword", v.backendPassword);
+  GetIfPresent(j, "firmwareCfg", v.firmwareCfg);
+  GetIfPresent(j, "rcFile", v.rcFile);
+  v.firmwareList.clear();
+  if (j.is_object()) {
+    auto it = j.find("firmwareList");
+    if (it != j.end() && it->is_object()) {
+      for (const auto& [name, chosen] : it->items()) {
+        if (chosen.is_boolean()) v.firmwareList[name] = chosen.get<bool>();
+      }
+    }
+  }
+}
+
+void to_json(json& j, const RemoteUpdateInterfaceLists& v) { j = json{{"nonCMM", v.nonCMM}, {"cmm", v.cmm}}; }
+
+void to_json(json& j, const BundleIDsResponse& v) {
+  j = json{{"ok", v.ok}};
+  PutIfNotEmpty(j, "cancelled", v.cancelled);
+  PutIfNotEmpty(j, "operationId", v.operationId);
+  PutIfNotEmpty(j, "error", v.error);
+  PutIfNotEmpty(j, "errors", v.errors);
+  PutIfNotEmpty(j, "output", v.output);
+  PutIfNotEmpty(j, "ppm", v.ppm);
+  PutIfNotEmpty(j, "bundleIds", v.bundleIds);
+}
+
+model::RemoteUpdateCommand toRemoteUpdateCommand(const RemoteUpdateRequest& req) {
+  model::RemoteUpdateCommand c;
+  c.Reboot = req.reboot;
+  c.IsBundle = req.isBundle;
+  c.Forward = req.forward;
+  c.SkipCurpkgCheck = req.skipCurpkgCheck;
+  c.SkipDependCheck = req.skipDependCheck;
+  c.RollbackVersion = req.rollbackVersion;
+  c.UpdateTargetVersion = req.updateTargetVersion;
+  c.RackCfg = req.rackCfg;
+  c.FirmwareList = req.firmwareList;
+  c.FirmwareCfg = req.firmwareCfg;
+  c.RcFile = req.rcFile;
+  c.PowerOnCheck = req.powerOnCheck;
+  c.RemoteInterface = req.remoteInterface;
+  c.BMC_IP = req.bmcIp;
+  c.BMC_Username = req.bmcUsername;
+  c.BMC_Password = req.bmcPassword;
+  c.OS_IP = req.osIp;
+  c.OS_Username = req.osUsername;
+  c.OS_Password = req.osPassword;
+  c.SystemList = req.systemList;
+  c.BladeList = req.bladeList;
+  c.BackendUsername = req.backendUsername;
+  c.BackendPassword = req.backendPassword;
+  return c;
+}
+
+namespace {
+
+constexpr const char* kIdentifyingPhase = "Identifying target system\u2026";
+constexpr const char* kFetchingPhase = "Fetching bundle information\u2026";
+constexpr const char* kMultiPrefix = "(Multi)";
+
+bool isMulti(const std::string& iface) { return str::Trim(iface).rfind(kMultiPrefix, 0) == 0; }
+
+bool isBladeInterface(const std::string& iface) {
+  const std::string i = str::Trim(iface);
+  return i == "(Multi) OOB with Blade" || i == "(Multi) No specific interface with Blade";
+}
+
+// Interfaces that reach the managed system through its operating system.
+bool isInbandOrRhi(const std::string& iface) {
+  const std::string i = str::Trim(iface);
+  return i == "Remote-INB" || i == "Remote-RHI" || i == "(Multi) Remote-INB" || i == "(Multi) Remote-RHI";
+}
+
+std::vector<OperationError> oneCard(const std::string& text) {
+  std::string t = str::Trim(text);
+  if (t.empty()) return {};
+  OperationError card;
+  card.message = t;
+  card.severity = "error";
+  return {card};
+}
+
+bool cancelled(const cmdexec::OptResult& res, const ContextPtr& ctx) {
+  return cmdexec::IsCancelled(res) || (ctx && ctx->Done());
+}
+
+SecretScrubber scrubberFor(const RemoteUpdateRequest& r) {
+  return SecretScrubber({r.bmcPassword, r.osPassword, r.backendPassword});
+}
+
+// What the firmware and bundle queries learn about the managed systems.
+struct RemoteUpdateInfo {
+  std::string ppm;
+  std::vector<std::string> firmwareTypes;
+  std::vector<std::string> bundleIds;
+  std::string error;
+  std::vector<OperationError> cards;
+  std::string output;
+  bool cancelled = false;
+  bool failed = false;
+};
+
+RemoteUpdateInfo infoCancelled() {
+  RemoteUpdateInfo i;
+  i.cancelled = true;
+  return i;
+}
+
+RemoteUpdateInfo infoFailure(std::string error, std::vector<OperationError> cards, std::string output) {
+  RemoteUpdateInfo i;
+  i.failed = true;
+  i.error = std::move(error);
+  i.cards = std::move(cards);
+  i.output = std::move(output);
+  return i;
+}
+
+RemoteUpdateInfo infoMessageFailure(const std::string& message, std::string output) {
+  return infoFailure(message, oneCard(message), std::move(output));
+}
+
+RemoteUpdateInfo infoRunFailure(const cmdexec::OptResult& res, const std::string& output) {
+  Failure f = failureFromCommandResult(res);
+  return infoFailure(RedactExecutedCommandLines(cliErrorText(f.text, output)), std::move(f.cards), output);
+}
+
+// Identity query, then the bundle listing for the one PPM that every target
+// system shares. `req` is already scoped to its interface.
+RemoteUpdateInfo fetchRemoteUpdateInfo(const ContextPtr& ctx, const std::function<void(const std::string&)>& phase,
+                                       const RemoteUpdateRequest& req) {
+  phase(kIdentifyingPhase);
+  auto identityArgs = update::BuildGetSystemIdentityArgv(req.remoteInterface, req.osIp, req.osUsername,
+                                                         req.osPassword, req.bmcIp, req.bmcUsername,
+                                                         req.bmcPassword, req.systemList, req.bladeList, req.rcFile);
+  if (!identityArgs.ok()) return infoMessageFailure(identityArgs.error().message, "");
+  auto [identityRaw, identityRes] = cmdexec::ExecRidorivoContext(ctx, identityArgs.value());
+  if (cancelled(identityRes, ctx)) return infoCancelled();
+  std::string text = RedactExecutedCommandLines(identityRaw);
+  if (identityRes) return infoRunFailure(identityRes, text);
+
+  if (isMulti(req.remoteInterface)) {
+    const std::string listPath = req.systemList.empty() ? req.bladeList : req.systemList;
+    if (!listPath.empty()) {
+      auto log = update::ReadMultiSystemIdentityLog(text, listPath);
+      if (!log.ok()) return infoMessageFailure(log.error().message, text);
+      text = RedactExecutedCommandLines(log.value());
+    }
+  }
+
+  const std::vector<std::string> ppms = update::ParsePPMs(text);
+  if (ppms.empty()) return infoMessageFailure("Could not determine system identity (PPM).", text);
+  for (const auto& p : ppms) {
+    if (p != ppms.front()) {
+      return infoMessageFailure(
+          "System list / Blade list should only contain systems with the same PPM in each operation.", text);
+    }
+  }
+
+  phase(kFetchingPhase);
+  // The PPM comes from the managed system: the composer refuses one that the tool
+  // would read as an option.
+  auto listArgs = update::BuildBundleInfoArgv(ppms.front(), req.rcFile);
+  if (!listArgs.ok()) return infoMessageFailure(listArgs.error().message, text);
+  if (ctx->Done()) return infoCancelled();
+  auto [listRaw, listRes] = cmdexec::ExecRidorivoContext(ctx, listArgs.value());
+  if (cancelled(listRes, ctx)) return infoCancelled();
+  const std::string listOut = RedactExecutedCommandLines(listRaw);
+  if (listRes) return infoRunFailure(listRes, listOut);
+
+  auto bundles = update::BundleInfoFromOutput(listOut);
+  if (!bundles.message.empty()) return infoMessageFailure(bundles.message, listOut);
+
+  RemoteUpdateInfo ok;
+  ok.ppm = ppms.front();
+  ok.firmwareTypes = std::move(bundles.info.firmwareTypes);
+  ok.bundleIds = std::move(bundles.info.bundleIds);
+  return ok;
+}
+
+// The failure fields shared by both query responses.
+template <class Response>
+Response queryResponse(uint64_t id, RemoteUpdateInfo& info, const SecretScrubber& scrub) {
+  Response r;
+  r.operationId = id;
+  if (info.cancelled) {
+    r.cancelled = true;
+    return r;
+  }
+  if (info.failed) {
+    r.error = scrub.Apply(info.error);
+    r.errors = info.cards.empty() ? oneCard(r.error) : std::move(info.cards);
+    scrub.Scrub(r.errors);
+    r.output = scrub.Apply(str::Trim(info.output));
+    return r;
+  }
+  r.ok = true;
+  r.ppm = info.ppm;
+  r.bundleIds = std::move(info.bundleIds);
+  return r;
+}
+
+// Runs the tool with its output streamed to `eventName`: echoed command lines
+// redacted and known secrets masked on the way. Returns the output the operation
+// reports and the runner's result.
+std::pair<std::string, cmdexec::OptResult> runStreamed(App& app, const ContextPtr& ctx, const std::string& eventName,
+                                                       const std::vector<std::string>& argv,
+                                                       const SecretScrubber& scrub) {
+  std::string last;
+  OutputSink sink(app, eventName, last);
+  ExecutedCommandRedactor redactor;
+  auto [raw, res] = cmdexec::ExecRidorivoStreamContext(
+      ctx, [&](const std::string& text) { sink(scrub.ApplyPartial(redactor.Apply(text))); }, argv);
+  std::string output = scrub.Apply(RedactExecutedCommandLines(raw));
+  sink.Finish(output);
+  if (!last.empty()) output = last;
+  return {output, res};
+}
+
+template <class Response>
+void validationFailure(Response& resp, const std::string& message) {
+  resp.ok = false;
+  resp.error = message;
+  resp.errors = oneCard(message);
+  resp.targetTab = cmdexec::StepNameForCommand("RemoteUpdate");
+}
+
+// The request as the preview and the run send it: scoped to its interface, with
+// the session's backend credentials where they are needed.
+RemoteUpdateRequest effectiveRequest(App& app, const RemoteUpdateRequest& req) {
+  return withSessionBackendCreds(scopedToInterface(req), SessionCredentials(app),
+                                 [](const std::string& rc) { return core::IsRepoSourceProxy(rc); });
+}
+
+void finalizeRemoteRunTargets(const std::string& logDir, const LogSnapshot& before, RunTextResponse& resp,
+                              const RemoteUpdateRequest& req) {
+  const bool single = !isMulti(req.remoteInterface);
+  const std::string identity = ResolveRemoteTargetIdentity(req.systemList, req.bmcIp, req.osIp, req.bladeList);
+  enrichRunResponse(req.systemList, identity, single, resp);
+  if (single) resp.targets = ensureSingleTargetPlaceholder(std::move(resp.targets), identity);
+  resp.targets = applyRemoteINBRHITargetIDs(resp.targets, req);
+  resp.targets = AttachLogDetails(resp.targets, logDir, before);
+  applyLogSeverity(resp.targets, resp.ok, resp.errors, single);
+}
+
+}  // namespace
+
+RemoteUpdateRequest scopedToInterface(RemoteUpdateRequest req) {
+  if (!isMulti(req.remoteInterface)) req.systemList.clear();
+  if (!isBladeInterface(req.remoteInterface)) req.bladeList.clear();
+  return req;
+}
+
+RemoteUpdateRequest withSessionBackendCreds(RemoteUpdateRequest req,
+                                            const std::optional<BackendCredentials>& session,
+                                            const std::function<bool(const std::string&)>& repoIsProxy) {
+  if (!req.backendUsername.empty() || !req.backendPassword.empty()) return req;
+  if (!session || session->username.empty() || session->password.empty()) return req;
+  const std::string& i = req.remoteInterface;
+  if (i != "Remote-INB" && i != "Remote-RHI" && i != "(Multi) Remote-INB" && i != "(Multi) Remote-RHI") return req;
+  const std::string rc = str::Trim(req.rcFile);
+  if (rc.empty() || !repoIsProxy(rc)) return req;
+  req.backendUsername = session->username;
+  req.backendPassword = session->password;
+  return req;
+}
+
+std::vector<TargetOutcome> applyRemoteINBRHITargetIDs(const std::vector<TargetOutcome>& outcomes,
+                                                      const RemoteUpdateRequest& req) {
+  if (!isInbandOrRhi(req.remoteInterface) || outcomes.empty()) return outcomes;
+  std::vector<TargetOutcome> out = outcomes;
+  const std::vector<std::string> listed = targetsFromList(req.systemList);
+  std::string address = str::Trim(req.osIp);
+  if (listed.size() > 1) {
+    for (size_t i = 0; i < out.size(); ++i) {
+      if (isPlaceholderTargetID(out[i].targetId)) out[i].targetId = i < listed.size() ? listed[i] : listed.front();
+    }
+    return out;
+  }
+  if (address.empty() && listed.size() == 1) address = listed.front();
+  if (!address.empty()) {
+    for (auto& o : out) o.targetId = address;
+  }
+  return out;
+}
+
+SecretScrubber::SecretScrubber(std::vector<std::string> secrets) {
+  for (auto& s : secrets) {
+    if (s.size() >= 4 && std::find(secrets_.begin(), secrets_.end(), s) == secrets_.end()) {
+      secrets_.push_back(std::move(s));
+    }
+  }
+  // A secret that holds another is masked first, so no piece of it survives.
+  std::sort(secrets_.begin(), secrets_.end(), [](const auto& a, const auto& b) { return a.size() > b.size(); });
+}
+
+std::string SecretScrubber::Apply(const std::string& text) const {
+  if (secrets_.empty()) return text;
+  std::string out = text;
+  for (const auto& s : secrets_) out = str::ReplaceAll(out, s, "****");
+  return out;
+}
+
+std::string SecretScrubber::ApplyPartial(const std::string& text) const {
+  std::string out = Apply(text);
+  size_t hold = 0;
+  for (const auto& s : secrets_) {
+    for (size_t n = std::min(s.size() - 1, out.size()); n > hold; --n) {
+      if (out.compare(out.size() - n, n, s, 0, n) == 0) {
+        hold = n;
+        break;
+      }
+    }
+  }
+  out.resize(out.size() - hold);
+  return out;
+}
+
+void SecretScrubber::Scrub(std::vector<OperationError>& cards) const {
+  if (secrets_.empty()) return;
+  for (auto& c : cards) {
+    for (std::string* f : {&c.exitCode, &c.programErrorCode, &c.description, &c.message, &c.instruction,
+                           &c.httpStatus, &c.httpReason}) {
+      *f = Apply(*f);
+    }
+  }
+}
+
+void SecretScrubber::Scrub(std::vector<TargetOutcome>& targets) const {
+  if (secrets_.empty()) return;
+  for (auto& t : targets) {
+    t.targetId = Apply(t.targetId);
+    t.message = Apply(t.message);
+    t.instruction = Apply(t.instruction);
+    if (t.logDetails) {
+      // The details may be shared with another card: change a copy.
+      auto d = std::make_shared<LogDetails>(*t.logDetails);
+      d->summary = Apply(d->summary);
+      for (auto& e : d->errors) e = Apply(e);
+      t.logDetails = std::move(d);
+    }
+  }
+}
+
+std::vector<std::string> App::GetRemoteUpdateInterfaces() {
+  return {"OOB",
+          "Remote-INB",
+          "Remote-RHI",
+          "No specific interface",
+          "(Multi) OOB",
+          "(Multi) Remote-INB",
+          "(Multi) Remote-RHI",
+          "(Multi) No specific interface"};
+}
+
+RemoteUpdateInterfaceLists App::GetRemoteUpdateInterfaceLists() {
+  RemoteUpdateInterfaceLists l;
+  l.nonCMM = GetRemoteUpdateInterfaces();
+  l.cmm = {"OOB", "(Multi) OOB", "(Multi) OOB with Blade", "(Multi) No specific interface with Blade"};
+  return l;
+}
+
+FirmwareListResponse App::GetRemoteUpdateFirmwareList(const RemoteUpdateRequest& req) {
+  OperationScope op(*this, beginCancellableOperation("remote-update:firmware"));
+  const RemoteUpdateRequest r = scopedToInterface(req);
+  const uint64_t id = op.id();
+  auto info = fetchRemoteUpdateInfo(
+      op.ctx(), [&](const std::string& phase) { emit("remote-update:firmware-phase", json::array({id, phase})); }, r);
+  auto resp = queryResponse<FirmwareListResponse>(id, info, scrubberFor(r));
+  if (resp.ok) resp.firmwareTypes = std::move(info.firmwareTypes);
+  return resp;
+}
+
+BundleIDsResponse App::GetRemoteUpdateBundleIDs(const RemoteUpdateRequest& req) {
+  OperationScope op(*this, beginCancellableOperation("remote-update:firmware"));
+  const RemoteUpdateRequest r = scopedToInterface(req);
+  const uint64_t id = op.id();
+  auto info = fetchRemoteUpdateInfo(
+      op.ctx(), [&](const std::string& phase) { emit("remote-update:firmware-phase", json::array({id, phase})); }, r);
+  return queryResponse<BundleIDsResponse>(id, info, scrubberFor(r));
+}
+
+PreviewTextResponse App::BuildRemoteUpdatePreview(const RemoteUpdateRequest& req) {
+  OperationScope op(*this, beginCancellableOperation("remote-update:preview"));
+  PreviewTextResponse resp;
+  resp.operationId = op.id();
+
+  const RemoteUpdateRequest r = effectiveRequest(*this, req);
+  const SecretScrubber scrub = scrubberFor(r);
+  auto argv = update::BuildRemoteUpdateDryRunArgv(toRemoteUpdateCommand(r));
+  if (!argv.ok()) {
+    validationFailure(resp, argv.error().message);
+    return resp;
+  }
+  auto [output, res] = runStreamed(*this, op.ctx(), "remote-update:preview-output", argv.value(), scrub);
+  resp.preview = output;
+  if (cancelled(res, op.ctx())) {
+    resp.cancelled = true;
+  } else if (res) {
+    Failure f = failureFromCommandResult(res);
+    resp.error = scrub.Apply(RedactExecutedCommandLines(f.text));
+    resp.errors = f.cards.empty() ? oneCard(resp.error) : std::move(f.cards);
+    resp.targetTab = f.targetTab;
+  } else {
+    resp.ok = true;
+  }
+  // A cancelled preview still shows the targets its partial output names.
+  enrichPreviewResponse(r.systemList, argv.value(), resp);
+  resp.command = scrub.Apply(resp.command);
+  scrub.Scrub(resp.errors);
+  scrub.Scrub(resp.targets);
+  return resp;
+}
+
+RunTextResponse App::RunRemoteUpdate(const RemoteUpdateRequest& req) {
+  OperationScope op(*this, beginTrackedOperation("remote-update:run"));
+  RunTextResponse resp;
+  resp.operationId = op.id();
+
+  const std::string logDir = ridorivoLogDir();
+  const LogSnapshot before = SnapshotLogDir(logDir);
+  const RemoteUpdateRequest r = effectiveRequest(*this, req);
+  const SecretScrubber scrub = scrubberFor(r);
+  auto argv = update::BuildRemoteUpdateRunArgv(toRemoteUpdateCommand(r));
+  if (!argv.ok()) {
+    validationFailure(resp, argv.error().message);
+    return resp;
+  }
+  auto [output, res] = runStreamed(*this, op.ctx(), "remote-update:run-output", argv.value(), scrub);
+  resp.output = output;
+  if (res) {
+    Failure f = failureFromCommandResult(res);
+    resp.error = scrub.Apply(RedactExecutedCommandLines(f.text));
+    resp.errors = f.cards.empty() ? oneCard(resp.error) : std::move(f.cards);
+    resp.targetTab = f.targetTab;
+    markAutoContinueInfo(resp.errors, resp.output);
+  } else {
+    resp.ok = true;
+  }
+  finalizeRemoteRunTargets(logDir, before, resp, r);
+  scrub.Scrub(resp.errors);
+  scrub.Scrub(resp.targets);
+  return resp;
+}
+
+bool App::ShouldShowComponentSelect(bool value) { return value; }
+
+std::string App::PickNoSpecificInterface(bool /*first*/, bool multiple, bool blade) {
+  if (blade) return "(Multi) No specific interface with Blade";
+  if (multiple) return "(Multi) No specific interface";
+  return "No specific interface";
+}
+
+std::string App::RouteUpdateRequestKind(const std::string& kind) {
+  const std::string k = str::Trim(kind);
+  if (k == "Local" || k == "local" || k == "In-Band") return "local";
+  return "remote";
+}
+
+}  // namespace orvik::guiapp
