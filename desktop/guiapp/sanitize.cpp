@@ -258,7 +258,7 @@ RunTextResponse runJob(App& app, const SanitizeJob& job, bool loadRowsAfterGener
   } else {
     resp.ok = true;
     if (!job.erase && loadRowsAfterGenerate) {
-      auto rows = secureerase::LoadDiskListEntries(job.source, core::kTabSystemInformation);
+      auto rows = secureerase::LoadDiskListEntries(job.source);
       if (rows.ok()) {
         resp.disks = toDiskListEntries(rows.value);
       } else {

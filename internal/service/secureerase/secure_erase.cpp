@@ -2,6 +2,7 @@
 
 #include <thread>
 
+#include "internal/infra/base/strings.h"
 #include "internal/service/update/arg_safety.h"
 
 namespace orvik::secureerase {
@@ -31,6 +32,10 @@ void CombineSecureEraseCmd(SecureEraseCommand& cmd) {
 MaybeError ValidateSanitizeTarget(bool isSingle, const std::string& bmcIp, const std::string& bmcUsername) {
   if (!isSingle) return std::nullopt;
   if (auto err = update::CheckOptionValue(bmcIp, "BMC IP")) return err;
+  // The address names the target's disk-list file and its result card.
+  for (char c : bmcIp) {
+    if (str::IsSpace(c)) return Error{"BMC IP must not contain white space."};
+  }
   return update::CheckOptionValue(bmcUsername, "BMC username");
 }
 

@@ -36,8 +36,9 @@ struct SecureEraseCommand {
 // checked here (ValidateSanitizeTarget does that).
 void CombineSecureEraseCmd(SecureEraseCommand& cmd);
 
-// Refuses a BMC address or user name that the tool would read as an option; only
-// the single-target fields are passed to the tool.
+// Refuses a BMC address or user name that the tool would read as an option, and an
+// address with white space in it; only the single-target fields are checked, the
+// only ones passed to the tool.
 MaybeError ValidateSanitizeTarget(bool isSingle, const std::string& bmcIp, const std::string& bmcUsername);
 
 // The source of the disk lists a request names.

@@ -89,6 +89,8 @@ TEST(ValidateSanitizeTarget, RefusesOptionLikeSingleTargetValues) {
   EXPECT_FALSE(ValidateSanitizeTarget(true, "10.0.0.5", "admin"));
   EXPECT_EQ(ValidateSanitizeTarget(true, "--list", "admin")->message, "BMC IP must not start with \"-\".");
   EXPECT_EQ(ValidateSanitizeTarget(true, "10.0.0.5", "-u")->message, "BMC username must not start with \"-\".");
+  EXPECT_EQ(ValidateSanitizeTarget(true, "10.0.0.5\tadmin pw", "admin")->message,
+            "BMC IP must not contain white space.");
   // Multiple targets pass neither field to the tool.
   EXPECT_FALSE(ValidateSanitizeTarget(false, "--list", "-u"));
 }
