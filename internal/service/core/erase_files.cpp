@@ -86,7 +86,15 @@ std::vector<std::string> SystemListTargets(const std::string& content) {
 Result<std::vector<std::string>> ReadSystemListTargets(const std::string& path) {
   auto content = readWholeFile(path);
   if (!content) return Error{path + ": " + content.error().message};
-  return SystemListTargets(*content);
+  auto targets = SystemListTargets(*content);
+  // A target names its disk-list file: a path separator in it would point the file
+  // somewhere else than beside the disk-list path.
+  for (const auto& t : targets) {
+    if (t.find_first_of("/\\") != std::string::npos) {
+      return Error{path + ": the system address \"" + t + "\" contains a path separator."};
+    }
+  }
+  return targets;
 }
 
 FileResult<model::EraseFileStruct> LoadEraseFileObj(const std::string& path) {

@@ -45,7 +45,8 @@ std::string DiskListFileForTarget(const std::string& diskListPath, const std::st
 // space, as the system-list files themselves are, so a tab between address and
 // password can never make the password part of an address.
 std::vector<std::string> SystemListTargets(const std::string& content);
-// The same for a file; fails with the system's error text.
+// The same for a file; fails with the system's error text, or when a target holds
+// a path separator ("/" or "\") and so could not name its disk-list file.
 Result<std::vector<std::string>> ReadSystemListTargets(const std::string& path);
 
 // Loads a disk-list file, or every file (not sub-folder) of a folder in byte

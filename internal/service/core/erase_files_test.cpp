@@ -178,6 +178,10 @@ TEST(CollectIPText, SingleAddressAndSystemListTargets) {
   EXPECT_EQ(files.value, "out/disks.json.10.0.0.1\nout/disks.json.10.0.0.2\n");
   EXPECT_EQ(FormatDiskListFileText("10.0.0.5", "", "out/disks", "x").value, "out/disks\n");
 
+  const std::string sneaky = tmp.file("sneaky.txt", "10.0.0.1 u p\n../../etc/x u p\n");
+  auto traversal = FormatDiskListFileText("", sneaky, "d.json", "Login Information");
+  expectReadFailure(traversal.failure, "Login Information", sneaky + ": the system address \"../../etc/x\"");
+
   expectReadFailure(CollectIPText("", tmp.str() + "/none.txt", "Login Information").failure,
                     "Login Information", "");
   expectReadFailure(FormatDiskListFileText("", tmp.str() + "/none.txt", "d.json", "System Information").failure,
