@@ -140,6 +140,19 @@ TEST_F(WebHostTest, NativeDialogsAnswerAnError) {
   EXPECT_NE(result["error"].get<std::string>().find("not available"), std::string::npos);
 }
 
+TEST_F(WebHostTest, FatalStartupGoesToStandardErrorAndServingGoesOn) {
+  auto [title, message, pending] = app.StartupFatal();
+  if (!pending) GTEST_SKIP() << "the tool was found next to the test";
+  testing::internal::CaptureStderr();
+  app.DomReady();
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find(title), std::string::npos) << err;
+  EXPECT_NE(err.find(message), std::string::npos) << err;
+  auto r = Call(R"({"op":"CheckPrerequisites","args":[]})");
+  ASSERT_TRUE(r);
+  EXPECT_EQ(json::parse(r->body)["result"]["ok"], false);
+}
+
 TEST_F(WebHostTest, EventStreamNeedsTheToken) {
   auto r = client->Get("/bridge/events?token=wrong");
   ASSERT_TRUE(r);
