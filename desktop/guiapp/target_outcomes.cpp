@@ -158,11 +158,16 @@ std::optional<std::vector<TargetOutcome>> counters(const std::string& output, co
   if (targets.empty()) return out;
   size_t n = targets.size();
   size_t f = haveF ? std::min(countOf(failed), n) : 0;
+  // The counts do not say which systems failed. Pinning the failures on the last
+  // systems of the list would show a failed system as a success whenever the guess
+  // is wrong, so a partial failure marks every system as needing a look at the log.
   for (size_t i = 0; i < n; ++i) {
-    if (i >= n - f) {
+    if (f == 0) {
+      out.push_back(outcome(targets[i], "success"));
+    } else if (f == n) {
       out.push_back(outcome(targets[i], "error", kSeeMultiLog));
     } else {
-      out.push_back(outcome(targets[i], "success"));
+      out.push_back(outcome(targets[i], "warning", kSeeMultiLog));
     }
   }
   return out;

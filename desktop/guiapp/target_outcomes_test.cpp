@@ -109,18 +109,25 @@ TEST(ParseTargetOutcomes, SingleErrorBlock) {
 }
 
 TEST(ParseTargetOutcomes, Counters) {
+  // Which system failed is unknown: none of them may show as a plain success.
   const std::string output = "Multi-system run\nSUCCESS: 2\nFAILED: 1\n";
   EXPECT_EQ(cards(ParseTargetOutcomes(output, kList)),
-            (std::vector<Card>{{"10.0.0.1", "success", "", ""},
-                               {"10.0.0.2", "success", "", ""},
-                               {"10.0.0.3", "error", "See multi-system log for details", ""}}));
+            (std::vector<Card>{{"10.0.0.1", "warning", "See multi-system log for details", ""},
+                               {"10.0.0.2", "warning", "See multi-system log for details", ""},
+                               {"10.0.0.3", "warning", "See multi-system log for details", ""}}));
   // Without a list nothing is reported, not even from the later forms.
   EXPECT_TRUE(ParseTargetOutcomes(output + "Status: BIOS is updated for 10.0.0.9\n", "").empty());
   // More failures than systems fail them all; only a success count fails none.
-  auto all = ParseTargetOutcomes("FAILED: 99999999999999999999", kList);
-  ASSERT_EQ(all.size(), 3u);
-  for (const auto& o : all) EXPECT_EQ(o.severity, "error");
-  for (const auto& o : ParseTargetOutcomes("SUCCESS: 3", kList)) EXPECT_EQ(o.severity, "success");
+  for (const char* allFailed : {"FAILED: 3", "FAILED: 99999999999999999999"}) {
+    auto all = ParseTargetOutcomes(allFailed, kList);
+    ASSERT_EQ(all.size(), 3u);
+    for (const auto& o : all) EXPECT_EQ(o.severity, "error") << allFailed;
+  }
+  for (const char* noneFailed : {"SUCCESS: 3", "SUCCESS: 3 FAILED: 0"}) {
+    auto all = ParseTargetOutcomes(noneFailed, kList);
+    ASSERT_EQ(all.size(), 3u);
+    for (const auto& c : cards(all)) EXPECT_EQ(c, (Card{c.id, "success", "", ""})) << noneFailed;
+  }
 }
 
 TEST(ParseTargetOutcomes, UpdatedLinesAreDeduplicated) {
@@ -259,9 +266,9 @@ TEST(EnrichPreviewResponse, RedactsCommandAndReconcilesCards) {
 TEST(EnrichPreviewResponse, ErrorTextIsParsedWhenThePreviewNamesNoTarget) {
   PreviewTextResponse resp;
   resp.preview = "Dry run";
-  resp.error = "SUCCESS: 1\nFAILED: 2";
+  resp.error = "SUCCESS: 0\nFAILED: 3";
   enrichPreviewResponse(kList, {"-c", "RemoteUpdate"}, resp);
-  EXPECT_EQ(cards(resp.targets), (std::vector<Card>{{"10.0.0.1", "success", "", ""},
+  EXPECT_EQ(cards(resp.targets), (std::vector<Card>{{"10.0.0.1", "error", "See multi-system log for details", ""},
                                                     {"10.0.0.2", "error", "See multi-system log for details", ""},
                                                     {"10.0.0.3", "error", "See multi-system log for details", ""}}));
 
