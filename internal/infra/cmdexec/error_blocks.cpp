@@ -141,9 +141,13 @@ std::vector<ErrorInfo> chainsOf(std::string_view block) {
   return out;
 }
 
-std::string severityAt(std::string_view text, size_t pos) {
+// `floor` keeps the window from reaching before the previous block's start: the
+// banner of a block stands just before its exit code, so an earlier block's
+// warning banner must not turn a later error into a warning.
+std::string severityAt(std::string_view text, size_t pos, size_t floor = 0) {
   pos = std::min(pos, text.size());
   size_t from = pos > kWarningWindow ? pos - kWarningWindow : 0;
+  from = std::max(from, std::min(floor, pos));
   return text.substr(from, pos - from).find("CRITICAL WARNING") != std::string_view::npos ? "warning"
                                                                                           : "error";
 }
@@ -156,7 +160,7 @@ std::vector<ErrorInfo> blocksOf(std::string_view text) {
     std::string_view block = text.substr(starts[i], end - starts[i]);
     ErrorInfo primary = primaryOf(block);
     if (!primary.ExitCode.empty()) {
-      primary.Severity = severityAt(text, starts[i]);
+      primary.Severity = severityAt(text, starts[i], i > 0 ? starts[i - 1] + 1 : 0);
       out.push_back(std::move(primary));
     }
     for (auto& c : chainsOf(block)) out.push_back(std::move(c));

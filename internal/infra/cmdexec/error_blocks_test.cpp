@@ -64,6 +64,13 @@ TEST(ParseErrorInfo, BannerFurtherThan400BytesIsNotSeen) {
   ASSERT_EQ(got->size(), 2u);
   EXPECT_EQ((*got)[0].Severity, "error");
   EXPECT_EQ((*got)[1].Severity, "warning");
+  // The warning banner of the first block does not reach the second block.
+  text = "!! CRITICAL WARNING !!\nExitCode = 254\nDescription = pending\n\n** ERROR **\nExitCode = 5\n";
+  got = ParseErrorInfo(text, "");
+  ASSERT_EQ(got->size(), 2u);
+  EXPECT_EQ((*got)[0].Severity, "warning");
+  EXPECT_EQ((*got)[1].Severity, "error");
+  EXPECT_EQ(severityBefore(text, text.find("ExitCode = 5")), "warning");  // the bare window does
 }
 
 TEST(ParseErrorInfo, ChainedErrorsFollowThePrimary) {
