@@ -271,6 +271,18 @@ INSTANTIATE_TEST_SUITE_P(Hangs, Cancellation,
                            return n;
                          });
 
+TEST(RunnerIntegration, RunEndsWhenTheToolExitsThoughAHelperHoldsThePipe) {
+  Workspace ws("runner-leave-detached,runner-exit=0");
+  auto run = std::async(std::launch::async, [] { return ExecRidorivoStreamContext(nullptr, [](const std::string&) {}, {"-c", "LocalUpdate"}); });
+  const bool ended = endsWithin(run, 5s, ws);
+  auto pids = hangPids(ws);
+  if (pids.count("grandchild")) ::kill(pids["grandchild"], SIGKILL);
+  ASSERT_TRUE(ended) << "the run waited for a process the tool left behind";
+  auto [out, res] = run.get();
+  EXPECT_EQ(out, "Done; a helper stays behind.\n");
+  EXPECT_FALSE(res);
+}
+
 TEST(RunnerIntegration, AcceptanceOfFailedRuns) {
   Workspace ws("runner-block=critical");
   auto [out, res] = ExecRidorivoContext(nullptr, {"-c", "LocalUpdate"});

@@ -191,25 +191,34 @@ void writePids(pid_t grandchild) {
 
 // Hangs until killed. A grandchild keeps standard output open: in the same
 // process group ("grandchild"), or in a session of its own that a group kill
-// does not reach ("detached").
+// does not reach ("detached"). With "leave" the tool exits at once and only the
+// detached grandchild stays, holding the pipe for 30 s.
 [[noreturn]] void playHang(const std::string& kind) {
   pid_t grandchild = 0;
-  if (kind == "grandchild" || kind == "detached") {
+  if (kind == "grandchild" || kind == "detached" || kind == "leave") {
     // The grandchild reports once it has left the group, so that a kill of the
     // group can never catch it halfway.
     int ready[2];
     if (pipe(ready) != 0) std::exit(70);
     grandchild = fork();
     if (grandchild == 0) {
-      if (kind == "detached") setsid();
+      if (kind != "grandchild") setsid();
       char one = 1;
       (void)!write(ready[1], &one, 1);
+      if (kind == "leave") {
+        SleepMs(30000);  // bounded: nobody may be left to kill it
+        std::exit(0);
+      }
       hangForever();
     }
     char got = 0;
     (void)!read(ready[0], &got, 1);
   }
   writePids(grandchild);
+  if (kind == "leave") {
+    Out("Done; a helper stays behind.\n");
+    std::exit(intValue("runner-exit", 0));
+  }
   if (kind != "quiet") Out("Working...\n");
   hangForever();
 }
@@ -284,6 +293,7 @@ std::optional<int> PlayRunnerScenario(const Args& args) {
   if (ScenarioHas("runner-hang-quiet")) playHang("quiet");
   if (ScenarioHas("runner-hang-grandchild")) playHang("grandchild");
   if (ScenarioHas("runner-hang-detached")) playHang("detached");
+  if (ScenarioHas("runner-leave-detached")) playHang("leave");
   return intValue("runner-exit", exitCode);
 }
 

@@ -65,8 +65,9 @@ class Process {
   Process& operator=(const Process&) = delete;
 
   // Blocks until output is available, the output ends, Interrupt() is called,
-  // reading fails or `timeoutMs` passes (never, when negative). Called from one
-  // thread at a time.
+  // reading fails or `timeoutMs` passes (never, when negative). Once the child
+  // has exited, the output ends when the pipe is drained, even if a process it
+  // left behind still holds the pipe open. Called from one thread at a time.
   ReadResult Read(char* buf, size_t cap, int timeoutMs = -1);
   // Makes the current and every later Read return Interrupted. Safe from any thread.
   void Interrupt();
@@ -82,13 +83,15 @@ class Process {
   int pid() const { return pid_; }
 
  private:
-  Process(int pid, int outFd, int wakeRead, int wakeWrite)
-      : pid_(pid), outFd_(outFd), wakeRead_(wakeRead), wakeWrite_(wakeWrite) {}
+  Process(int pid, int outFd, int wakeRead, int wakeWrite, int exitFd)
+      : pid_(pid), outFd_(outFd), wakeRead_(wakeRead), wakeWrite_(wakeWrite), exitFd_(exitFd) {}
 
   const int pid_;
   int outFd_;
   const int wakeRead_;
   const int wakeWrite_;
+  int exitFd_;  // readable once the child has exited (a pidfd); -1 where unavailable
+  bool draining_ = false;  // the child has exited: read what is left, then end
   std::atomic<bool> interrupted_{false};
 
   std::mutex reapMu_;  // guards reaped_ against a kill racing the reap

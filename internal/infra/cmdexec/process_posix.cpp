@@ -183,7 +183,12 @@ Process::Started Process::Start(const ProcessSpec& spec) {
     closeFd(wake[1]);
     return startError(StartError::Kind::Start, errnoText(childErr));
   }
-  return Started{std::shared_ptr<Process>(new Process(pid, out[0], wake[0], wake[1])), std::nullopt};
+  // Without pidfds (kernels before 5.3) the output simply ends when the pipe closes.
+  int exitFd = -1;
+#ifdef SYS_pidfd_open
+  exitFd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+#endif
+  return Started{std::shared_ptr<Process>(new Process(pid, out[0], wake[0], wake[1], exitFd)), std::nullopt};
 }
 
 Process::~Process() {
@@ -192,25 +197,39 @@ Process::~Process() {
   closeFd(outFd_);
   closeFd(wakeRead_);
   closeFd(wakeWrite_);
+  closeFd(exitFd_);
 }
 
 ReadResult Process::Read(char* buf, size_t cap, int timeoutMs) {
   if (outFd_ < 0) return {ReadResult::Status::End, 0, ""};
   for (;;) {
     if (interrupted_.load()) return {ReadResult::Status::Interrupted, 0, ""};
-    struct pollfd fds[2] = {{outFd_, POLLIN, 0}, {wakeRead_, POLLIN, 0}};
-    int r = ::poll(fds, 2, timeoutMs);
-    if (r < 0) {
-      if (errno == EINTR) continue;  // a signal: wait again (the timeout restarts, which only delays a notice)
-      return {ReadResult::Status::Error, 0, errnoText(errno)};
+    if (!draining_) {
+      struct pollfd fds[3] = {{outFd_, POLLIN, 0}, {wakeRead_, POLLIN, 0}, {exitFd_, POLLIN, 0}};
+      int r = ::poll(fds, 3, timeoutMs);
+      if (r < 0) {
+        if (errno == EINTR) continue;  // a signal: wait again (the timeout restarts, which only delays a notice)
+        return {ReadResult::Status::Error, 0, errnoText(errno)};
+      }
+      if (r == 0) return {ReadResult::Status::Timeout, 0, ""};
+      if (fds[1].revents != 0 || interrupted_.load()) return {ReadResult::Status::Interrupted, 0, ""};
+      if (fds[2].revents != 0) {
+        // Everything the child wrote is in the pipe by now; what a process it left
+        // behind writes later is not waited for.
+        draining_ = true;
+        ::fcntl(outFd_, F_SETFL, ::fcntl(outFd_, F_GETFL) | O_NONBLOCK);
+      } else if (fds[0].revents == 0) {
+        continue;
+      }
     }
-    if (r == 0) return {ReadResult::Status::Timeout, 0, ""};
-    if (fds[1].revents != 0 || interrupted_.load()) return {ReadResult::Status::Interrupted, 0, ""};
-    if (fds[0].revents == 0) continue;
     ssize_t n = ::read(outFd_, buf, cap);
     if (n > 0) return {ReadResult::Status::Data, static_cast<size_t>(n), ""};
     if (n == 0) return {ReadResult::Status::End, 0, ""};
-    if (errno == EINTR || errno == EAGAIN) continue;
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN) {
+      if (draining_) return {ReadResult::Status::End, 0, ""};
+      continue;
+    }
     return {ReadResult::Status::Error, 0, errnoText(errno)};
   }
 }

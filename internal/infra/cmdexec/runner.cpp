@@ -127,9 +127,15 @@ ExecResult execCommand(const ContextPtr& ctx, const OutputCallback& onOutput, co
 
   // Cancellation kills the tool's group and wakes the reader, which then stops
   // even if a grandchild that escaped the group still holds the pipe open.
-  uint64_t watch = 0;
+  struct Watch {
+    const ContextPtr& ctx;
+    uint64_t id = 0;
+    ~Watch() {
+      if (id != 0) ctx->RemoveCallback(id);
+    }
+  } watch{c};
   if (!c->IsBackground()) {
-    watch = c->OnCancel([proc] {
+    watch.id = c->OnCancel([proc] {
       proc->Kill();
       proc->Interrupt();
     });
@@ -156,7 +162,6 @@ ExecResult execCommand(const ContextPtr& ctx, const OutputCallback& onOutput, co
   // The reader is done: a tool still writing gets EPIPE instead of blocking forever.
   proc->StopReading();
   const ExitStatus status = proc->Wait();
-  if (watch != 0) c->RemoveCallback(watch);
 
   std::string text = output.Take();
   if (c->Done()) {
