@@ -120,6 +120,7 @@ TEST(ParseLogFile, SummaryOnlyDryRunAndNoTable) {
   EXPECT_FALSE(ParseLogFile(fixturePath("log_dry_run.log")).has_value());
   EXPECT_FALSE(ParseLogFile(fixturePath("log_without_table.log")).has_value());
   EXPECT_FALSE(ParseLogFile(fixturePath("no_such.log")).has_value());
+  EXPECT_FALSE(ParseLogFile(ORVIK_FIXTURES).has_value());  // a directory
 
   TempDir dir;
   std::string underscore = readFixture("log_dry_run.log");

@@ -165,6 +165,7 @@ TEST(TargetsFromList, SkipsCommentsAndBlankLines) {
   EXPECT_EQ(targetsFromList("  " + kList + " "), (std::vector<std::string>{"10.0.0.1", "10.0.0.2", "10.0.0.3"}));
   EXPECT_TRUE(targetsFromList("   ").empty());
   EXPECT_TRUE(targetsFromList(fixturePath("missing_list.txt")).empty());
+  EXPECT_TRUE(targetsFromList(ORVIK_FIXTURES).empty());  // a directory
 }
 
 TEST(ResolveRemoteTargetIdentity, FirstNonEmpty) {

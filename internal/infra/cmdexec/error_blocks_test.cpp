@@ -206,6 +206,9 @@ TEST(ParseErrorInfo, UnreadableMultiSystemLog) {
   EXPECT_EQ((*got)[0].Severity, "error");
   EXPECT_EQ((*got)[0].Description, "Error at GUI level");
   EXPECT_EQ((*got)[0].ErrorMessage, "Failed to read log of multiple system command:\nNo such file or directory");
+  got = ParseErrorInfo("", ORVIK_FIXTURES);
+  ASSERT_TRUE(got.has_value());
+  EXPECT_EQ((*got)[0].ErrorMessage, "Failed to read log of multiple system command:\nIs a directory");
 }
 
 }  // namespace
