@@ -9,6 +9,7 @@
 
 #include "desktop/guiapp/app.h"
 #include "desktop/guiapp/local_update.h"
+#include "desktop/guiapp/log_details.h"
 #include "desktop/host/operation_table.h"
 #include "internal/infra/base/strings.h"
 #include "tests/integration/workspace.h"
@@ -191,6 +192,14 @@ TEST_F(LocalUpdate, SecretsStayOffThePage) {
   EXPECT_EQ(preview.preview.find("Sup3r-Secret"), std::string::npos);
   EXPECT_EQ(run.output.find("Sup3r-Secret"), std::string::npos);
   EXPECT_EQ(nlohmann::json(run).dump().find("Sup3r-Secret"), std::string::npos);
+  // The tool's log holds the password; the log view masks it.
+  ASSERT_EQ(run.targets.size(), 1u);
+  ASSERT_TRUE(run.targets[0].logDetails);
+  auto log = app_.ReadLogFile(run.targets[0].logDetails->logPath);
+  ASSERT_TRUE(log.ok) << log.error;
+  EXPECT_NE(ws_.ReadFile(log.path.substr(ws_.dir().string().size() + 1)).find("Sup3r-Secret"), std::string::npos);
+  EXPECT_NE(log.content.find("Executed command:"), std::string::npos);
+  EXPECT_EQ(log.content.find("Sup3r-Secret"), std::string::npos);
 }
 
 TEST_F(LocalUpdate, PreviewFailures) {
