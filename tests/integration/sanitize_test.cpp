@@ -252,6 +252,27 @@ TEST_F(SanitizeTest, DecommissionAfterGeneration) {
   EXPECT_EQ(outputs.back(), run.output);
 }
 
+TEST_F(SanitizeTest, ALongEraseStreamsItsOutputWhileRunning) {
+  ASSERT_TRUE(app_.RunSecureErase(single(false)).ok);
+  const size_t before = events_->Texts("secure-erase:run-output").size();
+  ws_.SetScenario("se-step-ms=60");
+  auto run = app_.RunSecureErase(single(true));
+  ASSERT_TRUE(run.ok) << run.error;
+  auto outputs = events_->Texts("secure-erase:run-output");
+  outputs.erase(outputs.begin(), outputs.begin() + static_cast<long>(before));
+  // Each event carries the whole output so far: every one is a prefix of the next.
+  ASSERT_GE(outputs.size(), 5u);
+  for (size_t i = 1; i < outputs.size(); ++i) {
+    EXPECT_EQ(outputs[i].rfind(outputs[i - 1], 0), 0u) << "event " << i;
+  }
+  EXPECT_EQ(outputs.back(), run.output);
+  size_t progressSeenEarly = 0;
+  for (const auto& o : outputs) {
+    if (o.find("% done") != std::string::npos && o.find("Disk Result") == std::string::npos) ++progressSeenEarly;
+  }
+  EXPECT_GE(progressSeenEarly, 3u) << "progress must reach the page before the run ends";
+}
+
 TEST_F(SanitizeTest, OperationsAreInTheBridgeTable) {
   nlohmann::json req = {{"isSingle", true}, {"bmcIp", "10.0.0.7"}, {"bmcUsername", "admin"},
                         {"bmcPassword", kSecret}, {"diskListFile", "t.json"}};
