@@ -172,7 +172,10 @@ Result<std::string> ReadMultiSystemIdentityLog(const std::string& identityOutput
   static const RE2 anyLog(R"((\S+\.log_\S+))");
   std::string path;
   if (!listPath.empty()) {
-    const RE2 forList("(" + RE2::QuoteMeta(listPath) + R"(\.log\S*))");
+    std::string pattern = "(";
+    pattern += RE2::QuoteMeta(listPath);
+    pattern += R"(\.log\S*))";
+    const RE2 forList(pattern);
     RE2::PartialMatch(identityOutput, forList, &path);
   }
   if (path.empty()) RE2::PartialMatch(identityOutput, anyLog, &path);

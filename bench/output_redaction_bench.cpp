@@ -1,0 +1,75 @@
+// Cost of masking echoed command lines in streamed tool output, as a ratio against
+// the runner's own work of growing the output, in the same run. The runner hands
+// the whole output so far to the callback after every read of at most 100 bytes,
+// so a redaction that re-read the whole text each time would be quadratic; the
+// per-MB cost at two sizes shows whether it stays linear.
+//
+//   output_redaction_bench [--mb N]
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <string>
+
+#include "desktop/guiapp/output_redaction.h"
+
+namespace {
+
+double seconds(const std::function<void()>& fn, int repeat = 3) {
+  double best = 1e100;
+  for (int i = 0; i < repeat; ++i) {
+    auto t0 = std::chrono::steady_clock::now();
+    fn();
+    double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    if (s < best) best = s;
+  }
+  return best;
+}
+
+// Progress redrawn with carriage returns, a component line, and now and then the
+// command line the tool echoes with a password in it.
+std::string toolOutput(size_t bytes) {
+  std::string out;
+  out.reserve(bytes + 256);
+  for (size_t i = 0; out.size() < bytes; ++i) {
+    if (i % 50 == 0) out += "Executed command: ridorivo -c LocalUpdate --no_banner -I Redfish_HI -u admin -p pw\n";
+    for (int p = 0; p <= 100; p += 10) out += "  [BIOS] " + std::to_string(p) + "%\r";
+    out += "Status: BIOS 1.12.0 is updated for 10.0.0." + std::to_string(i % 256) + "\n";
+  }
+  return out;
+}
+
+// Feeds `text` as the runner does: the accumulated output after every 100 bytes.
+size_t feed(const std::string& text, const std::function<size_t(const std::string&)>& callback) {
+  std::string acc;
+  size_t sink = 0;
+  for (size_t at = 0; at < text.size(); at += 100) {
+    acc.append(text, at, 100);
+    sink += callback(acc);
+  }
+  return sink;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  size_t mb = 40;
+  for (int i = 1; i + 1 < argc; ++i) {
+    if (std::strcmp(argv[i], "--mb") == 0) mb = std::strtoul(argv[i + 1], nullptr, 10);
+  }
+  for (size_t size : {mb / 4, mb}) {
+    const std::string text = toolOutput(size << 20);
+    volatile size_t guard = 0;
+    const double base = seconds([&] { guard = guard + feed(text, [](const std::string& s) { return s.size(); }); });
+    const double redacted = seconds([&] {
+      orvik::guiapp::ExecutedCommandRedactor r;
+      guard = guard + feed(text, [&](const std::string& s) { return r.Apply(s).size(); });
+    });
+    const double mbs = static_cast<double>(text.size()) / (1 << 20);
+    std::printf("%6.1f MB: growing output %.3f s (%.1f ms/MB), with redaction %.3f s (%.1f ms/MB), ratio %.2f\n", mbs,
+                base, base * 1000 / mbs, redacted, redacted * 1000 / mbs, redacted / base);
+  }
+  return 0;
+}
