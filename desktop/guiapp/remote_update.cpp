@@ -348,18 +348,18 @@ std::string SecretScrubber::Apply(const std::string& text) const {
 }
 
 std::string SecretScrubber::ApplyPartial(const std::string& text) const {
-  std::string out = Apply(text);
+  // Measured on the raw text: once a shorter secret inside it is masked, the rest
+  // of a longer one no longer looks like its start.
   size_t hold = 0;
   for (const auto& s : secrets_) {
-    for (size_t n = std::min(s.size() - 1, out.size()); n > hold; --n) {
-      if (out.compare(out.size() - n, n, s, 0, n) == 0) {
+    for (size_t n = std::min(s.size() - 1, text.size()); n > hold; --n) {
+      if (text.compare(text.size() - n, n, s, 0, n) == 0) {
         hold = n;
         break;
       }
     }
   }
-  out.resize(out.size() - hold);
-  return out;
+  return Apply(text.substr(0, text.size() - hold));
 }
 
 void SecretScrubber::Scrub(std::vector<OperationError>& cards) const {

@@ -441,8 +441,14 @@ int CmdRemoteUpdate(const Args& args) {
                        {inband ? "The OS address (--oi) is required." : "The BMC address (-i) is required."},
                        {"Give the address of the managed system."}});
   }
-  if (ScenarioHas("ru-auth-fail")) {
-    return printError({15, "Authentication failed.", "101.3", {"The user name or password of " + address + " is wrong."},
+  if (ScenarioHas("ru-auth-fail") || ScenarioHas("ru-auth-fail-echo")) {
+    // "-echo" plays a tool that repeats the rejected password in its message.
+    const std::string user = a.Value(inband ? "--ou" : "-u").value_or("");
+    const std::string password = a.Value(inband ? "--op" : "-p").value_or("");
+    return printError({15, "Authentication failed.", "101.3",
+                       {ScenarioHas("ru-auth-fail-echo")
+                            ? "Login to " + address + " as " + user + " with password " + password + " was refused."
+                            : "The user name or password of " + address + " is wrong."},
                        {"Check the credentials and retry."}});
   }
   Target t(address, ScenarioHas("cmm"));
