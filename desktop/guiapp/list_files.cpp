@@ -302,6 +302,8 @@ Result<json> ParseDocument(const std::string& data) {
     if (auto pos = msg.find("] "); msg.rfind("[json.exception", 0) == 0 && pos != std::string::npos) {
       msg = msg.substr(pos + 2);
     }
+    // The decoder quotes the text it read last, which may be part of a password.
+    if (auto pos = msg.find("; last read:"); pos != std::string::npos) msg.erase(pos);
     return Error{"invalid JSON: " + msg};
   }
   if (!doc.is_object() && !doc.is_null()) return Mismatch(doc, "document", "object");

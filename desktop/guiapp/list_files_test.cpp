@@ -301,6 +301,10 @@ TEST_F(ListFilesTest, RackConfigReading) {
   EXPECT_EQ(load(R"({"RACK": null})").error, "RACK must be an array");
   EXPECT_EQ(load(R"({"RACK": [{"RackName": 5}]})").error.rfind("invalid JSON: ", 0), 0u);
   EXPECT_EQ(load(R"({"RACK": [{"ComputeTray": {"Node": {}}}]})").error.rfind("invalid JSON: ", 0), 0u);
+  // A malformed file never shows its passwords in the message.
+  auto broken = load("{\"RACK\": [{\"Chassis\": {\"Node\": [{\"Password\": \"hunter2\n\"}]}}]}");
+  EXPECT_EQ(broken.error.rfind("invalid JSON: ", 0), 0u);
+  EXPECT_EQ(broken.error.find("hunter2"), std::string::npos) << broken.error;
 
   auto full = load(R"({"rack": [{"rackname": " R1 ", "Chassis": {"node": [{"ip": " 10.0.0.1 ", "USERNAME": "u", "password": "pw"}]}}]})");
   ASSERT_TRUE(full.ok) << full.error;
