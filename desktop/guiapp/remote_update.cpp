@@ -255,8 +255,14 @@ std::pair<std::string, cmdexec::OptResult> runStreamed(App& app, const ContextPt
   std::string last;
   OutputSink sink(app, eventName, last);
   ExecutedCommandRedactor redactor;
+  StreamingSecretScrubber streamScrub(scrub);
   auto [raw, res] = cmdexec::ExecRidorivoStreamContext(
-      ctx, [&](const std::string& text) { sink(scrub.ApplyPartial(redactor.Apply(text))); }, argv);
+      ctx,
+      [&](const std::string& text) {
+        const std::string& redacted = redactor.Apply(text);
+        sink(scrub.empty() ? redacted : streamScrub.Apply(redacted));
+      },
+      argv);
   std::string output = scrub.Apply(RedactExecutedCommandLines(raw));
   sink.Finish(output);
   if (!last.empty()) output = last;
@@ -360,6 +366,28 @@ std::string SecretScrubber::ApplyPartial(const std::string& text) const {
     }
   }
   return Apply(text.substr(0, text.size() - hold));
+}
+
+const std::string& StreamingSecretScrubber::Apply(const std::string& whole) {
+  constexpr size_t kTail = 32;
+  const bool prefixKept = whole.size() >= doneIn_ &&
+                          whole.compare(doneIn_ - doneTail_.size(), doneTail_.size(), doneTail_) == 0;
+  if (!prefixKept) {
+    doneIn_ = doneOut_ = 0;
+    doneTail_.clear();
+    out_.clear();
+  }
+  out_.resize(doneOut_);
+  const size_t nl = whole.rfind('\n');
+  if (nl != std::string::npos && nl + 1 > doneIn_) {
+    out_ += scrubber_.Apply(whole.substr(doneIn_, nl + 1 - doneIn_));
+    doneIn_ = nl + 1;
+    doneOut_ = out_.size();
+    const size_t keep = std::min(kTail, doneIn_);
+    doneTail_ = whole.substr(doneIn_ - keep, keep);
+  }
+  out_ += scrubber_.ApplyPartial(whole.substr(doneIn_));
+  return out_;
 }
 
 void SecretScrubber::Scrub(std::vector<OperationError>& cards) const {

@@ -98,9 +98,27 @@ class SecretScrubber {
   std::string ApplyPartial(const std::string& text) const;
   void Scrub(std::vector<OperationError>& cards) const;
   void Scrub(std::vector<TargetOutcome>& targets) const;
+  bool empty() const { return secrets_.empty(); }
 
  private:
   std::vector<std::string> secrets_;
+};
+
+// SecretScrubber::ApplyPartial for the output events of one run without
+// re-reading what it has already seen: text up to the last line feed is scrubbed
+// once and kept (a secret never spans a line end). Not thread-safe: one per run.
+class StreamingSecretScrubber {
+ public:
+  explicit StreamingSecretScrubber(const SecretScrubber& scrubber) : scrubber_(scrubber) {}
+  // `whole` is the whole output so far; the reference stays valid until the next call.
+  const std::string& Apply(const std::string& whole);
+
+ private:
+  const SecretScrubber& scrubber_;
+  size_t doneIn_ = 0;     // bytes of input up to a line feed already scrubbed
+  size_t doneOut_ = 0;    // their length in `out_`
+  std::string doneTail_;  // the last bytes of that input, to notice a rewrite
+  std::string out_;
 };
 
 }  // namespace orvik::guiapp

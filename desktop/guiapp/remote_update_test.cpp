@@ -232,6 +232,14 @@ TEST(SecretScrubber, MasksKnownSecretsEverywhereTheyAreShown) {
   EXPECT_EQ(targets[0].logDetails->errors, (Strings{"[ERROR] login **** refused"}));
   EXPECT_EQ(shared->errors, (Strings{"[ERROR] login Sup3rSecret refused"}));  // a copy was changed
 
+  // The streaming form gives what the whole-text form gives, read by read.
+  StreamingSecretScrubber stream(s);
+  const std::string full = "a\nlogin Sup3rSecret ok\nSup3";
+  for (size_t n = 0; n <= full.size(); ++n) {
+    EXPECT_EQ(stream.Apply(full.substr(0, n)), s.ApplyPartial(full.substr(0, n))) << n;
+  }
+  EXPECT_EQ(stream.Apply("rewritten Sup3rSecret\n"), "rewritten ****\n");
+
   SecretScrubber none({"", "xy"});
   EXPECT_EQ(none.ApplyPartial("x"), "x");
 }
