@@ -224,6 +224,7 @@ RcSetFieldResponse App::SetRcField(const RcSetFieldRequest& req) {
   // The placeholder of a stored password coming back means "unchanged".
   if (current != nullptr && current->children.empty() && !current->IsComment() &&
       IsSecretLabel(current->name.local) && IsMaskedSecret(req.value) && !current->text.empty()) {
+    rc.editor->Dirty = true;  // as for every set whose path resolves
     r.ok = true;
     r.warning = rceditor::validateRcNode(current);
     return r;
