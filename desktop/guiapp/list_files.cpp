@@ -599,11 +599,13 @@ SystemListSaveResponse App::SaveSystemList(const SystemListSaveRequest& req) {
       const auto& row = req.rows[i];
       for (size_t k = 0; k < cols.size(); ++k) {
         if (!IsMaskedSecret(table[i][k])) continue;
-        const bool os = cols[k]->field == &SystemListRow::osPassword;
-        const std::string* secret =
-            os ? book.Find(Key("os", row.osIp, row.osUsername)) : book.Find(Key("bmc", row.bmcIp, row.username));
-        if (cols[k]->address || secret == nullptr ||
-            (cols[k]->field != &SystemListRow::password && cols[k]->field != &SystemListRow::osPassword)) {
+        const std::string* secret = nullptr;
+        if (cols[k]->field == &SystemListRow::password) {
+          secret = book.Find(Key("bmc", row.bmcIp, row.username));
+        } else if (cols[k]->field == &SystemListRow::osPassword) {
+          secret = book.Find(Key("os", row.osIp, row.osUsername));
+        }
+        if (secret == nullptr) {
           r.error = Format("Row %d %s must be entered again.", {N(i + 1), cols[k]->label});
           return r;
         }

@@ -28,7 +28,7 @@ std::pair<std::string_view, std::string_view> SplitQualified(std::string_view q)
 
 class Reader {
  public:
-  Reader(NodeArena& arena) : arena_(arena), result_(arena.New()) {}
+  explicit Reader(NodeArena& arena) : arena_(arena), result_(arena.New()) {}
 
   Node* Run(std::string_view text) {
     parser_ = XML_ParserCreate("UTF-8");
