@@ -263,6 +263,13 @@ TEST_F(MultiSystemLog, FindsTheLogOfTheListThenAnyLogToken) {
   ASSERT_TRUE(r.ok()) << r.error().message;
   EXPECT_EQ(r.value(), "Product PartModel Number: P2\n");
 
+  // The list path is taken literally, whatever characters it holds.
+  const std::string odd = (dir_ / "sys (1)+[a].txt").string();
+  const std::string oddLog = write("sys (1)+[a].txt.log_7", "Product PartModel Number: P3\n");
+  r = ReadMultiSystemIdentityLog("first " + otherLog + " then " + oddLog + "\n", odd);
+  ASSERT_TRUE(r.ok()) << r.error().message;
+  EXPECT_EQ(r.value(), "Product PartModel Number: P3\n");
+
   r = ReadMultiSystemIdentityLog("nothing here", list);
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(r.error().message, "No log of multiple system command is found.");
