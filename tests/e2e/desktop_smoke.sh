@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Desktop smoke test: starts the real window under Xvfb.
 #   tests/e2e/desktop_smoke.sh BUILD_DIR [SCREENSHOT_DIR]
+# 0. Without a display it ends at once with "Error: ..." on standard error.
 # 1. Without the tool: the window opens, the warning "ridorivo not found" with its
 #    one button appears after the page loaded, and "Exit" ends the process.
 # 2. With the simulator as ./ridorivo: the window shows the booted page on the
@@ -22,7 +23,8 @@ work=$(mktemp -d /tmp/orvik-desktop-smoke-XXXXXX)
 pid=
 cleanup() {
   if [[ -n "$pid" ]] && kill -0 "$pid" 2>/dev/null; then kill "$pid" 2>/dev/null || true; fi
-  rm -rf "$work"
+  # WebKit's helper processes may still be writing their cache for a moment.
+  rm -rf "$work" 2>/dev/null || { sleep 1; rm -rf "$work" 2>/dev/null || true; }
 }
 trap cleanup EXIT
 
@@ -70,6 +72,13 @@ start_app() {  # workspace
   pid=$!
 }
 
+# ---- 0: no display ----
+if out=$(env -u DISPLAY -u WAYLAND_DISPLAY "$app" 2>&1); then
+  fail "the application started without a display"
+fi
+[[ "$out" == Error:\ * ]] || fail "without a display it printed: $out"
+echo "ok - no display: $out"
+
 # ---- 1: no tool ----
 mkdir -p "$work/no-tool"
 start_app "$work/no-tool"
@@ -91,24 +100,34 @@ cp "$sim" "$work/with-tool/ridorivo"
 chmod 0755 "$work/with-tool/ridorivo"
 start_app "$work/with-tool"
 main=$(wait_window "Orvik Service GUI" 30) || fail "the main window did not appear"
-sleep 4  # page load, boot calls, fonts
+# Wait for the page to draw (many colours rather than the bare background).
+colours=0
+for ((i = 0; i < 30; i++)); do
+  import -window "$main" "$shots/desktop-window.png"
+  colours=$(convert "$shots/desktop-window.png" -format '%k' info:)
+  ((colours > 50)) && break
+  sleep 1
+done
+((colours > 50)) || fail "the page looks empty ($colours colours)"
+sleep 3  # boot calls and fonts (shown with a fallback face until loaded)
 if xdotool search --name "^ridorivo not found\$" >/dev/null 2>&1; then
   fail "the missing-tool warning appeared although the tool is present"
 fi
 geometry=$(xdotool getwindowgeometry "$main" | awk '/Geometry/ {print $2}')
 [[ "$geometry" == "1024x768" ]] || fail "window size is $geometry, not 1024x768"
-# Close the tour if it opened, so the screenshot shows the page itself.
-xdotool windowfocus --sync "$main" 2>/dev/null || true
-xdotool key --clearmodifiers Escape
-sleep 1
-import -window "$main" "$shots/desktop-window.png"
-# A corner of the page shows the window's background colour 18, 24, 38.
-pixel=$(convert "$shots/desktop-window.png" -crop 1x1+1010+760 -format '%[fx:int(255*r)],%[fx:int(255*g)],%[fx:int(255*b)]' info:)
+# A corner of the page shows the window's background colour 18, 24, 38 once the
+# first-run tour, which shades the window, is closed with Escape.
+pixel=
+for ((i = 0; i < 10; i++)); do
+  xdotool windowfocus --sync "$main" 2>/dev/null || true
+  xdotool key --clearmodifiers Escape
+  sleep 1
+  import -window "$main" "$shots/desktop-window.png"
+  pixel=$(convert "$shots/desktop-window.png" -crop 1x1+1010+760 -format '%[fx:int(255*r)],%[fx:int(255*g)],%[fx:int(255*b)]' info:)
+  [[ "$pixel" == "18,24,38" ]] && break
+done
 [[ "$pixel" == "18,24,38" ]] || fail "background at the bottom right is $pixel, not 18,24,38"
-# The page drew more than the background: the screenshot has many colours.
-colours=$(convert "$shots/desktop-window.png" -format '%k' info:)
-((colours > 50)) || fail "the page looks empty ($colours colours)"
 kill -TERM "$pid"
 wait_exit 15 || fail "the application did not end on SIGTERM"
 echo "ok - with the tool: page booted in a 1024x768 window without a warning"
-echo "2 passed, 0 failed"
+echo "3 passed, 0 failed"
