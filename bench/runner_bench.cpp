@@ -106,6 +106,13 @@ int main() {
   size_t simBytes = 0;
   const double simMs = medianMs([&] { simBytes = readIntoPipe((dir / "ridorivo").string(), args); });
 
+  // What holding the output costs by itself here: one copy into fresh memory.
+  // The runner must keep the whole text, which cat's reader does not.
+  const double copyMs = medianMs([&] {
+    std::string copy(sample);
+    if (copy.size() != sample.size()) std::abort();
+  });
+
   size_t plainBytes = 0;
   const double plainMs = medianMs([&] {
     auto [out, res] = orvik::cmdexec::ExecRidorivoContext(nullptr, args);
@@ -140,6 +147,7 @@ int main() {
   std::printf("  cat into a pipe      %8.1f ms  (%zu bytes)\n", catMs, catBytes);
   std::printf("  simulator alone      %8.1f ms  ratio %.2f  (%zu bytes, read and dropped like cat's)\n", simMs,
               simMs / catMs, simBytes);
+  std::printf("  one copy of the bytes %7.1f ms  (into fresh memory; the runner must keep the text)\n", copyMs);
   std::printf("  runner, not streamed %8.1f ms  ratio %.2f  (%zu bytes)\n", plainMs, plainRatio, plainBytes);
   std::printf("  runner, streamed     %8.1f ms  ratio %.2f  (%zu bytes)\n", streamedMs, streamedRatio, streamedBytes);
   std::printf("  output events per streamed run: %.1f, carrying %.1f MiB (callbacks per run: %.1f)\n",

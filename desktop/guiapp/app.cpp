@@ -1,5 +1,7 @@
 #include "desktop/guiapp/app.h"
 
+#include <algorithm>
+
 #include "desktop/guiapp/workdir.h"
 #include "internal/service/core/tool_path.h"
 
@@ -109,12 +111,16 @@ OutputSink::OutputSink(App& app, std::string eventName, std::string& lastOutput,
 
 void OutputSink::operator()(const std::string& text) {
   ++calls_;
+  const bool quietRepeat = calls_ > 1 && text.size() == lastCallSize_;
+  lastCallSize_ = text.size();
   if (emittedCall_ != 0 && text.size() == emittedSize_ && std::hash<std::string>{}(text) == emittedHash_) {
     emittedCall_ = calls_;  // the page already shows this text
     return;
   }
   auto now = std::chrono::steady_clock::now();
-  if (emittedCall_ != 0 && now - lastEmit_ < interval_) return;
+  // Each event copies the whole text: the longer it is, the rarer the events.
+  const auto wait = std::max(interval_, std::chrono::milliseconds(text.size() / (16 * 1024)));
+  if (emittedCall_ != 0 && !quietRepeat && now - lastEmit_ < wait) return;
   lastEmit_ = now;
   emittedCall_ = calls_;
   emittedSize_ = text.size();

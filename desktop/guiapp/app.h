@@ -205,7 +205,9 @@ class App {
 // Turns the runner's output callback into output events. Each event carries the
 // whole output so far; events are coalesced in time so that a fast tool costs
 // linear work, and Finish() always sends the final text, so the last event equals
-// the run's output. A text held back is sent when the runner repeats it after the
+// the run's output. The interval grows with the text (one millisecond per 16 KiB),
+// so that a long or huge output is not copied into events faster than about
+// 16 MB/s. A text held back is sent at once when the runner repeats it after the
 // tool went quiet, so the page never lags behind a tool that waits; a repeat of
 // what was already sent is dropped.
 class OutputSink {
@@ -232,6 +234,7 @@ class OutputSink {
   // text when the tool goes quiet (hashed: keeping a copy would double the memory).
   size_t emittedSize_ = 0;
   size_t emittedHash_ = 0;
+  size_t lastCallSize_ = 0;  // a call with the same size is the runner's quiet repeat
 };
 
 // RAII: ends a registered operation on every way out.

@@ -132,6 +132,25 @@ TEST(OutputSinkTest, CoalescesAndAlwaysEndsWithTheFinalText) {
   for (const auto& [name, args] : hub->events) EXPECT_EQ(name, "local-update:run-output");
 }
 
+TEST(OutputSinkTest, LongTextsAreSentLessOftenButAQuietRepeatAlwaysGoesOut) {
+  App app;
+  auto hub = std::make_shared<RecordingHub>();
+  app.SetEventHub(hub);
+  std::string last;
+  OutputSink sink(app, "remote-update:run-output", last, 10ms);
+  std::string text(64 * 1024, 'x');
+  sink(text);
+  text.append(8 * 1024 * 1024, 'y');  // 8 MiB: half a second between events
+  std::this_thread::sleep_for(30ms);
+  sink(text);
+  EXPECT_EQ(hub->events.size(), 1u) << "an 8 MiB text must not go out 30 ms after the last event";
+  sink(text);  // the tool went quiet: what was held back goes out now
+  ASSERT_EQ(hub->events.size(), 2u);
+  EXPECT_EQ(hub->events[1].second.at(0).get<std::string>().size(), text.size());
+  sink.Finish(text);
+  EXPECT_EQ(hub->events.size(), 2u);
+}
+
 TEST(OutputSinkTest, NoOutputNoEvent) {
   App app;
   auto hub = std::make_shared<RecordingHub>();

@@ -73,11 +73,10 @@ void CommandOutput::Append(std::string_view text) {
 }
 
 void CommandOutput::AppendRaw(std::string_view piece, ColourCodeFilter& colours) {
-  // Grow eightfold rather than twofold: every growth copies the text into fresh
-  // pages, and faulting those in costs more than the address space reserved (pages
-  // never written are never backed by memory).
+  // Grow fourfold rather than twofold: every growth copies the whole text, and
+  // capacity that is never written costs no memory.
   if (text_.size() + piece.size() + CommandOutput::kPromptNotice.size() > text_.capacity()) {
-    text_.reserve(std::max<size_t>(64 * 1024, (text_.size() + piece.size()) * 8));
+    text_.reserve(std::max<size_t>(64 * 1024, (text_.size() + piece.size()) * 4));
   }
   colours.FeedInto(piece, text_);
   replacePrompts();

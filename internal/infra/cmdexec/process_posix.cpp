@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -33,8 +34,8 @@ std::string unsafeFileReason(const std::string& shown, const struct stat& st) {
   return "";
 }
 
-// Everything the child needs is prepared before fork(): after it, only
-// async-signal-safe calls are allowed in the child of a multithreaded process.
+// Everything the child needs is prepared before vfork(): after it, the child
+// may only make async-signal-safe calls.
 struct ChildPlan {
   std::vector<char*> argv;
   std::vector<char*> envp;
@@ -46,11 +47,12 @@ struct ChildPlan {
   bool mergeStderr = false;
 };
 
+// Runs in the vfork()ed child, on the parent's memory until exec: only
+// async-signal-safe calls, and nothing written that the parent reads. Signals
+// arrive blocked, so no handler of the parent can run here before the
+// dispositions are reset.
 [[noreturn]] void runChild(const ChildPlan& p) {
   ::setpgid(0, 0);
-  sigset_t none;
-  sigemptyset(&none);
-  sigprocmask(SIG_SETMASK, &none, nullptr);
   for (int sig = 1; sig < NSIG; ++sig) {
     if (sig == SIGKILL || sig == SIGSTOP) continue;
     struct sigaction sa {};
@@ -58,6 +60,9 @@ struct ChildPlan {
     sigemptyset(&sa.sa_mask);
     ::sigaction(sig, &sa, nullptr);  // fails harmlessly for the signals libc reserves
   }
+  sigset_t none;
+  sigemptyset(&none);
+  ::sigprocmask(SIG_SETMASK, &none, nullptr);
   if (::dup2(p.devNull, 0) < 0 || ::dup2(p.outWrite, 1) < 0 ||
       ::dup2(p.mergeStderr ? p.outWrite : p.devNull, 2) < 0) {
     int e = errno;
@@ -155,13 +160,19 @@ Process::Started Process::Start(const ProcessSpec& spec) {
   for (auto& e : env) plan.envp.push_back(e.data());
   plan.envp.push_back(nullptr);
 
-  pid_t pid = ::fork();
-  if (pid < 0) {
-    int e = errno;
-    closeAll();
-    return startError(StartError::Kind::Start, errnoText(e));
-  }
+  // vfork: the parent waits until the child has exec'd, and no copy of the
+  // parent's address space is made (the application can be large).
+  sigset_t all, old;
+  sigfillset(&all);
+  ::pthread_sigmask(SIG_SETMASK, &all, &old);
+  pid_t pid = ::vfork();
   if (pid == 0) runChild(plan);
+  const int forkErr = errno;
+  ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  if (pid < 0) {
+    closeAll();
+    return startError(StartError::Kind::Start, errnoText(forkErr));
+  }
 
   closeFd(out[1]);
   closeFd(err[1]);
