@@ -345,6 +345,41 @@ TEST_F(RemoteUpdate, StatusTableOnlyInTheMultiSystemLog) {
   EXPECT_EQ(ws_.Recorded().back(), (Strings{"-c", "RemoteUpdate", "--no_banner", "-l", ws_.Path("five.txt").string()}));
 }
 
+TEST_F(RemoteUpdate, BladeRunsCoverTheChassisModulesAndTheirBlades) {
+  ws_.WriteFile("cmm.txt", "10.9.0.1 admin cmm-pw\n");
+  ws_.WriteFile("blades.txt", "10.9.1.1 admin b1\n10.9.1.2 admin b2\n");
+  ws_.SetScenario("ru-fail=10.9.0.1");
+  auto req = multi("(Multi) OOB with Blade");
+  req.systemList = ws_.Path("cmm.txt").string();
+  req.bladeList = ws_.Path("blades.txt").string();
+  auto run = app_.RunRemoteUpdate(req);
+  EXPECT_FALSE(run.ok);
+  EXPECT_EQ(ws_.Recorded().back(), (Strings{"-c", "RemoteUpdate", "--no_banner", "-I", "OOB", "-l", req.systemList,
+                                            "--blade_list", req.bladeList}));
+  ASSERT_EQ(run.targets.size(), 3u);
+  EXPECT_EQ(run.targets[0].targetId, "10.9.0.1");
+  EXPECT_EQ(run.targets[0].severity, "error");
+  ASSERT_TRUE(run.targets[0].logDetails);
+  ASSERT_EQ(run.targets[0].logDetails->firmwares.size(), 1u);
+  EXPECT_EQ(run.targets[0].logDetails->firmwares[0].name, "CMM");
+  for (size_t i = 1; i < 3; ++i) {
+    EXPECT_EQ(run.targets[i].severity, "success");
+    EXPECT_TRUE(run.targets[i].logDetails);
+  }
+
+  // Only a blade list: no "-l", and the blades are the targets.
+  ws_.SetScenario("");
+  auto bladesOnly = multi("(Multi) No specific interface with Blade");
+  bladesOnly.systemList.clear();
+  bladesOnly.bladeList = ws_.Path("blades.txt").string();
+  auto again = app_.RunRemoteUpdate(bladesOnly);
+  EXPECT_TRUE(again.ok) << again.error;
+  EXPECT_EQ(ws_.Recorded().back(), (Strings{"-c", "RemoteUpdate", "--no_banner", "--blade_list", bladesOnly.bladeList}));
+  ASSERT_EQ(again.targets.size(), 2u);
+  EXPECT_EQ(again.targets[1].targetId, "10.9.1.2");
+  EXPECT_EQ(again.targets[1].severity, "success");
+}
+
 TEST_F(RemoteUpdate, SingleInbandRunNamesItsTargetAndMarksTheContinuation) {
   ws_.SetScenario("ru-continue=97");
   auto req = inband();
