@@ -113,12 +113,11 @@ TEST(OutputSinkTest, CoalescesAndAlwaysEndsWithTheFinalText) {
   auto hub = std::make_shared<RecordingHub>();
   app.SetEventHub(hub);
   std::string last;
-  OutputSink sink(app, "local-update:run-output", last, 40ms);
+  OutputSink sink(app, "local-update:run-output", last, 10s);  // no timing in this test
   sink("a");
   sink("ab");   // within the window: held back
   sink("abc");  // still held back
   EXPECT_EQ(texts(*hub), std::vector<std::string>{"a"});
-  std::this_thread::sleep_for(60ms);
   sink("abc");  // the runner's repeat when the tool went quiet: the held-back text goes out
   sink("abc");  // and a second repeat is dropped
   EXPECT_EQ(texts(*hub), (std::vector<std::string>{"a", "abc"}));
@@ -132,6 +131,18 @@ TEST(OutputSinkTest, CoalescesAndAlwaysEndsWithTheFinalText) {
   for (const auto& [name, args] : hub->events) EXPECT_EQ(name, "local-update:run-output");
 }
 
+TEST(OutputSinkTest, SendsAgainOnceTheIntervalHasPassed) {
+  App app;
+  auto hub = std::make_shared<RecordingHub>();
+  app.SetEventHub(hub);
+  std::string last;
+  OutputSink sink(app, "local-update:run-output", last, 20ms);
+  sink("a");
+  std::this_thread::sleep_for(40ms);
+  sink("ab");
+  EXPECT_EQ(texts(*hub), (std::vector<std::string>{"a", "ab"}));
+}
+
 TEST(OutputSinkTest, LongTextsAreSentLessOftenButAQuietRepeatAlwaysGoesOut) {
   App app;
   auto hub = std::make_shared<RecordingHub>();
@@ -140,10 +151,10 @@ TEST(OutputSinkTest, LongTextsAreSentLessOftenButAQuietRepeatAlwaysGoesOut) {
   OutputSink sink(app, "remote-update:run-output", last, 10ms);
   std::string text(64 * 1024, 'x');
   sink(text);
-  text.append(8 * 1024 * 1024, 'y');  // 8 MiB: half a second between events
+  text.append(32 * 1024 * 1024, 'y');  // 32 MiB: two seconds between events
   std::this_thread::sleep_for(30ms);
   sink(text);
-  EXPECT_EQ(hub->events.size(), 1u) << "an 8 MiB text must not go out 30 ms after the last event";
+  EXPECT_EQ(hub->events.size(), 1u) << "a 32 MiB text must not go out 30 ms after the last event";
   sink(text);  // the tool went quiet: what was held back goes out now
   ASSERT_EQ(hub->events.size(), 2u);
   EXPECT_EQ(hub->events[1].second.at(0).get<std::string>().size(), text.size());

@@ -226,7 +226,7 @@ TEST_P(Cancellation, EndsPromptlyAndCleansUp) {
   if (c.streamed) {
     ASSERT_EQ(printed.get_future().wait_for(10s), std::future_status::ready);
   } else {
-    std::this_thread::sleep_for(300ms);
+    for (int i = 0; i < 1000 && hangPids(ws).empty(); ++i) std::this_thread::sleep_for(10ms);
   }
   auto pids = hangPids(ws);
   ASSERT_GT(pids["child"], 0);
@@ -345,7 +345,7 @@ TEST(RegistryIntegration, NewerOperationWithTheSameKeyDisplacesAndKillsTheOlder)
   auto first = std::async(std::launch::async, [&] { return runOperation(app, "test:preview", &firstBegun); });
   ASSERT_EQ(firstId.wait_for(5s), std::future_status::ready);
   // Wait until the first tool runs (it has read its scenario), then steer the second.
-  for (int i = 0; i < 500 && ws.ReadFile("ridorivo-sim.pids").empty(); ++i) std::this_thread::sleep_for(10ms);
+  for (int i = 0; i < 1000 && ws.ReadFile("ridorivo-sim.pids").empty(); ++i) std::this_thread::sleep_for(10ms);
   ws.SetScenario("runner-lines=2");
 
   OperationRun second = runOperation(app, "test:preview", nullptr);
@@ -405,7 +405,7 @@ TEST(RegistryIntegration, CancelOperationStopsACancellableRun) {
   auto id = begun.get_future();
   auto run = std::async(std::launch::async, [&] { return runOperation(app, "test:firmware", &begun); });
   ASSERT_EQ(id.wait_for(5s), std::future_status::ready);
-  for (int i = 0; i < 500 && ws.ReadFile("ridorivo-sim.pids").empty(); ++i) std::this_thread::sleep_for(10ms);
+  for (int i = 0; i < 1000 && ws.ReadFile("ridorivo-sim.pids").empty(); ++i) std::this_thread::sleep_for(10ms);
   auto resp = app.CancelOperation(id.get());
   EXPECT_TRUE(resp.ok);
   EXPECT_EQ(resp.error, "");
