@@ -335,6 +335,26 @@ TEST_F(RemoteUpdate, ListRunWithPartialFailuresGivesOneCardPerTarget) {
   EXPECT_EQ(again.targets[0].severity, "success");
 }
 
+TEST_F(RemoteUpdate, FailedListRunWhoseTargetsAllPassed) {
+  // Every target passed and has its log: the failure of the run shows on each card.
+  ws_.SetScenario("ru-finish-fail");
+  auto run = app_.RunRemoteUpdate(multi());
+  EXPECT_FALSE(run.ok);
+  ASSERT_EQ(run.targets.size(), 5u);
+  for (const auto& t : run.targets) {
+    EXPECT_EQ(t.severity, "warning") << t.targetId;
+    EXPECT_TRUE(t.logDetails) << t.targetId;
+  }
+
+  // A target without its log is the warning; the others keep their success.
+  ws_.SetScenario("ru-finish-fail,ru-no-log=5");
+  auto again = app_.RunRemoteUpdate(multi());
+  ASSERT_EQ(again.targets.size(), 5u);
+  for (size_t i = 0; i < 4; ++i) EXPECT_EQ(again.targets[i].severity, "success") << i;
+  EXPECT_EQ(again.targets[4].severity, "warning");
+  EXPECT_EQ(again.targets[4].message, "Update log file is not available for this target.");
+}
+
 TEST_F(RemoteUpdate, StatusTableOnlyInTheMultiSystemLog) {
   ws_.SetScenario("ru-fail=1,ru-table-in-log");
   auto run = app_.RunRemoteUpdate(multi("(Multi) No specific interface"));

@@ -351,6 +351,10 @@ int finishList(std::vector<Target>& targets, const std::string& listPath, bool d
                        "410.2", {"See the status of each system above."},
                        {"Check the log of each failed system and retry the update for those systems."}});
   }
+  if (ScenarioHas("ru-finish-fail") && !dryRun) {
+    return printError({60, "Failed to write the update report.", "610.1", {"The report folder is not writable."},
+                       {"Check the permissions of the report folder."}});
+  }
   if (warned > 0 && !dryRun) {
     return printError({254, "A reboot is required to activate the new firmware.", "532.1",
                        {std::to_string(warned) + " systems activate firmware at the next reboot."},
