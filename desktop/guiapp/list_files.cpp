@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <set>
 
 #include "desktop/guiapp/app.h"
@@ -159,6 +160,69 @@ SaveCheck CheckTarget(const std::string& abs, bool overwrite) {
   if (!present.ok()) return {false, present.error().message};
   if (*present && !overwrite) return {true, kFileExists};
   return {};
+}
+
+// Puts a failed step's message in the response; true when the step failed.
+template <class Response, class T>
+bool Failed(const Result<T>& step, Response& r) {
+  if (step.ok()) return false;
+  r.error = step.error().message;
+  return true;
+}
+
+struct LoadedFile {
+  std::string path;  // absolute, as the page shows it back
+  std::string data;
+};
+
+Result<LoadedFile> ReadListFile(const std::string& path) {
+  auto abs = AbsolutePath(str::Trim(path));
+  if (!abs.ok()) return abs.error();
+  auto data = fileio::ReadRegularFile(*abs);
+  if (!data.ok()) return data.error();
+  return LoadedFile{std::move(*abs), std::move(*data)};
+}
+
+// The absolute path a save goes to, or nothing when the save ends before
+// writing (the existing-file answer or an error, already in the response).
+template <class Response>
+std::optional<std::string> SaveTarget(const std::string& path, bool overwrite, Response& r) {
+  auto abs = AbsolutePath(path);
+  if (Failed(abs, r)) return std::nullopt;
+  auto check = CheckTarget(*abs, overwrite);
+  if (check.exists) {
+    r.exists = true;
+    r.path = *abs;
+  }
+  if (!check.error.empty()) {
+    r.error = check.error;
+    return std::nullopt;
+  }
+  return *abs;
+}
+
+// Replaces the file whole; one that appeared since the check still gets the
+// existing-file answer instead of being overwritten.
+template <class Response>
+void WriteSaved(const std::string& abs, const std::string& content, const char* tempPrefix, mode_t mode,
+                bool overwrite, Response& r) {
+  fileio::ReplaceOptions opts;
+  opts.tempPrefix = tempPrefix;
+  opts.mode = mode;
+  opts.overwrite = overwrite;
+  auto out = fileio::ReplaceFile(abs, content, opts);
+  if (out.exists) {
+    r.exists = true;
+    r.path = abs;
+    r.error = kFileExists;
+    return;
+  }
+  if (out.error) {
+    r.error = out.error->message;
+    return;
+  }
+  r.ok = true;
+  r.path = abs;
 }
 
 bool HasBlankTabOrLineEnd(const std::string& s) { return s.find_first_of(" \t\r\n") != std::string::npos; }
@@ -509,21 +573,10 @@ Result<std::vector<RackConfigRack>> parseRackConfigData(const std::string& data)
 
 SystemListLoadResponse App::LoadSystemList(const SystemListLoadRequest& req) {
   SystemListLoadResponse r;
-  auto abs = AbsolutePath(str::Trim(req.path));
-  if (!abs.ok()) {
-    r.error = abs.error().message;
-    return r;
-  }
-  auto data = fileio::ReadRegularFile(*abs);
-  if (!data.ok()) {
-    r.error = data.error().message;
-    return r;
-  }
-  auto rows = ParseSystemList(*data, ResolveColumns(req.fields, false));
-  if (!rows.ok()) {
-    r.error = rows.error().message;
-    return r;
-  }
+  auto file = ReadListFile(req.path);
+  if (Failed(file, r)) return r;
+  auto rows = ParseSystemList(file->data, ResolveColumns(req.fields, false));
+  if (Failed(rows, r)) return r;
   r.rows = std::move(*rows);
   if (r.rows.empty()) r.rows.emplace_back();
   for (auto& row : r.rows) {
@@ -531,7 +584,7 @@ SystemListLoadResponse App::LoadSystemList(const SystemListLoadRequest& req) {
     row.osPassword = MaskSecret(row.osPassword);
   }
   r.ok = true;
-  r.path = *abs;
+  r.path = file->path;
   return r;
 }
 
@@ -572,20 +625,8 @@ SystemListSaveResponse App::SaveSystemList(const SystemListSaveRequest& req) {
     table.push_back(std::move(values));
   }
 
-  auto abs = AbsolutePath(path);
-  if (!abs.ok()) {
-    r.error = abs.error().message;
-    return r;
-  }
-  auto check = CheckTarget(*abs, req.overwrite);
-  if (check.exists) {
-    r.exists = true;
-    r.path = *abs;
-  }
-  if (!check.error.empty()) {
-    r.error = check.error;
-    return r;
-  }
+  auto abs = SaveTarget(path, req.overwrite, r);
+  if (!abs) return r;
 
   if (masked) {
     // Placeholders stand for the passwords stored in the file being replaced.
@@ -616,23 +657,8 @@ SystemListSaveResponse App::SaveSystemList(const SystemListSaveRequest& req) {
 
   std::string content;
   for (const auto& values : table) content += str::Join(values, " ") + "\n";
-  fileio::ReplaceOptions opts;
-  opts.tempPrefix = ".system-list-";
-  opts.mode = 0600;  // the list holds passwords in clear
-  opts.overwrite = req.overwrite;
-  auto out = fileio::ReplaceFile(*abs, content, opts);
-  if (out.exists) {
-    r.exists = true;
-    r.path = *abs;
-    r.error = kFileExists;
-    return r;
-  }
-  if (out.error) {
-    r.error = out.error->message;
-    return r;
-  }
-  r.ok = true;
-  r.path = *abs;
+  // 0600: the list holds passwords in clear.
+  WriteSaved(*abs, content, ".system-list-", 0600, req.overwrite, r);
   return r;
 }
 
@@ -640,23 +666,12 @@ SystemListSaveResponse App::SaveSystemList(const SystemListSaveRequest& req) {
 
 FirmwareConfigLoadResponse App::LoadFirmwareConfig(const std::string& path) {
   FirmwareConfigLoadResponse r;
-  auto abs = AbsolutePath(str::Trim(path));
-  if (!abs.ok()) {
-    r.error = abs.error().message;
-    return r;
-  }
-  auto data = fileio::ReadRegularFile(*abs);
-  if (!data.ok()) {
-    r.error = data.error().message;
-    return r;
-  }
-  auto tasks = parseFirmwareConfigData(*data);
-  if (!tasks.ok()) {
-    r.error = tasks.error().message;
-    return r;
-  }
+  auto file = ReadListFile(path);
+  if (Failed(file, r)) return r;
+  auto tasks = parseFirmwareConfigData(file->data);
+  if (Failed(tasks, r)) return r;
   r.ok = true;
-  r.path = *abs;
+  r.path = file->path;
   r.rows = std::move(*tasks);
   return r;
 }
@@ -684,37 +699,9 @@ FirmwareConfigSaveResponse App::SaveFirmwareConfig(const FirmwareConfigSaveReque
     tasks.push_back(std::move(clean));
   }
   const std::string content = EncodeFirmwareConfig(tasks);
-  auto abs = AbsolutePath(path);
-  if (!abs.ok()) {
-    r.error = abs.error().message;
-    return r;
-  }
-  auto check = CheckTarget(*abs, req.overwrite);
-  if (check.exists) {
-    r.exists = true;
-    r.path = *abs;
-  }
-  if (!check.error.empty()) {
-    r.error = check.error;
-    return r;
-  }
-  fileio::ReplaceOptions opts;
-  opts.tempPrefix = ".fw-cfg-";
-  opts.mode = 0644;
-  opts.overwrite = req.overwrite;
-  auto out = fileio::ReplaceFile(*abs, content, opts);
-  if (out.exists) {
-    r.exists = true;
-    r.path = *abs;
-    r.error = kFileExists;
-    return r;
-  }
-  if (out.error) {
-    r.error = out.error->message;
-    return r;
-  }
-  r.ok = true;
-  r.path = *abs;
+  auto abs = SaveTarget(path, req.overwrite, r);
+  if (!abs) return r;
+  WriteSaved(*abs, content, ".fw-cfg-", 0644, req.overwrite, r);
   return r;
 }
 
@@ -722,21 +709,10 @@ FirmwareConfigSaveResponse App::SaveFirmwareConfig(const FirmwareConfigSaveReque
 
 RackConfigLoadResponse App::LoadRackConfig(const std::string& path) {
   RackConfigLoadResponse r;
-  auto abs = AbsolutePath(str::Trim(path));
-  if (!abs.ok()) {
-    r.error = abs.error().message;
-    return r;
-  }
-  auto data = fileio::ReadRegularFile(*abs);
-  if (!data.ok()) {
-    r.error = data.error().message;
-    return r;
-  }
-  auto racks = parseRackConfigData(*data);
-  if (!racks.ok()) {
-    r.error = racks.error().message;
-    return r;
-  }
+  auto file = ReadListFile(path);
+  if (Failed(file, r)) return r;
+  auto racks = parseRackConfigData(file->data);
+  if (Failed(racks, r)) return r;
   r.racks = std::move(*racks);
   if (r.racks.empty()) r.racks.emplace_back();
   for (auto& rack : r.racks) {
@@ -745,7 +721,7 @@ RackConfigLoadResponse App::LoadRackConfig(const std::string& path) {
     }
   }
   r.ok = true;
-  r.path = *abs;
+  r.path = file->path;
   return r;
 }
 
@@ -764,20 +740,8 @@ RackConfigSaveResponse App::SaveRackConfig(const RackConfigSaveRequest& req) {
     r.error = msg;
     return r;
   }
-  auto abs = AbsolutePath(path);
-  if (!abs.ok()) {
-    r.error = abs.error().message;
-    return r;
-  }
-  auto check = CheckTarget(*abs, req.overwrite);
-  if (check.exists) {
-    r.exists = true;
-    r.path = *abs;
-  }
-  if (!check.error.empty()) {
-    r.error = check.error;
-    return r;
-  }
+  auto abs = SaveTarget(path, req.overwrite, r);
+  if (!abs) return r;
 
   bool masked = false;
   for (const auto& rack : racks) {
@@ -812,23 +776,8 @@ RackConfigSaveResponse App::SaveRackConfig(const RackConfigSaveRequest& req) {
     }
   }
 
-  fileio::ReplaceOptions opts;
-  opts.tempPrefix = ".rack-cfg-";
-  opts.mode = 0600;  // the file holds BMC passwords in clear
-  opts.overwrite = req.overwrite;
-  auto out = fileio::ReplaceFile(*abs, EncodeRackConfig(racks), opts);
-  if (out.exists) {
-    r.exists = true;
-    r.path = *abs;
-    r.error = kFileExists;
-    return r;
-  }
-  if (out.error) {
-    r.error = out.error->message;
-    return r;
-  }
-  r.ok = true;
-  r.path = *abs;
+  // 0600: the file holds BMC passwords in clear.
+  WriteSaved(*abs, EncodeRackConfig(racks), ".rack-cfg-", 0600, req.overwrite, r);
   return r;
 }
 
