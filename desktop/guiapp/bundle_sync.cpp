@@ -7,7 +7,7 @@
 #include "desktop/guiapp/app.h"
 #include "desktop/guiapp/backend.h"
 #include "desktop/guiapp/failure.h"
-#include "desktop/guiapp/output_redaction.h"
+#include "desktop/guiapp/tool_run.h"
 #include "internal/infra/base/json_util.h"
 #include "internal/infra/base/strings.h"
 #include "internal/infra/cmdexec/runner.h"
@@ -97,18 +97,6 @@ void applyFailure(Response& resp, const cmdexec::OptResult& res) {
   resp.targetTab = f.targetTab;
 }
 
-// A value the user entered that cannot be passed to the tool: the message alone.
-template <class Response>
-void inputFailure(Response& resp, const std::string& message) {
-  resp.ok = false;
-  resp.error = message;
-  OperationError card;
-  card.message = message;
-  card.severity = "error";
-  resp.errors = {card};
-  resp.targetTab = bundlesync::kTabActionSelection;
-}
-
 }  // namespace
 
 std::vector<std::string> App::GetBundleSyncActions() { return bundlesync::Actions(); }
@@ -135,7 +123,7 @@ PreviewResponse App::BuildBundleSyncPreview(const BundleSyncRequest& req) {
   PreviewResponse resp;
   const model::BundleSyncCommand cmd = toBundleSyncCommand(req);
   if (auto bad = bundlesync::ValidateBundleSyncCommand(cmd)) {
-    inputFailure(resp, bad->message);
+    inputFailure(resp, bad->message, bundlesync::kTabActionSelection);
     return resp;
   }
   auto preview = bundlesync::BuildBundleSyncPreview(cmd);
@@ -152,19 +140,12 @@ RunResponse App::RunBundleSync(const BundleSyncRequest& req) {
   RunResponse resp;
   model::BundleSyncCommand cmd = toBundleSyncCommand(req);
   if (auto bad = bundlesync::ValidateBundleSyncCommand(cmd)) {
-    inputFailure(resp, bad->message);
+    inputFailure(resp, bad->message, bundlesync::kTabActionSelection);
     return resp;
   }
   bundlesync::CombineBundleSyncCmd(cmd);
 
-  std::string last;
-  OutputSink sink(*this, "bundlesync:output", last);
-  ExecutedCommandRedactor redactor;
-  auto [raw, res] = cmdexec::ExecRidorivoStreamContext(
-      Context::Background(), [&](const std::string& text) { sink(redactor.Apply(text)); }, cmd.Cmd);
-  std::string output = RedactExecutedCommandLines(raw);
-  sink.Finish(output);
-  if (!last.empty()) output = last;
+  auto [output, res] = runToolStreamed(*this, Context::Background(), "bundlesync:output", cmd.Cmd);
   resp.output = output;
 
   res = core::AcceptExecResult(res, core::kRidorivoToolName);

@@ -5,8 +5,8 @@
 
 #include "desktop/guiapp/app.h"
 #include "desktop/guiapp/failure.h"
-#include "desktop/guiapp/output_redaction.h"
 #include "desktop/guiapp/target_outcomes.h"
+#include "desktop/guiapp/tool_run.h"
 #include "internal/infra/base/json_util.h"
 #include "internal/infra/base/strings.h"
 #include "internal/infra/cmdexec/runner.h"
@@ -43,12 +43,14 @@ void from_json(const json& j, DecomServerRequest& v) {
   GetIfPresent(j, "rcFile", v.rcFile);
 }
 
-secureerase::SecureEraseCommand toSecureEraseCommand(const SecureEraseRequest& req) {
-  secureerase::SecureEraseCommand c;
+namespace {
+
+// The target and file fields both requests carry, copied for the chosen target
+// mode only.
+template <class Request, class Command>
+void copyTargetFields(const Request& req, Command& c) {
   c.IsSingle = req.isSingle;
-  c.IsEraseAction = req.isEraseAction;
   c.EnableBiosPwd = req.enableBiosPwd;
-  c.IsOverwrite = req.isOverwrite;
   if (req.isSingle) {
     c.BMC_IP = req.bmcIp;
     c.BMC_Username = req.bmcUsername;
@@ -59,24 +61,22 @@ secureerase::SecureEraseCommand toSecureEraseCommand(const SecureEraseRequest& r
   c.BiosPasswordFile = req.enableBiosPwd ? req.biosPasswordFile : "";
   c.DiskListFile = req.diskListFile;
   c.RcFile = req.rcFile;
+}
+
+}  // namespace
+
+secureerase::SecureEraseCommand toSecureEraseCommand(const SecureEraseRequest& req) {
+  secureerase::SecureEraseCommand c;
+  copyTargetFields(req, c);
+  c.IsEraseAction = req.isEraseAction;
+  c.IsOverwrite = req.isOverwrite;
   return c;
 }
 
 decomserver::DecomServerCommand toDecomServerCommand(const DecomServerRequest& req) {
   decomserver::DecomServerCommand c;
-  c.IsSingle = req.isSingle;
+  copyTargetFields(req, c);
   c.IsDecom = req.isDecom;
-  c.EnableBiosPwd = req.enableBiosPwd;
-  if (req.isSingle) {
-    c.BMC_IP = req.bmcIp;
-    c.BMC_Username = req.bmcUsername;
-    c.BMC_Password = req.bmcPassword;
-  } else {
-    c.SystemList = req.systemList;
-  }
-  c.BiosPasswordFile = req.enableBiosPwd ? req.biosPasswordFile : "";
-  c.DiskListFile = req.diskListFile;
-  c.RcFile = req.rcFile;
   return c;
 }
 
@@ -124,19 +124,6 @@ std::vector<DiskListPlanEntry> buildDiskListPlan(const secureerase::SecureEraseC
 
 namespace {
 
-// A value the user entered that cannot be passed to the tool: the message alone,
-// addressed to the step where the value is entered.
-template <class Response>
-void inputFailure(Response& resp, const std::string& message) {
-  resp.ok = false;
-  resp.error = message;
-  OperationError card;
-  card.message = message;
-  card.severity = "error";
-  resp.errors = {card};
-  resp.targetTab = core::kTabSystemInformation;
-}
-
 std::vector<OperationError> cardsOr(std::vector<OperationError> cards, const std::string& text) {
   if (!cards.empty() || str::Trim(text).empty()) return cards;
   OperationError card;
@@ -152,22 +139,6 @@ void applyFailure(Response& resp, const cmdexec::OptResult& res) {
   resp.error = RedactExecutedCommandLines(f.text);
   resp.errors = cardsOr(std::move(f.cards), resp.error);
   resp.targetTab = f.targetTab;
-}
-
-// Runs the tool with its output streamed to `eventName`, redacted on the way; the
-// output is the last text delivered, or the runner's when nothing was delivered.
-std::pair<std::string, cmdexec::OptResult> runStreamed(App& app, const ContextPtr& ctx,
-                                                       const std::string& eventName,
-                                                       const std::vector<std::string>& argv) {
-  std::string last;
-  OutputSink sink(app, eventName, last);
-  ExecutedCommandRedactor redactor;
-  auto [raw, res] = cmdexec::ExecRidorivoStreamContext(
-      ctx, [&](const std::string& text) { sink(redactor.Apply(text)); }, argv);
-  std::string output = RedactExecutedCommandLines(raw);
-  sink.Finish(output);
-  if (!last.empty()) output = last;
-  return {output, res};
 }
 
 // What the two operations share; `erase` is the destructive action (erase or
@@ -204,7 +175,7 @@ PreviewTextResponse runPreview(App& app, const SanitizeJob& job, Build build, Fo
   PreviewTextResponse resp;
   resp.operationId = op.id();
   if (auto bad = secureerase::ValidateSanitizeTarget(job.isSingle, job.bmcIp, job.bmcUsername)) {
-    inputFailure(resp, bad->message);
+    inputFailure(resp, bad->message, core::kTabSystemInformation);
     enrichPreviewResponse(job.systemList, resp);
     return resp;
   }
@@ -239,7 +210,7 @@ RunTextResponse runJob(App& app, const SanitizeJob& job, bool loadRowsAfterGener
   const bool single = str::Trim(job.systemList).empty();
 
   if (auto bad = secureerase::ValidateSanitizeTarget(job.isSingle, job.bmcIp, job.bmcUsername)) {
-    inputFailure(resp, bad->message);
+    inputFailure(resp, bad->message, core::kTabSystemInformation);
     return resp;
   }
   if (job.erase) {
@@ -250,7 +221,7 @@ RunTextResponse runJob(App& app, const SanitizeJob& job, bool loadRowsAfterGener
     }
   }
 
-  auto [output, res] = runStreamed(app, op.ctx(), job.runEvent, job.argv);
+  auto [output, res] = runToolStreamed(app, op.ctx(), job.runEvent, job.argv);
   resp.output = output;
   if (cmdexec::IsCancelled(res)) return resp;
   if (res) {
