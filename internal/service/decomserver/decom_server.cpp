@@ -15,12 +15,7 @@ void DecomServerCombineCommand(DecomServerCommand& cmd) {
   } else {
     v.insert(v.end(), {"-c", "SecureErase", "--no_banner", "--list", "--file", SafePathArg(cmd.DiskListFile)});
   }
-  if (cmd.IsSingle) {
-    v.insert(v.end(), {"-i", cmd.BMC_IP, "-u", cmd.BMC_Username, "-p", cmd.BMC_Password});
-  } else {
-    v.insert(v.end(), {"-l", SafePathArg(cmd.SystemList)});
-  }
-  if (cmd.EnableBiosPwd) v.insert(v.end(), {"--cur_pw_file", SafePathArg(cmd.BiosPasswordFile)});
+  secureerase::AppendTargetOptions(v, cmd);
   if (!cmd.RcFile.empty()) v.insert(v.end(), {"--rc_path", SafePathArg(cmd.RcFile)});
 }
 

@@ -13,13 +13,7 @@ void CombineSecureEraseCmd(SecureEraseCommand& cmd) {
   Argv& v = cmd.Cmd;
   v.clear();
   v.insert(v.end(), {"-c", "SecureErase", "--no_banner"});
-  if (cmd.IsSingle) {
-    // The tool expects all three even when one is empty.
-    v.insert(v.end(), {"-i", cmd.BMC_IP, "-u", cmd.BMC_Username, "-p", cmd.BMC_Password});
-  } else {
-    v.insert(v.end(), {"-l", SafePathArg(cmd.SystemList)});
-  }
-  if (cmd.EnableBiosPwd) v.insert(v.end(), {"--cur_pw_file", SafePathArg(cmd.BiosPasswordFile)});
+  AppendTargetOptions(v, cmd);
   if (cmd.IsEraseAction) {
     v.insert(v.end(), {"--erase_file", SafePathArg(cmd.DiskListFile), "--reboot"});
   } else {

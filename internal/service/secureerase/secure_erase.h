@@ -11,6 +11,7 @@
 #include "internal/infra/base/result.h"
 #include "internal/model/erase_file.h"
 #include "internal/service/core/erase_files.h"
+#include "internal/service/update/arg_safety.h"
 
 namespace orvik::secureerase {
 
@@ -35,6 +36,20 @@ struct SecureEraseCommand {
 // as "./" + path so the tool cannot take them for options; other values are not
 // checked here (ValidateSanitizeTarget does that).
 void CombineSecureEraseCmd(SecureEraseCommand& cmd);
+
+// The target options that secure erase and decommission pass alike: one system
+// ("-i", "-u", "-p", all three even when one is empty) or a system list ("-l"),
+// then the BIOS password file when it is enabled. `Command` is SecureEraseCommand
+// or decomserver::DecomServerCommand.
+template <class Command>
+void AppendTargetOptions(Argv& v, const Command& cmd) {
+  if (cmd.IsSingle) {
+    v.insert(v.end(), {"-i", cmd.BMC_IP, "-u", cmd.BMC_Username, "-p", cmd.BMC_Password});
+  } else {
+    v.insert(v.end(), {"-l", update::SafePathArg(cmd.SystemList)});
+  }
+  if (cmd.EnableBiosPwd) v.insert(v.end(), {"--cur_pw_file", update::SafePathArg(cmd.BiosPasswordFile)});
+}
 
 // Refuses a BMC address or user name that the tool would read as an option, and an
 // address with white space in it; only the single-target fields are checked, the
