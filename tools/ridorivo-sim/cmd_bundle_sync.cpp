@@ -12,6 +12,7 @@
 
 #include "internal/infra/base/strings.h"
 #include "tools/ridorivo-sim/commands.h"
+#include "tools/ridorivo-sim/error_exit.h"
 
 namespace sim {
 
@@ -19,18 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace str = orvik::str;
-
-int fail(int exitCode, const std::string& description, const std::string& code, const std::string& message,
-         const std::string& instruction) {
-  ErrorBlock b;
-  b.exitCode = exitCode;
-  b.description = description;
-  b.programErrorCode = code;
-  b.messages = {message};
-  if (!instruction.empty()) b.instructions = {instruction};
-  Out(FormatErrorBlock(b));
-  return exitCode;
-}
 
 struct Bundle {
   std::string id;
@@ -71,14 +60,14 @@ std::vector<std::string> readLines(const std::string& path, bool& ok) {
 
 int push(const Args& args, const std::string& mirror, bool force) {
   if (mirror.empty() || !fs::is_regular_file(mirror)) {
-    return fail(9, "Mirror file not found", "9.2", "Cannot find the mirror file " + mirror + ".",
-                "Check the path of the mirror file.");
+    return FailWith(9, "Mirror file not found", "9.2", "Cannot find the mirror file " + mirror + ".",
+                    "Check the path of the mirror file.");
   }
   int err = 0;
   zip_t* z = zip_open(mirror.c_str(), ZIP_RDONLY, &err);
   if (!z) {
-    return fail(14, "Invalid mirror file", "14.1", "The mirror file " + mirror + " is not a zip archive.",
-                "Select a mirror file created by BundleSync.");
+    return FailWith(14, "Invalid mirror file", "14.1", "The mirror file " + mirror + " is not a zip archive.",
+                    "Select a mirror file created by BundleSync.");
   }
   std::vector<std::pair<std::string, std::string>> bundles;
   std::set<std::string> seen;
@@ -92,15 +81,15 @@ int push(const Args& args, const std::string& mirror, bool force) {
   zip_discard(z);
   (void)args;
   if (bundles.empty()) {
-    return fail(14, "Invalid mirror file", "14.2", "The mirror file " + mirror + " holds no bundle.",
-                "Select a mirror file created by BundleSync.");
+    return FailWith(14, "Invalid mirror file", "14.2", "The mirror file " + mirror + " holds no bundle.",
+                    "Select a mirror file created by BundleSync.");
   }
   Out("Connecting to the repository ...\n");
   SleepMs(100);
   if (ScenarioHas("bs-fail-auth")) {
-    return fail(21, "Repository authentication failed", "288.2",
-                "HTTP code: 401 (Unauthorized)\n        {\"error\": \"Token expired\"}",
-                "Log in to the backend again.");
+    return FailWith(21, "Repository authentication failed", "288.2",
+                    "HTTP code: 401 (Unauthorized)\n        {\"error\": \"Token expired\"}",
+                    "Log in to the backend again.");
   }
   int skipped = 0;
   for (const auto& [ppm, id] : bundles) {
@@ -115,9 +104,9 @@ int push(const Args& args, const std::string& mirror, bool force) {
   }
   if (skipped > 0) {
     // The tool reports "nothing left to do" this way; the application accepts it.
-    return fail(254, "Some bundles already exist on the server", "532.1",
-                std::to_string(skipped) + " bundle(s) were not uploaded because they already exist.",
-                "Use force_push to replace them.");
+    return FailWith(254, "Some bundles already exist on the server", "532.1",
+                    std::to_string(skipped) + " bundle(s) were not uploaded because they already exist.",
+                    "Use force_push to replace them.");
   }
   Out("Upload finished: " + std::to_string(bundles.size()) + " bundle(s) uploaded.\n");
   return 0;
@@ -131,14 +120,14 @@ int pull(const Args& args, const std::string& action, const std::string& mirror)
   if (auto f = OptionValue(args, "--ppm_list")) {
     bool ok = false;
     auto lines = readLines(*f, ok);
-    if (!ok) return fail(9, "PPM list file not found", "9.3", "Cannot open " + *f + ".", "Check the path.");
+    if (!ok) return FailWith(9, "PPM list file not found", "9.3", "Cannot open " + *f + ".", "Check the path.");
     ppms.insert(ppms.end(), lines.begin(), lines.end());
   }
   std::vector<std::string> ips;
   if (auto f = OptionValue(args, "--ip_list")) {
     bool ok = false;
     ips = readLines(*f, ok);
-    if (!ok) return fail(9, "IP list file not found", "9.4", "Cannot open " + *f + ".", "Check the path.");
+    if (!ok) return FailWith(9, "IP list file not found", "9.4", "Cannot open " + *f + ".", "Check the path.");
   }
   if (auto ip = OptionValue(args, "-i")) ips.push_back(*ip);
   for (const auto& ip : ips) {
@@ -146,25 +135,25 @@ int pull(const Args& args, const std::string& action, const std::string& mirror)
     ppms.push_back(ppmOfAddress(ip));
   }
   if (ppms.empty()) {
-    return fail(5, "Missing option", "5.1", "One of --ppm, --ppm_list, --ip_list or -i is required.",
-                "Name the systems or part model numbers to pull bundles for.");
+    return FailWith(5, "Missing option", "5.1", "One of --ppm, --ppm_list, --ip_list or -i is required.",
+                    "Name the systems or part model numbers to pull bundles for.");
   }
   if (mirror.empty()) {
-    return fail(5, "Missing option", "5.2", "--mirror_file needs a file name.", "Name the mirror file to write.");
+    return FailWith(5, "Missing option", "5.2", "--mirror_file needs a file name.", "Name the mirror file to write.");
   }
   const fs::path folder = fs::path(mirror).parent_path();
   if (!folder.empty() && !fs::is_directory(folder)) {
-    return fail(11, "Cannot write the mirror file", "11.1", "The folder " + folder.string() + " does not exist.",
-                "Create the folder or choose another mirror file.");
+    return FailWith(11, "Cannot write the mirror file", "11.1", "The folder " + folder.string() + " does not exist.",
+                    "Create the folder or choose another mirror file.");
   }
   if (fs::exists(mirror) && !HasFlag(args, "--overwrite")) {
-    return fail(10, "Mirror file already exists", "10.1", "The file " + mirror + " already exists.",
-                "Use --overwrite to replace it.");
+    return FailWith(10, "Mirror file already exists", "10.1", "The file " + mirror + " already exists.",
+                    "Use --overwrite to replace it.");
   }
   if (ScenarioHas("bs-fail-auth")) {
-    return fail(21, "Repository authentication failed", "288.2",
-                "HTTP code: 401 (Unauthorized)\n        {\"error\": \"Token expired\"}",
-                "Log in to the backend again.");
+    return FailWith(21, "Repository authentication failed", "288.2",
+                    "HTTP code: 401 (Unauthorized)\n        {\"error\": \"Token expired\"}",
+                    "Log in to the backend again.");
   }
 
   std::vector<std::pair<std::string, Bundle>> chosen;
@@ -199,8 +188,8 @@ int pull(const Args& args, const std::string& action, const std::string& mirror)
   int err = 0;
   zip_t* z = zip_open(mirror.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
   if (!z) {
-    return fail(11, "Cannot write the mirror file", "11.1", "Cannot create " + mirror + ".",
-                "Check that the folder exists and is writable.");
+    return FailWith(11, "Cannot write the mirror file", "11.1", "Cannot create " + mirror + ".",
+                    "Check that the folder exists and is writable.");
   }
   // libzip reads the buffers at zip_close, so they must live until then.
   std::vector<std::string> bodies;
@@ -220,12 +209,12 @@ int pull(const Args& args, const std::string& action, const std::string& mirror)
   }
   if (zip_close(z) != 0) {
     zip_discard(z);
-    return fail(11, "Cannot write the mirror file", "11.2", "Writing " + mirror + " failed.",
-                "Check the free space of the disk.");
+    return FailWith(11, "Cannot write the mirror file", "11.2", "Writing " + mirror + " failed.",
+                    "Check the free space of the disk.");
   }
   if (chosen.empty()) {
-    return fail(254, "No bundle matched the request", "532.1", "No bundle was downloaded into " + mirror + ".",
-                "Check the bundle ID, tail or date range.");
+    return FailWith(254, "No bundle matched the request", "532.1", "No bundle was downloaded into " + mirror + ".",
+                    "Check the bundle ID, tail or date range.");
   }
   Out("Download finished: " + std::to_string(chosen.size()) + " bundle(s) written to " + mirror + ".\n");
   return 0;
@@ -239,8 +228,8 @@ int CmdBundleSync(const Args& args) {
   const std::string mirror = OptionValue(args, "--mirror_file").value_or("");
   if (action == "push" || action == "force_push") return push(args, mirror, action == "force_push");
   if (action == "pull" || action == "pull_all") return pull(args, action, mirror);
-  return fail(3, "Invalid option value", "3.4", "Unknown action \"" + action + "\" for --action.",
-              "Use push, pull, pull_all or force_push.");
+  return FailWith(3, "Invalid option value", "3.4", "Unknown action \"" + action + "\" for --action.",
+                  "Use push, pull, pull_all or force_push.");
 }
 
 }  // namespace sim

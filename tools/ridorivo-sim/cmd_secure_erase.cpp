@@ -11,6 +11,7 @@
 #include "internal/infra/base/json_util.h"
 #include "internal/infra/base/strings.h"
 #include "tools/ridorivo-sim/commands.h"
+#include "tools/ridorivo-sim/error_exit.h"
 #include "tools/ridorivo-sim/disk_erase.h"
 
 namespace sim {
@@ -20,18 +21,6 @@ namespace {
 namespace fs = std::filesystem;
 namespace str = orvik::str;
 using json = nlohmann::json;
-
-int fail(int exitCode, const std::string& description, const std::string& code, const std::string& message,
-         const std::string& instruction) {
-  ErrorBlock b;
-  b.exitCode = exitCode;
-  b.description = description;
-  b.programErrorCode = code;
-  b.messages = {message};
-  if (!instruction.empty()) b.instructions = {instruction};
-  Out(FormatErrorBlock(b));
-  return exitCode;
-}
 
 // The per-target file of a system-list run: the path without one trailing
 // ".json", then ".json." and the address.
@@ -53,8 +42,8 @@ Targets readTargets(const Args& args) {
     t.single = false;
     std::ifstream in(*list);
     if (!in) {
-      t.failure = fail(9, "System list file not found", "9.1", "Cannot open the system list " + *list + ".",
-                       "Check the path of the system list.");
+      t.failure = FailWith(9, "System list file not found", "9.1", "Cannot open the system list " + *list + ".",
+                           "Check the path of the system list.");
       return t;
     }
     std::string line;
@@ -63,21 +52,22 @@ Targets readTargets(const Args& args) {
       if (!f.empty()) t.addresses.push_back(f.front());
     }
     if (t.addresses.empty()) {
-      t.failure = fail(9, "System list is empty", "9.5", "The system list " + *list + " names no system.",
-                       "Add one system per line.");
+      t.failure = FailWith(9, "System list is empty", "9.5", "The system list " + *list + " names no system.",
+                           "Add one system per line.");
     }
     return t;
   }
   auto ip = OptionValue(args, "-i");
   if (!ip) {
-    t.failure = fail(5, "Missing option", "5.3", "Either -i with -u and -p, or -l is required.",
-                     "Name one system or a system list.");
+    t.failure = FailWith(5, "Missing option", "5.3", "Either -i with -u and -p, or -l is required.",
+                         "Name one system or a system list.");
     return t;
   }
   t.addresses.push_back(*ip);
   if (OptionValue(args, "-u").value_or("").empty() || OptionValue(args, "-p").value_or("").empty()) {
-    t.failure = fail(20, "BMC login failed", "20.1", "Login to the BMC " + *ip + " failed: user name or password missing.",
-                     "Check the BMC user name and password.");
+    t.failure = FailWith(20, "BMC login failed", "20.1",
+                         "Login to the BMC " + *ip + " failed: user name or password missing.",
+                         "Check the BMC user name and password.");
   }
   return t;
 }
@@ -86,8 +76,8 @@ std::optional<int> checkBiosPasswordFile(const Args& args) {
   auto f = OptionValue(args, "--cur_pw_file");
   if (!f) return std::nullopt;
   if (!fs::is_regular_file(*f)) {
-    return fail(9, "BIOS password file not found", "9.6", "Cannot open the BIOS password file " + *f + ".",
-                "Select the file that holds the current BIOS password.");
+    return FailWith(9, "BIOS password file not found", "9.6", "Cannot open the BIOS password file " + *f + ".",
+                    "Select the file that holds the current BIOS password.");
   }
   return std::nullopt;
 }
@@ -117,14 +107,16 @@ json inventory(const std::string& ip) {
 
 int generate(const Args& args, const Targets& t) {
   const std::string file = OptionValue(args, "--file").value_or("");
-  if (file.empty()) return fail(5, "Missing option", "5.4", "--file needs a file name.", "Name the disk-list file.");
+  if (file.empty()) {
+    return FailWith(5, "Missing option", "5.4", "--file needs a file name.", "Name the disk-list file.");
+  }
   std::vector<std::string> paths;
   for (const auto& ip : t.addresses) paths.push_back(t.single ? file : perTargetFile(file, ip));
   if (!HasFlag(args, "--overwrite")) {
     for (const auto& p : paths) {
       if (fs::exists(p)) {
-        return fail(10, "Disk list file already exists", "10.2", "The file " + p + " already exists.",
-                    "Use --overwrite to replace it.");
+        return FailWith(10, "Disk list file already exists", "10.2", "The file " + p + " already exists.",
+                        "Use --overwrite to replace it.");
       }
     }
   }
@@ -141,8 +133,8 @@ int generate(const Args& args, const Targets& t) {
     }
     std::ofstream out(paths[i], std::ios::trunc);
     if (!out) {
-      return fail(11, "Cannot write the disk list", "11.3", "Cannot create " + paths[i] + ".",
-                  "Check that the folder exists and is writable.");
+      return FailWith(11, "Cannot write the disk list", "11.3", "Cannot create " + paths[i] + ".",
+                      "Check that the folder exists and is writable.");
     }
     out << inventory(ip).dump(2) << "\n";
     Out("Disk list file created: " + paths[i] + "\n");
@@ -159,8 +151,8 @@ int generate(const Args& args, const Targets& t) {
   }
   if (failed > 0) {
     if (t.single) {
-      return fail(12, "Cannot connect to the BMC", "12.1", "Cannot reach the BMC " + t.addresses[0] + ".",
-                  "Check the address and the network.");
+      return FailWith(12, "Cannot connect to the BMC", "12.1", "Cannot reach the BMC " + t.addresses[0] + ".",
+                      "Check the address and the network.");
     }
     return 1;
   }
@@ -251,21 +243,23 @@ int RunDiskErase(const Args& args, bool decommission) {
   if (auto bad = checkBiosPasswordFile(args)) return *bad;
   const std::string file = OptionValue(args, "--erase_file").value_or("");
   if (file.empty()) {
-    return fail(5, "Missing option", "5.5", "--erase_file needs a disk-list file.", "Name the disk-list file.");
+    return FailWith(5, "Missing option", "5.5", "--erase_file needs a disk-list file.", "Name the disk-list file.");
   }
   std::vector<DiskRow> rows;
   for (const auto& ip : t.addresses) {
     std::string why;
     const std::string path = t.single ? file : perTargetFile(file, ip);
     if (!fs::exists(path)) {
-      return fail(9, "Disk list file not found", "9.7", "Cannot find the disk list " + path + " of system(" + ip + ").",
-                  "Generate the disk list first.");
+      return FailWith(9, "Disk list file not found", "9.7",
+                      "Cannot find the disk list " + path + " of system(" + ip + ").", "Generate the disk list first.");
     }
-    if (!loadDisks(path, ip, rows, why)) return fail(9, "Invalid disk list file", "9.8", why, "Generate the disk list again.");
+    if (!loadDisks(path, ip, rows, why)) {
+      return FailWith(9, "Invalid disk list file", "9.8", why, "Generate the disk list again.");
+    }
   }
   if (rows.empty()) {
-    return fail(13, "No disk to erase", "13.1", "The disk lists name no disk of the target system(s).",
-                "Check the disk-list file and the targets.");
+    return FailWith(13, "No disk to erase", "13.1", "The disk lists name no disk of the target system(s).",
+                    "Check the disk-list file and the targets.");
   }
 
   int stepMs = 40;
@@ -309,9 +303,9 @@ int RunDiskErase(const Args& args, bool decommission) {
     }
     Out(what + " completed. Rebooting the system(s).\n");
   } else {
-    fail(45, what + " failed on " + std::to_string(failures) + " of " + std::to_string(rows.size()) + " disk(s)",
-         "45.1", "See the Disk Result table for the disks that were not erased.",
-         "Check the drives that failed and run the erase again.");
+    FailWith(45, what + " failed on " + std::to_string(failures) + " of " + std::to_string(rows.size()) + " disk(s)",
+             "45.1", "See the Disk Result table for the disks that were not erased.",
+             "Check the drives that failed and run the erase again.");
   }
   if (!t.single) {
     for (const auto& ip : t.addresses) {
@@ -333,8 +327,8 @@ int CmdSecureErase(const Args& args) {
     return generate(args, t);
   }
   if (OptionValue(args, "--erase_file")) return RunDiskErase(args, false);
-  return fail(5, "Missing option", "5.6", "Either --list with --file, or --erase_file is required.",
-              "Choose the disk listing or the erase.");
+  return FailWith(5, "Missing option", "5.6", "Either --list with --file, or --erase_file is required.",
+                  "Choose the disk listing or the erase.");
 }
 
 }  // namespace sim
