@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "desktop/guiapp/app.h"
+#include "desktop/guiapp/test_support.h"
 #include "internal/infra/base/json_util.h"
 
 namespace orvik::guiapp {
@@ -16,21 +17,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class TempDir {
+class TempDir : public testsupport::TempDir {
  public:
-  TempDir() {
-    std::string tmpl = (fs::temp_directory_path() / "orvik-browse-XXXXXX").string();
-    path_ = mkdtemp(tmpl.data());
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  const fs::path& path() const { return path_; }
-  void File(const std::string& name) { std::ofstream(path_ / name) << "x"; }
-
- private:
-  fs::path path_;
+  TempDir() : testsupport::TempDir("orvik-browse") {}
+  void File(const std::string& name) { std::ofstream(path() / name) << "x"; }
 };
 
 // Restores the process's working directory and HOME after a test changed them.
@@ -190,23 +180,7 @@ TEST(GetFilePickerRoots, DownloadsOnlyWhenItExists) {
   EXPECT_FALSE(json(noHome).contains("home"));
 }
 
-// A host whose open dialog answers what the test says and remembers its options.
-class FakeHost : public HostServices {
- public:
-  Result<std::string> answer = std::string();
-  std::optional<FileDialogOptions> seen;
-  Result<std::string> OpenFileDialog(const FileDialogOptions& o) override {
-    seen = o;
-    return answer;
-  }
-  Result<std::string> SaveFileDialog(const FileDialogOptions& o) override {
-    seen = o;
-    return answer;
-  }
-  void WarningDialog(const std::string&, const std::string&, const std::string&) override {}
-  void Quit() override {}
-  void Publish(const std::string&, const json&) override {}
-};
+using FakeHost = testsupport::DialogHost;
 
 TEST(PickOpenFile, NotReadyBeforeStartup) {
   App app;

@@ -10,6 +10,7 @@
 
 #include "desktop/guiapp/app.h"
 #include "desktop/guiapp/masked_secret.h"
+#include "desktop/guiapp/test_support.h"
 #include "desktop/host/operation_table.h"
 
 // The case tables name only the leading fields of rows and tasks.
@@ -19,34 +20,16 @@ namespace orvik::guiapp {
 namespace {
 
 namespace fs = std::filesystem;
+using testsupport::FileMode;
+using testsupport::ReadFile;
 const std::string kMask(kMaskedSecret);
 
 class ListFilesTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "orvik-lists-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
   std::string Path(const std::string& name) const { return (dir_ / name).string(); }
   std::string Write(const std::string& name, const std::string& content) const {
     std::ofstream(Path(name), std::ios::binary) << content;
     return Path(name);
-  }
-  static std::string Read(const std::string& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-  }
-  static mode_t Mode(const std::string& p) {
-    struct stat st {};
-    ::stat(p.c_str(), &st);
-    return st.st_mode & 07777;
   }
   std::vector<std::string> Entries() const {
     std::vector<std::string> names;
@@ -55,7 +38,8 @@ class ListFilesTest : public ::testing::Test {
     return names;
   }
 
-  fs::path dir_;
+  testsupport::TempDir tmp_{"orvik-lists"};
+  const fs::path dir_ = tmp_.path();
   App app_;
 };
 
@@ -143,8 +127,8 @@ TEST_F(ListFilesTest, SystemListSavingChecksEveryValue) {
       continue;
     }
     EXPECT_EQ(r.path, p);
-    EXPECT_EQ(Read(p), c.written);
-    EXPECT_EQ(Mode(p), 0600u);
+    EXPECT_EQ(ReadFile(p), c.written);
+    EXPECT_EQ(FileMode(p), 0600u);
     // What saves also loads, value for value.
     auto back = app_.LoadSystemList({p, c.fields});
     ASSERT_TRUE(back.ok) << back.error;
@@ -160,13 +144,13 @@ TEST_F(ListFilesTest, SystemListOverwriteProtocol) {
   EXPECT_TRUE(first.exists);
   EXPECT_EQ(first.path, p);
   EXPECT_EQ(first.error, "File already exists.");
-  EXPECT_EQ(Read(p), "keep me\n");
+  EXPECT_EQ(ReadFile(p), "keep me\n");
   EXPECT_EQ(json(first).dump(), R"({"error":"File already exists.","exists":true,"ok":false,"path":")" + p + "\"}");
 
   auto second = app_.SaveSystemList({p, {{"10.0.0.1", "a", "b"}}, true, {}});
   EXPECT_TRUE(second.ok);
   EXPECT_FALSE(second.exists);
-  EXPECT_EQ(Read(p), "10.0.0.1 a b\n");
+  EXPECT_EQ(ReadFile(p), "10.0.0.1 a b\n");
   EXPECT_EQ(json(second).dump(), R"({"ok":true,"path":")" + p + "\"}");
   EXPECT_EQ(Entries(), std::vector<std::string>{"s.txt"});
 
@@ -190,7 +174,7 @@ TEST_F(ListFilesTest, SystemListPasswordsNeverLeaveInClear) {
   // Saved back as loaded, with rows reordered: the stored passwords stay.
   std::vector<SystemListRow> rows = {loaded.rows[1], loaded.rows[0]};
   ASSERT_TRUE(app_.SaveSystemList({p, rows, true, all}).ok);
-  EXPECT_EQ(Read(p), "10.0.0.2 b pw2 10.1.0.2 r os2\n10.0.0.1 a pw1 10.1.0.1 r os1\n");
+  EXPECT_EQ(ReadFile(p), "10.0.0.2 b pw2 10.1.0.2 r os2\n10.0.0.1 a pw1 10.1.0.1 r os1\n");
 
   // A placeholder whose address changed cannot be matched: it must be typed.
   rows[0].bmcIp = "10.0.0.3";
@@ -199,7 +183,7 @@ TEST_F(ListFilesTest, SystemListPasswordsNeverLeaveInClear) {
   rows[0].bmcIp = "10.0.0.2";
   rows[0].password = "typed";
   ASSERT_TRUE(app_.SaveSystemList({p, rows, true, all}).ok);
-  EXPECT_EQ(Read(p), "10.0.0.2 b typed 10.1.0.2 r os2\n10.0.0.1 a pw1 10.1.0.1 r os1\n");
+  EXPECT_EQ(ReadFile(p), "10.0.0.2 b typed 10.1.0.2 r os2\n10.0.0.1 a pw1 10.1.0.1 r os1\n");
 
   // A new file has nothing to restore from.
   auto elsewhere = app_.SaveSystemList({Path("new.txt"), {loaded.rows[0]}, false, all});
@@ -257,7 +241,7 @@ TEST_F(ListFilesTest, FirmwareConfigWriting) {
 
   auto saved = app_.SaveFirmwareConfig({p, {{" BIOS "}, {"A&B", "2", "<P>", "r1"}}, false});
   ASSERT_TRUE(saved.ok) << saved.error;
-  EXPECT_EQ(Read(p),
+  EXPECT_EQ(ReadFile(p),
             "{\n"
             "  \"TASK\": [\n"
             "    {\n"
@@ -274,7 +258,7 @@ TEST_F(ListFilesTest, FirmwareConfigWriting) {
             "    }\n"
             "  ]\n"
             "}\n");
-  EXPECT_EQ(Mode(p), 0644u);
+  EXPECT_EQ(FileMode(p), 0644u);
   auto back = app_.LoadFirmwareConfig(p);
   ASSERT_TRUE(back.ok);
   EXPECT_EQ(back.rows[1].firmwareType, "A&B");
@@ -341,27 +325,27 @@ TEST_F(ListFilesTest, RackConfigWritingChecksEveryRackAndNode) {
 
   auto saved = app_.SaveRackConfig({p, {{" R1 ", {}, {{" 10.0.0.1 ", "admin", "pw"}}}, {"r1", {ok}, {}}}, false});
   ASSERT_TRUE(saved.ok) << saved.error;
-  EXPECT_EQ(Read(p),
+  EXPECT_EQ(ReadFile(p),
             "{\n  \"RACK\": [\n    {\n      \"RackName\": \"R1\",\n      \"ComputeTray\": {\n        \"Node\": []\n"
             "      },\n      \"Chassis\": {\n        \"Node\": [\n          {\n            \"IP\": \"10.0.0.1\",\n"
             "            \"Username\": \"admin\",\n            \"Password\": \"pw\"\n          }\n        ]\n      }\n"
             "    },\n    {\n      \"RackName\": \"r1\",\n      \"ComputeTray\": {\n        \"Node\": [\n          {\n"
             "            \"IP\": \"10.0.0.1\",\n            \"Username\": \"admin\",\n            \"Password\": \"pw\"\n"
             "          }\n        ]\n      },\n      \"Chassis\": {\n        \"Node\": []\n      }\n    }\n  ]\n}\n");
-  EXPECT_EQ(Mode(p), 0600u);  // BMC passwords in clear
+  EXPECT_EQ(FileMode(p), 0600u);  // BMC passwords in clear
 
   auto again = app_.SaveRackConfig({p, {{"X", {ok}, {}}}, false});
   EXPECT_TRUE(again.exists);
   EXPECT_EQ(again.path, p);
-  EXPECT_NE(Read(p).find("\"R1\""), std::string::npos);
+  EXPECT_NE(ReadFile(p).find("\"R1\""), std::string::npos);
 
   // Loaded racks come back with placeholders and save unchanged.
   auto loaded = app_.LoadRackConfig(p);
   ASSERT_TRUE(loaded.ok);
   EXPECT_EQ(json(loaded).dump().find("\"pw\""), std::string::npos);
-  const std::string before = Read(p);
+  const std::string before = ReadFile(p);
   ASSERT_TRUE(app_.SaveRackConfig({p, loaded.racks, true}).ok);
-  EXPECT_EQ(Read(p), before);
+  EXPECT_EQ(ReadFile(p), before);
   loaded.racks[0].chassis[0].username = "other";
   EXPECT_EQ(app_.SaveRackConfig({p, loaded.racks, true}).error,
             "Rack 1 chassis node 1 Password must be entered again.");

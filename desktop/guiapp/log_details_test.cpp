@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "desktop/guiapp/app.h"
+#include "desktop/guiapp/test_support.h"
 
 namespace orvik::guiapp {
 namespace {
@@ -18,28 +19,12 @@ namespace fs = std::filesystem;
 
 std::string fixturePath(const std::string& name) { return std::string(ORVIK_FIXTURES) + "/" + name; }
 
-std::string readFixture(const std::string& name) {
-  std::ifstream in(fixturePath(name), std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+std::string readFixture(const std::string& name) { return testsupport::ReadFile(fixturePath(name)); }
 
 // A fresh directory per test, removed afterwards.
-class TempDir {
+class TempDir : public testsupport::TempDir {
  public:
-  TempDir() {
-    std::string tmpl = (fs::temp_directory_path() / "orvik-logs-XXXXXX").string();
-    path_ = mkdtemp(tmpl.data());
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
+  TempDir() : testsupport::TempDir("orvik-logs") {}
 };
 
 void writeFile(const fs::path& p, const std::string& content) {

@@ -11,6 +11,7 @@
 
 #include "desktop/guiapp/app.h"
 #include "desktop/guiapp/masked_secret.h"
+#include "desktop/guiapp/test_support.h"
 #include "desktop/host/operation_table.h"
 #include "internal/service/rceditor/rc_template.h"
 
@@ -18,6 +19,8 @@ namespace orvik::guiapp {
 namespace {
 
 namespace fs = std::filesystem;
+using testsupport::FileMode;
+using testsupport::ReadFile;
 
 const char* const kUdp = "OrvikServiceConfig->GlobalCfg->UdpTimeout";
 const char* const kGiteaPassword = "OrvikServiceConfig->CommandCfg->UpdateCommon->Source->Option[ID=0]->Password";
@@ -25,27 +28,7 @@ const char* const kProxyUrl = "OrvikServiceConfig->CommandCfg->UpdateCommon->Sou
 
 class RcFacadeTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "orvik-rc-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
   std::string Path(const std::string& name) const { return (dir_ / name).string(); }
-  static std::string Read(const std::string& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-  }
-  static mode_t Mode(const std::string& p) {
-    struct stat st {};
-    ::stat(p.c_str(), &st);
-    return st.st_mode & 07777;
-  }
   static const RcFieldPreview* Field(const RcLoadResponse& r, const std::string& path) {
     for (const auto& s : r.sections) {
       for (const auto& f : s.fields) {
@@ -56,7 +39,8 @@ class RcFacadeTest : public ::testing::Test {
   }
   size_t Entries() const { return static_cast<size_t>(std::distance(fs::directory_iterator(dir_), {})); }
 
-  fs::path dir_;
+  testsupport::TempDir tmp_{"orvik-rc"};
+  const fs::path dir_ = tmp_.path();
   App app_;
 };
 
@@ -74,8 +58,8 @@ TEST_F(RcFacadeTest, NewFileSavedReopenedEditedAndSavedAgain) {
   rceditor::Editor fresh;
   fresh.LoadNew("", rceditor::kRcTemplate);
   const std::string pristine = fresh.FilteredSaveXML();
-  EXPECT_EQ(Read(file), pristine);
-  EXPECT_EQ(Mode(file), 0644u);
+  EXPECT_EQ(ReadFile(file), pristine);
+  EXPECT_EQ(FileMode(file), 0644u);
   EXPECT_EQ(app_.GetRcConfiguration().mode, "open");
 
   ASSERT_TRUE(app_.LoadRc({"open", file}).ok);
@@ -89,7 +73,7 @@ TEST_F(RcFacadeTest, NewFileSavedReopenedEditedAndSavedAgain) {
   EXPECT_FALSE(refused.ok);
   EXPECT_EQ(refused.error,
             "Please fix the following before saving:\n\nGlobalCfg:\n  \u2022 UdpTimeout: error: should be integer type");
-  EXPECT_EQ(Read(file), pristine);
+  EXPECT_EQ(ReadFile(file), pristine);
   EXPECT_TRUE(app_.IsRcEditorDirty());
 
   auto good = app_.SetRcField({kUdp, "30"});
@@ -99,7 +83,7 @@ TEST_F(RcFacadeTest, NewFileSavedReopenedEditedAndSavedAgain) {
   ASSERT_TRUE(app_.SaveRc({""}).ok);
   EXPECT_FALSE(app_.IsRcEditorDirty());
 
-  std::string text = Read(file);
+  std::string text = ReadFile(file);
   auto expected = pristine;
   expected.replace(expected.find("<UdpTimeout></UdpTimeout>"), 25, "<UdpTimeout>30</UdpTimeout>");
   auto repo = expected.find("<RepositoryCfg>");
@@ -168,7 +152,7 @@ TEST_F(RcFacadeTest, SaveTargetsSuffixAndFailures) {
   // An existing file keeps its mode.
   ::chmod(Path("UP.XML").c_str(), 0640);
   ASSERT_TRUE(app_.SaveRc({""}).ok);
-  EXPECT_EQ(Mode(Path("UP.XML")), 0640u);
+  EXPECT_EQ(FileMode(Path("UP.XML")), 0640u);
 
   // A failed save leaves path, mode and dirty flag as they were.
   ASSERT_TRUE(app_.SetRcField({kUdp, "9"}).ok);
@@ -191,8 +175,8 @@ TEST_F(RcFacadeTest, StoredPasswordIsMaskedAndKeptOwnerOnly) {
   // The placeholder coming back leaves the stored password alone.
   ASSERT_TRUE(app_.SetRcField({kGiteaPassword, std::string(kMaskedSecret)}).ok);
   ASSERT_TRUE(app_.SaveRc({""}).ok);
-  EXPECT_NE(Read(Path("cred.xml")).find("<Password>s3cret</Password>"), std::string::npos);
-  EXPECT_EQ(Mode(Path("cred.xml")), 0600u);
+  EXPECT_NE(ReadFile(Path("cred.xml")).find("<Password>s3cret</Password>"), std::string::npos);
+  EXPECT_EQ(FileMode(Path("cred.xml")), 0600u);
 
   auto reopened = app_.LoadRc({"open", Path("cred.xml")});
   EXPECT_EQ(json(reopened).dump().find("s3cret"), std::string::npos);
@@ -204,7 +188,7 @@ TEST_F(RcFacadeTest, StoredPasswordIsMaskedAndKeptOwnerOnly) {
   EXPECT_EQ(Field(app_.GetRcConfiguration(), proxy)->value, masked);
   ASSERT_TRUE(app_.SetRcField({proxy, "socks5://u:" + std::string(kMaskedSecret) + "@10.0.0.1:1081"}).ok);
   ASSERT_TRUE(app_.SaveRc({""}).ok);
-  EXPECT_NE(Read(Path("cred.xml")).find("<Proxy>socks5://u:p%40ss@10.0.0.1:1081</Proxy>"), std::string::npos);
+  EXPECT_NE(ReadFile(Path("cred.xml")).find("<Proxy>socks5://u:p%40ss@10.0.0.1:1081</Proxy>"), std::string::npos);
   ASSERT_TRUE(app_.SetRcField({proxy, "https://proxy.example:3128"}).ok);
   EXPECT_EQ(Field(app_.GetRcConfiguration(), proxy)->value, "https://proxy.example:3128");
 }
@@ -227,23 +211,7 @@ TEST_F(RcFacadeTest, RecordsOmitEmptyMembersAndOperationsAreRegistered) {
   EXPECT_EQ(call.body["result"]["path"], "./orviksvcrc.xml");
 }
 
-// A host whose dialogs answer what the test says and remember their options.
-class FakeHost : public HostServices {
- public:
-  Result<std::string> answer = std::string();
-  std::optional<FileDialogOptions> seen;
-  Result<std::string> OpenFileDialog(const FileDialogOptions& o) override {
-    seen = o;
-    return answer;
-  }
-  Result<std::string> SaveFileDialog(const FileDialogOptions& o) override {
-    seen = o;
-    return answer;
-  }
-  void WarningDialog(const std::string&, const std::string&, const std::string&) override {}
-  void Quit() override {}
-  void Publish(const std::string&, const json&) override {}
-};
+using FakeHost = testsupport::DialogHost;
 
 TEST(RcPickers, NativeDialogs) {
   App notReady;

@@ -2,10 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
-
 #include "desktop/guiapp/app.h"
+#include "desktop/guiapp/test_support.h"
 
 namespace orvik::guiapp {
 
@@ -15,12 +13,7 @@ namespace {
 
 std::string fixturePath(const std::string& name) { return std::string(ORVIK_FIXTURES) + "/" + name; }
 
-std::string readFixture(const std::string& name) {
-  std::ifstream in(fixturePath(name), std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+std::string readFixture(const std::string& name) { return testsupport::ReadFile(fixturePath(name)); }
 
 // The fields a card shows, for compact comparison.
 struct Card {
