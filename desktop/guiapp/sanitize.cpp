@@ -16,11 +16,13 @@ namespace orvik::guiapp {
 namespace fs = std::filesystem;
 using jsonutil::GetIfPresent;
 
-void from_json(const json& j, SecureEraseRequest& v) {
+namespace {
+
+// The members both requests carry: the target and the files.
+template <class Request>
+void readTargetMembers(const json& j, Request& v) {
   GetIfPresent(j, "isSingle", v.isSingle);
-  GetIfPresent(j, "isEraseAction", v.isEraseAction);
   GetIfPresent(j, "enableBiosPwd", v.enableBiosPwd);
-  GetIfPresent(j, "isOverwrite", v.isOverwrite);
   GetIfPresent(j, "bmcIp", v.bmcIp);
   GetIfPresent(j, "bmcUsername", v.bmcUsername);
   GetIfPresent(j, "bmcPassword", v.bmcPassword);
@@ -30,17 +32,17 @@ void from_json(const json& j, SecureEraseRequest& v) {
   GetIfPresent(j, "rcFile", v.rcFile);
 }
 
+}  // namespace
+
+void from_json(const json& j, SecureEraseRequest& v) {
+  readTargetMembers(j, v);
+  GetIfPresent(j, "isEraseAction", v.isEraseAction);
+  GetIfPresent(j, "isOverwrite", v.isOverwrite);
+}
+
 void from_json(const json& j, DecomServerRequest& v) {
-  GetIfPresent(j, "isSingle", v.isSingle);
+  readTargetMembers(j, v);
   GetIfPresent(j, "isDecom", v.isDecom);
-  GetIfPresent(j, "enableBiosPwd", v.enableBiosPwd);
-  GetIfPresent(j, "bmcIp", v.bmcIp);
-  GetIfPresent(j, "bmcUsername", v.bmcUsername);
-  GetIfPresent(j, "bmcPassword", v.bmcPassword);
-  GetIfPresent(j, "systemList", v.systemList);
-  GetIfPresent(j, "biosPasswordFile", v.biosPasswordFile);
-  GetIfPresent(j, "diskListFile", v.diskListFile);
-  GetIfPresent(j, "rcFile", v.rcFile);
 }
 
 namespace {
