@@ -21,6 +21,20 @@ using ojson = nlohmann::ordered_json;
 
 // ---------------------------------------------------------------- records
 
+namespace {
+
+// The three kinds of file answer a save alike.
+template <class Response>
+json SaveResponseJson(const Response& v) {
+  json j = json{{"ok", v.ok}};
+  PutIfNotEmpty(j, "path", v.path);
+  PutIfNotEmpty(j, "exists", v.exists);
+  PutIfNotEmpty(j, "error", v.error);
+  return j;
+}
+
+}  // namespace
+
 void to_json(json& j, const SystemListRow& v) {
   j = json{{"bmcIp", v.bmcIp},   {"username", v.username},     {"password", v.password},
            {"osIp", v.osIp},     {"osUsername", v.osUsername}, {"osPassword", v.osPassword}};
@@ -50,12 +64,7 @@ void from_json(const json& j, SystemListSaveRequest& v) {
   GetIfPresent(j, "overwrite", v.overwrite);
   GetIfPresent(j, "fields", v.fields);
 }
-void to_json(json& j, const SystemListSaveResponse& v) {
-  j = json{{"ok", v.ok}};
-  PutIfNotEmpty(j, "path", v.path);
-  PutIfNotEmpty(j, "exists", v.exists);
-  PutIfNotEmpty(j, "error", v.error);
-}
+void to_json(json& j, const SystemListSaveResponse& v) { j = SaveResponseJson(v); }
 
 void to_json(json& j, const FirmwareConfigTask& v) {
   j = json{{"firmwareType", v.firmwareType},
@@ -80,12 +89,7 @@ void from_json(const json& j, FirmwareConfigSaveRequest& v) {
   GetIfPresent(j, "rows", v.rows);
   GetIfPresent(j, "overwrite", v.overwrite);
 }
-void to_json(json& j, const FirmwareConfigSaveResponse& v) {
-  j = json{{"ok", v.ok}};
-  PutIfNotEmpty(j, "path", v.path);
-  PutIfNotEmpty(j, "exists", v.exists);
-  PutIfNotEmpty(j, "error", v.error);
-}
+void to_json(json& j, const FirmwareConfigSaveResponse& v) { j = SaveResponseJson(v); }
 
 void to_json(json& j, const RackConfigNode& v) {
   j = json{{"ip", v.ip}, {"username", v.username}, {"password", v.password}};
@@ -114,12 +118,7 @@ void from_json(const json& j, RackConfigSaveRequest& v) {
   GetIfPresent(j, "racks", v.racks);
   GetIfPresent(j, "overwrite", v.overwrite);
 }
-void to_json(json& j, const RackConfigSaveResponse& v) {
-  j = json{{"ok", v.ok}};
-  PutIfNotEmpty(j, "path", v.path);
-  PutIfNotEmpty(j, "exists", v.exists);
-  PutIfNotEmpty(j, "error", v.error);
-}
+void to_json(json& j, const RackConfigSaveResponse& v) { j = SaveResponseJson(v); }
 
 // ---------------------------------------------------------------- shared
 
