@@ -77,8 +77,11 @@ std::string StepNameForCommand(const std::string& command) {
 
 std::string MultiSystemLogReference(const std::string& output) {
   static const RE2 kLogRef(R"(Multi system log file created:\s+([^\r\n]+))");
+  // A plain search finds the label far faster than the pattern scans a long output.
+  const size_t label = output.find("Multi system log file created:");
+  if (label == std::string::npos) return "";
   std::string ref;
-  if (!RE2::PartialMatch(output, kLogRef, &ref)) return "";
+  if (!RE2::PartialMatch(std::string_view(output).substr(label), kLogRef, &ref)) return "";
   // Trailing blanks would become part of the file name on Linux.
   return str::Trim(ref);
 }
