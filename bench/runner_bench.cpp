@@ -57,11 +57,11 @@ double medianMs(const std::function<void()>& fn) {
 
 // Runs `program` with `args` and reads its output into a fixed buffer, keeping nothing.
 size_t readIntoPipe(const std::string& program, const std::vector<std::string>& args) {
-  orvik::cmdexec::ProcessSpec spec;
-  spec.path = program;
-  spec.args = args;
-  spec.env = orvik::cmdexec::RidorivoCleanEnv();
-  auto started = orvik::cmdexec::Process::Start(spec);
+  orvik::cmdexec::ProcessOptions opts;
+  opts.path = program;
+  opts.args = args;
+  opts.env = orvik::cmdexec::RidorivoCleanEnv();
+  auto started = orvik::cmdexec::Process::Start(opts);
   if (!started.process) {
     std::fprintf(stderr, "%s failed to start: %s\n", program.c_str(), started.error->message.c_str());
     std::exit(1);

@@ -14,7 +14,7 @@
 
 namespace orvik::cmdexec {
 
-struct ProcessSpec {
+struct ProcessOptions {
   std::string path;               // absolute path; never searched for in PATH
   std::string argv0;              // the program name the child sees; `path` when empty
   std::vector<std::string> args;  // the arguments after the program name
@@ -58,7 +58,7 @@ class Process {
   // Starts the program in the current directory, in a process group of its own,
   // with standard input from /dev/null and SIGPIPE ignored (a reader that went
   // away must not kill the tool halfway through its work).
-  static Started Start(const ProcessSpec& spec);
+  static Started Start(const ProcessOptions& opts);
 
   ~Process();  // kills the group if the child was never reaped, then reaps it
   Process(const Process&) = delete;

@@ -102,16 +102,16 @@ std::vector<std::string> RidorivoCleanEnv() {
   return env;
 }
 
-Process::Started Process::Start(const ProcessSpec& spec) {
+Process::Started Process::Start(const ProcessOptions& opts) {
   auto startError = [](StartError::Kind kind, std::string msg) {
     return Started{nullptr, StartError{kind, std::move(msg)}};
   };
 
   ChildPlan plan;
-  plan.path = spec.path.c_str();
-  plan.mergeStderr = spec.mergeStderr;
-  if (spec.requireSafeFile) {
-    plan.exeFd = ::open(spec.path.c_str(), O_PATH | O_CLOEXEC);
+  plan.path = opts.path.c_str();
+  plan.mergeStderr = opts.mergeStderr;
+  if (opts.requireSafeFile) {
+    plan.exeFd = ::open(opts.path.c_str(), O_PATH | O_CLOEXEC);
     if (plan.exeFd < 0) return startError(StartError::Kind::Start, errnoText(errno));
     struct stat st {};
     if (::fstat(plan.exeFd, &st) != 0) {
@@ -119,7 +119,7 @@ Process::Started Process::Start(const ProcessSpec& spec) {
       closeFd(plan.exeFd);
       return startError(StartError::Kind::Start, errnoText(e));
     }
-    const std::string& shown = spec.argv0.empty() ? spec.path : spec.argv0;
+    const std::string& shown = opts.argv0.empty() ? opts.path : opts.argv0;
     if (auto why = unsafeFileReason(shown, st); !why.empty()) {
       closeFd(plan.exeFd);
       return startError(StartError::Kind::Start, why);
@@ -151,12 +151,12 @@ Process::Started Process::Start(const ProcessSpec& spec) {
   plan.outWrite = out[1];
   plan.errWrite = err[1];
 
-  std::string argv0 = spec.argv0.empty() ? spec.path : spec.argv0;
+  std::string argv0 = opts.argv0.empty() ? opts.path : opts.argv0;
   plan.argv.push_back(argv0.data());
-  std::vector<std::string> args = spec.args;  // execve wants mutable strings
+  std::vector<std::string> args = opts.args;  // execve wants mutable strings
   for (auto& a : args) plan.argv.push_back(a.data());
   plan.argv.push_back(nullptr);
-  std::vector<std::string> env = spec.env;
+  std::vector<std::string> env = opts.env;
   for (auto& e : env) plan.envp.push_back(e.data());
   plan.envp.push_back(nullptr);
 

@@ -20,8 +20,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-ProcessSpec shell(const std::string& script, bool mergeStderr = false) {
-  ProcessSpec s;
+ProcessOptions shell(const std::string& script, bool mergeStderr = false) {
+  ProcessOptions s;
   s.path = "/bin/sh";
   s.args = {"-c", script};
   s.env = RidorivoCleanEnv();
@@ -45,8 +45,8 @@ struct RunOutput {
   ExitStatus status;
 };
 
-RunOutput run(const ProcessSpec& spec) {
-  auto started = Process::Start(spec);
+RunOutput run(const ProcessOptions& opts) {
+  auto started = Process::Start(opts);
   EXPECT_FALSE(started.error) << started.error->message;
   if (!started.process) return {};
   RunOutput r;
@@ -146,14 +146,14 @@ TEST(Process, ExitStatus) {
 }
 
 TEST(Process, StartFailures) {
-  ProcessSpec missing = shell("");
+  ProcessOptions missing = shell("");
   missing.path = "/nonexistent/ridorivo";
   auto r = Process::Start(missing);
   ASSERT_TRUE(r.error);
   EXPECT_EQ(r.error->kind, StartError::Kind::Start);
   EXPECT_EQ(r.error->message, "No such file or directory");
 
-  ProcessSpec dir = shell("");
+  ProcessOptions dir = shell("");
   dir.path = "/tmp";
   dir.argv0 = "./ridorivo";
   r = Process::Start(dir);
@@ -180,10 +180,10 @@ TEST(Process, RefusesAProgramOthersCouldHaveReplaced) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.mode);
     ASSERT_EQ(::chmod(tool.c_str(), c.mode), 0);
-    ProcessSpec spec;
-    spec.path = tool.string();
-    spec.argv0 = "./ridorivo";
-    auto r = Process::Start(spec);
+    ProcessOptions opts;
+    opts.path = tool.string();
+    opts.argv0 = "./ridorivo";
+    auto r = Process::Start(opts);
     if (c.why.empty()) {
       ASSERT_FALSE(r.error) << r.error->message;
       EXPECT_EQ(r.process->Wait().code, 0);
@@ -195,10 +195,10 @@ TEST(Process, RefusesAProgramOthersCouldHaveReplaced) {
   if (geteuid() == 0) {
     ASSERT_EQ(::chmod(tool.c_str(), 0755), 0);
     ASSERT_EQ(::chown(tool.c_str(), 12345, 12345), 0);
-    ProcessSpec spec;
-    spec.path = tool.string();
-    spec.argv0 = "./ridorivo";
-    auto r = Process::Start(spec);
+    ProcessOptions opts;
+    opts.path = tool.string();
+    opts.argv0 = "./ridorivo";
+    auto r = Process::Start(opts);
     ASSERT_TRUE(r.error);
     EXPECT_EQ(r.error->message, "./ridorivo belongs to another user");
   }

@@ -112,13 +112,13 @@ ExecResult execCommand(const ContextPtr& ctx, const OutputCallback& onOutput, co
     return {"", resultOf({guiError(kCancelledDescription, "Cancelled by user.", "")})};
   }
 
-  ProcessSpec spec;
-  spec.path = absoluteProgramPath(path);
-  spec.argv0 = path;
-  spec.args = args;
-  spec.env = RidorivoCleanEnv();
-  spec.mergeStderr = static_cast<bool>(onOutput);
-  auto started = Process::Start(spec);
+  ProcessOptions opts;
+  opts.path = absoluteProgramPath(path);
+  opts.argv0 = path;
+  opts.args = args;
+  opts.env = RidorivoCleanEnv();
+  opts.mergeStderr = static_cast<bool>(onOutput);
+  auto started = Process::Start(opts);
   if (started.error) {
     const char* prefix = started.error->kind == StartError::Kind::Pipe ? "Error creating stdout pipe: "
                                                                          : "Error starting command: ";

@@ -34,7 +34,7 @@ struct SectionPreview {
 };
 
 // What a value is checked against, read from an editing node's attributes.
-struct ValidationSpec {
+struct ValidationRule {
   bool required = false;
   std::string func;
   std::string type;
@@ -87,9 +87,9 @@ xmlparser::Node* findRcNode(xmlparser::Node* root, const std::string& fieldPath)
 bool parseRcPathSegment(const std::string& segment, std::string& name, std::string& id);
 
 // ---- validation ----
-ValidationSpec specForNode(const xmlparser::Node* node);
+ValidationRule specForNode(const xmlparser::Node* node);
 // "" when the value passes; else the first failing check's message.
-std::string validateRcValue(const ValidationSpec& spec, const std::string& value);
+std::string validateRcValue(const ValidationRule& rule, const std::string& value);
 std::string validateRcNode(const xmlparser::Node* node);
 // The named validator: "" when the value passes.
 std::string ValidateRcField(const std::string& funcName, const std::string& value);

@@ -250,34 +250,34 @@ TEST(Validation, ValuesAgainstTheTemplateSettings) {
 
 TEST(Validation, TypesAndValidatorsByName) {
   struct Case {
-    ValidationSpec spec;
+    ValidationRule rule;
     std::string value;
     std::string want;
   };
-  auto spec = [](std::string type, std::string min, std::string max) {
-    ValidationSpec s;
+  auto rule = [](std::string type, std::string min, std::string max) {
+    ValidationRule s;
     s.type = std::move(type);
     s.min = std::move(min);
     s.max = std::move(max);
     return s;
   };
   const Case cases[] = {
-      {spec("float", "0.5", "1e6"), "0.25", "error: value should be greater than or equal to 0.5"},
-      {spec("float", "0.5", "1e6"), "2e6", "error: value should be less than or equal to 1e+06"},
-      {spec("float", "", "0.00001"), "1", "error: value should be less than or equal to 1e-05"},
-      {spec("float", "", "123456"), "123457", "error: value should be less than or equal to 123456"},
-      {spec("float", "", ""), "1e999", "error: should be floating point type"},
-      {spec("float", "", ""), " 1", "error: should be floating point type"},
-      {spec("float", "", ""), "-2.5E3", ""},
-      {spec("int", "x", "y"), "-1", "error: value should be greater than or equal to 0"},
-      {spec("int", "", ""), "99999999999999999999", "error: should be integer type"},
-      {spec("int", "", ""), "+-1", "error: should be integer type"},
-      {spec("bool", "", ""), "True", ""},
-      {spec("bool", "", ""), "yes", "error: should be boolean type"},
-      {spec("string", "", ""), "x", ""},
+      {rule("float", "0.5", "1e6"), "0.25", "error: value should be greater than or equal to 0.5"},
+      {rule("float", "0.5", "1e6"), "2e6", "error: value should be less than or equal to 1e+06"},
+      {rule("float", "", "0.00001"), "1", "error: value should be less than or equal to 1e-05"},
+      {rule("float", "", "123456"), "123457", "error: value should be less than or equal to 123456"},
+      {rule("float", "", ""), "1e999", "error: should be floating point type"},
+      {rule("float", "", ""), " 1", "error: should be floating point type"},
+      {rule("float", "", ""), "-2.5E3", ""},
+      {rule("int", "x", "y"), "-1", "error: value should be greater than or equal to 0"},
+      {rule("int", "", ""), "99999999999999999999", "error: should be integer type"},
+      {rule("int", "", ""), "+-1", "error: should be integer type"},
+      {rule("bool", "", ""), "True", ""},
+      {rule("bool", "", ""), "yes", "error: should be boolean type"},
+      {rule("string", "", ""), "x", ""},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(validateRcValue(c.spec, c.value), c.want) << c.spec.type << " '" << c.value << "'";
+    EXPECT_EQ(validateRcValue(c.rule, c.value), c.want) << c.rule.type << " '" << c.value << "'";
   }
   EXPECT_EQ(ValidateRcField("  CheckHttpsPort ", "\t 8443"), "");
   EXPECT_NE(ValidateRcField("CheckHttpsPort", "8443 "), "");

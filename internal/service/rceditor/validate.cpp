@@ -107,46 +107,46 @@ std::string formatFloatShortest(double v) {
   return sign + body;
 }
 
-ValidationSpec specForNode(const Node* node) {
-  ValidationSpec spec;
-  if (node == nullptr) return spec;
-  if (const std::string* r = node->FindAttr("required")) spec.required = *r == "1" || str::EqualFold(*r, "true");
-  if (const std::string* v = node->FindAttr("func")) spec.func = *v;
-  if (const std::string* v = node->FindAttr("type")) spec.type = *v;
-  if (const std::string* v = node->FindAttr("min")) spec.min = *v;
-  if (const std::string* v = node->FindAttr("max")) spec.max = *v;
-  spec.maxlength = xmlparser::getMaxLength(node);
-  return spec;
+ValidationRule specForNode(const Node* node) {
+  ValidationRule rule;
+  if (node == nullptr) return rule;
+  if (const std::string* r = node->FindAttr("required")) rule.required = *r == "1" || str::EqualFold(*r, "true");
+  if (const std::string* v = node->FindAttr("func")) rule.func = *v;
+  if (const std::string* v = node->FindAttr("type")) rule.type = *v;
+  if (const std::string* v = node->FindAttr("min")) rule.min = *v;
+  if (const std::string* v = node->FindAttr("max")) rule.max = *v;
+  rule.maxlength = xmlparser::getMaxLength(node);
+  return rule;
 }
 
-std::string validateRcValue(const ValidationSpec& spec, const std::string& value) {
-  if (spec.maxlength > 0 && value.size() > static_cast<size_t>(spec.maxlength)) {
-    return "error: Input cannot exceed " + std::to_string(spec.maxlength) + " characters";
+std::string validateRcValue(const ValidationRule& rule, const std::string& value) {
+  if (rule.maxlength > 0 && value.size() > static_cast<size_t>(rule.maxlength)) {
+    return "error: Input cannot exceed " + std::to_string(rule.maxlength) + " characters";
   }
-  if (spec.required && str::TrimView(value).empty()) return "error: Please fill in this field, it is required.";
+  if (rule.required && str::TrimView(value).empty()) return "error: Please fill in this field, it is required.";
   if (value.empty()) return "";
-  if (spec.type == "int") {
+  if (rule.type == "int") {
     long long v = 0;
     if (!parseDecimalInt(value, v)) return "error: should be integer type";
-    if (!spec.min.empty() && v < IntOrZero(spec.min)) {
-      return "error: value should be greater than or equal to " + std::to_string(IntOrZero(spec.min));
+    if (!rule.min.empty() && v < IntOrZero(rule.min)) {
+      return "error: value should be greater than or equal to " + std::to_string(IntOrZero(rule.min));
     }
-    if (!spec.max.empty() && v > IntOrZero(spec.max)) {
-      return "error: value should be less than or equal to " + std::to_string(IntOrZero(spec.max));
+    if (!rule.max.empty() && v > IntOrZero(rule.max)) {
+      return "error: value should be less than or equal to " + std::to_string(IntOrZero(rule.max));
     }
-  } else if (spec.type == "float") {
+  } else if (rule.type == "float") {
     double v = 0;
     if (!parseFloat64(value, v)) return "error: should be floating point type";
-    if (!spec.min.empty() && v < FloatOrZero(spec.min)) {
-      return "error: value should be greater than or equal to " + formatFloatShortest(FloatOrZero(spec.min));
+    if (!rule.min.empty() && v < FloatOrZero(rule.min)) {
+      return "error: value should be greater than or equal to " + formatFloatShortest(FloatOrZero(rule.min));
     }
-    if (!spec.max.empty() && v > FloatOrZero(spec.max)) {
-      return "error: value should be less than or equal to " + formatFloatShortest(FloatOrZero(spec.max));
+    if (!rule.max.empty() && v > FloatOrZero(rule.max)) {
+      return "error: value should be less than or equal to " + formatFloatShortest(FloatOrZero(rule.max));
     }
-  } else if (spec.type == "bool") {
+  } else if (rule.type == "bool") {
     if (!IsGoBool(value)) return "error: should be boolean type";
   }
-  return ValidateRcField(spec.func, value);
+  return ValidateRcField(rule.func, value);
 }
 
 std::string validateRcNode(const Node* node) {
