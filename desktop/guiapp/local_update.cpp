@@ -7,6 +7,7 @@
 #include "desktop/guiapp/log_details.h"
 #include "desktop/guiapp/output_redaction.h"
 #include "desktop/guiapp/target_outcomes.h"
+#include "desktop/guiapp/tool_run.h"
 #include "internal/infra/base/json_util.h"
 #include "internal/infra/base/strings.h"
 #include "internal/infra/cmdexec/runner.h"
@@ -83,19 +84,6 @@ namespace {
 
 constexpr const char* kLocalIdentity = "localhost";
 
-std::vector<OperationError> oneCard(const std::string& text) {
-  std::string t = str::Trim(text);
-  if (t.empty()) return {};
-  OperationError card;
-  card.message = t;
-  card.severity = "error";
-  return {card};
-}
-
-bool cancelled(const cmdexec::OptResult& res, const ContextPtr& ctx) {
-  return cmdexec::IsCancelled(res) || (ctx && ctx->Done());
-}
-
 // Everything of a tool run that the page may see, with echoed command lines
 // redacted.
 std::string shown(const std::string& output) { return RedactExecutedCommandLines(output); }
@@ -115,7 +103,7 @@ struct FirmwareQuery {
     FirmwareListResponse r;
     r.operationId = id;
     r.error = error;
-    r.errors = cards.empty() ? oneCard(error) : std::move(cards);
+    r.errors = cards.empty() ? oneErrorCard(error) : std::move(cards);
     r.output = str::Trim(output);
     return r;
   }
@@ -124,7 +112,7 @@ struct FirmwareQuery {
     return failure(shown(cliErrorText(f.text, output)), std::move(f.cards), output);
   }
   FirmwareListResponse messageFailure(const std::string& message, const std::string& output) const {
-    return failure(message, oneCard(message), output);
+    return failure(message, oneErrorCard(message), output);
   }
 };
 
@@ -144,7 +132,7 @@ FirmwareListResponse App::GetLocalUpdateFirmwareList(const LocalUpdateRequest& r
 
   auto [identityRaw, identityRes] =
       cmdexec::ExecRidorivoContext(op.ctx(), update::BuildLocalSystemIdentityArgv(req.rcFile));
-  if (cancelled(identityRes, op.ctx())) return q.cancelledResponse();
+  if (runCancelled(identityRes, op.ctx())) return q.cancelledResponse();
   const std::string identityOut = shown(identityRaw);
   if (identityRes) return q.runFailure(identityRes, identityOut);
 
@@ -155,7 +143,7 @@ FirmwareListResponse App::GetLocalUpdateFirmwareList(const LocalUpdateRequest& r
   if (!listArgs.ok()) return q.messageFailure(listArgs.error().message, identityOut);
   if (op.ctx()->Done()) return q.cancelledResponse();
   auto [listRaw, listRes] = cmdexec::ExecRidorivoContext(op.ctx(), listArgs.value());
-  if (cancelled(listRes, op.ctx())) return q.cancelledResponse();
+  if (runCancelled(listRes, op.ctx())) return q.cancelledResponse();
   const std::string listOut = shown(listRaw);
   if (listRes) return q.runFailure(listRes, listOut);
 
@@ -173,28 +161,11 @@ FirmwareListResponse App::GetLocalUpdateFirmwareList(const LocalUpdateRequest& r
 
 namespace {
 
-// Runs the tool with its output streamed to `eventName`, redacted on the way.
-// Returns the output the operation reports (the last text delivered, or the
-// runner's output when the tool printed nothing) and the runner's result.
-std::pair<std::string, cmdexec::OptResult> runStreamed(App& app, const ContextPtr& ctx,
-                                                       const std::string& eventName,
-                                                       const std::vector<std::string>& argv) {
-  std::string last;
-  OutputSink sink(app, eventName, last);
-  ExecutedCommandRedactor redactor;
-  auto [raw, res] = cmdexec::ExecRidorivoStreamContext(
-      ctx, [&](const std::string& text) { sink(redactor.Apply(text)); }, argv);
-  std::string output = shown(raw);
-  sink.Finish(output);
-  if (!last.empty()) output = last;
-  return {output, res};
-}
-
 template <class Response>
 void validationFailure(Response& resp, const std::string& message) {
   resp.ok = false;
   resp.error = message;
-  resp.errors = oneCard(message);
+  resp.errors = oneErrorCard(message);
   resp.targetTab = cmdexec::StepNameForCommand("LocalUpdate");
 }
 
@@ -210,18 +181,14 @@ PreviewTextResponse App::BuildLocalUpdatePreview(const LocalUpdateRequest& req) 
     validationFailure(resp, argv.error().message);
     return resp;
   }
-  auto [output, res] = runStreamed(*this, op.ctx(), "local-update:preview-output", argv.value());
+  auto [output, res] = runToolStreamed(*this, op.ctx(), "local-update:preview-output", argv.value());
   resp.preview = output;
-  if (cancelled(res, op.ctx())) {
+  if (runCancelled(res, op.ctx())) {
     resp.cancelled = true;
     return resp;
   }
   if (res) {
-    Failure f = failureFromCommandResult(res);
-    resp.ok = false;
-    resp.error = shown(f.text);
-    resp.errors = f.cards.empty() ? oneCard(resp.error) : std::move(f.cards);
-    resp.targetTab = f.targetTab;
+    applyRunFailure(resp, res);
   } else {
     resp.ok = true;
   }
@@ -243,7 +210,7 @@ RunTextResponse App::RunLocalUpdate(const LocalUpdateRequest& req) {
   const std::string logDir = ridorivoLogDir();
   const LogSnapshot before = SnapshotLogDir(logDir);
 
-  auto [output, res] = runStreamed(*this, op.ctx(), "local-update:run-output", argv.value());
+  auto [output, res] = runToolStreamed(*this, op.ctx(), "local-update:run-output", argv.value());
   resp.output = output;
   if (cmdexec::IsCancelled(res)) return resp;
 
@@ -251,11 +218,7 @@ RunTextResponse App::RunLocalUpdate(const LocalUpdateRequest& req) {
   // did its work; a continuation that reports the same is not finished.
   if (!cmd.IsContinue) res = core::AcceptExecResult(res, core::kRidorivoToolName);
   if (res) {
-    Failure f = failureFromCommandResult(res);
-    resp.ok = false;
-    resp.error = shown(f.text);
-    resp.errors = f.cards.empty() ? oneCard(resp.error) : std::move(f.cards);
-    resp.targetTab = f.targetTab;
+    applyRunFailure(resp, res);
   } else {
     resp.ok = true;
   }

@@ -11,6 +11,7 @@
 #include "desktop/guiapp/log_details.h"
 #include "desktop/guiapp/output_redaction.h"
 #include "desktop/guiapp/target_outcomes.h"
+#include "desktop/guiapp/tool_run.h"
 #include "internal/infra/base/json_util.h"
 #include "internal/infra/base/strings.h"
 #include "internal/infra/cmdexec/runner.h"
@@ -118,19 +119,6 @@ bool isInbandOrRhi(const std::string& iface) {
   return i == "Remote-INB" || i == "Remote-RHI" || i == "(Multi) Remote-INB" || i == "(Multi) Remote-RHI";
 }
 
-std::vector<OperationError> oneCard(const std::string& text) {
-  std::string t = str::Trim(text);
-  if (t.empty()) return {};
-  OperationError card;
-  card.message = t;
-  card.severity = "error";
-  return {card};
-}
-
-bool cancelled(const cmdexec::OptResult& res, const ContextPtr& ctx) {
-  return cmdexec::IsCancelled(res) || (ctx && ctx->Done());
-}
-
 SecretScrubber scrubberFor(const RemoteUpdateRequest& r) {
   return SecretScrubber({r.bmcPassword, r.osPassword, r.backendPassword});
 }
@@ -163,7 +151,7 @@ RemoteUpdateInfo infoFailure(std::string error, std::vector<OperationError> card
 }
 
 RemoteUpdateInfo infoMessageFailure(const std::string& message, std::string output) {
-  return infoFailure(message, oneCard(message), std::move(output));
+  return infoFailure(message, oneErrorCard(message), std::move(output));
 }
 
 RemoteUpdateInfo infoRunFailure(const cmdexec::OptResult& res, const std::string& output) {
@@ -181,7 +169,7 @@ RemoteUpdateInfo fetchRemoteUpdateInfo(const ContextPtr& ctx, const std::functio
                                                          req.bmcPassword, req.systemList, req.bladeList, req.rcFile);
   if (!identityArgs.ok()) return infoMessageFailure(identityArgs.error().message, "");
   auto [identityRaw, identityRes] = cmdexec::ExecRidorivoContext(ctx, identityArgs.value());
-  if (cancelled(identityRes, ctx)) return infoCancelled();
+  if (runCancelled(identityRes, ctx)) return infoCancelled();
   std::string text = RedactExecutedCommandLines(identityRaw);
   if (identityRes) return infoRunFailure(identityRes, text);
 
@@ -210,7 +198,7 @@ RemoteUpdateInfo fetchRemoteUpdateInfo(const ContextPtr& ctx, const std::functio
   if (!listArgs.ok()) return infoMessageFailure(listArgs.error().message, text);
   if (ctx->Done()) return infoCancelled();
   auto [listRaw, listRes] = cmdexec::ExecRidorivoContext(ctx, listArgs.value());
-  if (cancelled(listRes, ctx)) return infoCancelled();
+  if (runCancelled(listRes, ctx)) return infoCancelled();
   const std::string listOut = RedactExecutedCommandLines(listRaw);
   if (listRes) return infoRunFailure(listRes, listOut);
 
@@ -235,7 +223,7 @@ Response queryResponse(uint64_t id, RemoteUpdateInfo& info, const SecretScrubber
   }
   if (info.failed) {
     r.error = scrub.Apply(info.error);
-    r.errors = info.cards.empty() ? oneCard(r.error) : std::move(info.cards);
+    r.errors = info.cards.empty() ? oneErrorCard(r.error) : std::move(info.cards);
     scrub.Scrub(r.errors);
     r.output = scrub.Apply(str::Trim(info.output));
     return r;
@@ -246,34 +234,11 @@ Response queryResponse(uint64_t id, RemoteUpdateInfo& info, const SecretScrubber
   return r;
 }
 
-// Runs the tool with its output streamed to `eventName`: echoed command lines
-// redacted and known secrets masked on the way. Returns the output the operation
-// reports and the runner's result.
-std::pair<std::string, cmdexec::OptResult> runStreamed(App& app, const ContextPtr& ctx, const std::string& eventName,
-                                                       const std::vector<std::string>& argv,
-                                                       const SecretScrubber& scrub) {
-  std::string last;
-  OutputSink sink(app, eventName, last);
-  ExecutedCommandRedactor redactor;
-  StreamingSecretScrubber streamScrub(scrub);
-  auto [raw, res] = cmdexec::ExecRidorivoStreamContext(
-      ctx,
-      [&](const std::string& text) {
-        const std::string& redacted = redactor.Apply(text);
-        sink(scrub.empty() ? redacted : streamScrub.Apply(redacted));
-      },
-      argv);
-  std::string output = scrub.Apply(RedactExecutedCommandLines(raw));
-  sink.Finish(output);
-  if (!last.empty()) output = last;
-  return {output, res};
-}
-
 template <class Response>
 void validationFailure(Response& resp, const std::string& message) {
   resp.ok = false;
   resp.error = message;
-  resp.errors = oneCard(message);
+  resp.errors = oneErrorCard(message);
   resp.targetTab = cmdexec::StepNameForCommand("RemoteUpdate");
 }
 
@@ -466,15 +431,12 @@ PreviewTextResponse App::BuildRemoteUpdatePreview(const RemoteUpdateRequest& req
     validationFailure(resp, argv.error().message);
     return resp;
   }
-  auto [output, res] = runStreamed(*this, op.ctx(), "remote-update:preview-output", argv.value(), scrub);
+  auto [output, res] = runToolStreamed(*this, op.ctx(), "remote-update:preview-output", argv.value(), &scrub);
   resp.preview = output;
-  if (cancelled(res, op.ctx())) {
+  if (runCancelled(res, op.ctx())) {
     resp.cancelled = true;
   } else if (res) {
-    Failure f = failureFromCommandResult(res);
-    resp.error = scrub.Apply(RedactExecutedCommandLines(f.text));
-    resp.errors = f.cards.empty() ? oneCard(resp.error) : std::move(f.cards);
-    resp.targetTab = f.targetTab;
+    applyRunFailure(resp, res, &scrub);
   } else {
     resp.ok = true;
   }
@@ -500,13 +462,10 @@ RunTextResponse App::RunRemoteUpdate(const RemoteUpdateRequest& req) {
     validationFailure(resp, argv.error().message);
     return resp;
   }
-  auto [output, res] = runStreamed(*this, op.ctx(), "remote-update:run-output", argv.value(), scrub);
+  auto [output, res] = runToolStreamed(*this, op.ctx(), "remote-update:run-output", argv.value(), &scrub);
   resp.output = output;
   if (res) {
-    Failure f = failureFromCommandResult(res);
-    resp.error = scrub.Apply(RedactExecutedCommandLines(f.text));
-    resp.errors = f.cards.empty() ? oneCard(resp.error) : std::move(f.cards);
-    resp.targetTab = f.targetTab;
+    applyRunFailure(resp, res, &scrub);
     markAutoContinueInfo(resp.errors, resp.output);
   } else {
     resp.ok = true;

@@ -1,24 +1,58 @@
 #include "desktop/guiapp/tool_run.h"
 
+#include <optional>
+
 #include "desktop/guiapp/app.h"
-#include "desktop/guiapp/failure.h"
 #include "desktop/guiapp/output_redaction.h"
+#include "desktop/guiapp/remote_update.h"
+#include "internal/infra/base/strings.h"
 #include "internal/infra/cmdexec/runner.h"
 
 namespace orvik::guiapp {
 
 std::pair<std::string, cmdexec::OptResult> runToolStreamed(App& app, const ContextPtr& ctx,
                                                           const std::string& eventName,
-                                                          const std::vector<std::string>& argv) {
+                                                          const std::vector<std::string>& argv,
+                                                          const SecretScrubber* scrub) {
   std::string last;
   OutputSink sink(app, eventName, last);
   ExecutedCommandRedactor redactor;
+  const bool scrubbing = scrub != nullptr && !scrub->empty();
+  std::optional<StreamingSecretScrubber> streamScrub;
+  if (scrubbing) streamScrub.emplace(*scrub);
   auto [raw, res] = cmdexec::ExecRidorivoStreamContext(
-      ctx, [&](const std::string& text) { sink(redactor.Apply(text)); }, argv);
+      ctx,
+      [&](const std::string& text) {
+        const std::string& redacted = redactor.Apply(text);
+        sink(scrubbing ? streamScrub->Apply(redacted) : redacted);
+      },
+      argv);
   std::string output = RedactExecutedCommandLines(raw);
+  if (scrub != nullptr) output = scrub->Apply(output);
   sink.Finish(output);
   if (!last.empty()) output = last;
   return {output, res};
+}
+
+std::vector<OperationError> oneErrorCard(const std::string& text) {
+  std::string t = str::Trim(text);
+  if (t.empty()) return {};
+  OperationError card;
+  card.message = t;
+  card.severity = "error";
+  return {card};
+}
+
+bool runCancelled(const cmdexec::OptResult& res, const ContextPtr& ctx) {
+  return cmdexec::IsCancelled(res) || (ctx && ctx->Done());
+}
+
+Failure shownRunFailure(const cmdexec::OptResult& res, const SecretScrubber* scrub) {
+  Failure f = failureFromCommandResult(res);
+  f.text = RedactExecutedCommandLines(f.text);
+  if (scrub != nullptr) f.text = scrub->Apply(f.text);
+  if (f.cards.empty()) f.cards = oneErrorCard(f.text);
+  return f;
 }
 
 }  // namespace orvik::guiapp
