@@ -3,21 +3,24 @@
 // a per-target log with the firmware table in ./RidorivoUpdate/log/; a staged run
 // leaves an unfinished session that "--continue" completes. Scenario words are
 // listed in docs/simulator.md under "Local update scenarios".
-#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "tools/ridorivo-sim/commands.h"
 #include "tools/ridorivo-sim/firmware_inventory.h"
+#include "tools/ridorivo-sim/update_logs.h"
 
 namespace sim {
 
 namespace {
 
 namespace fs = std::filesystem;
+using update::ChosenBundle;
+using update::ComponentsNamed;
+using update::PrintError;
+using update::TargetLog;
 
-const char* kLogDir = "RidorivoUpdate/log";
 const char* kSessionFile = "RidorivoUpdate/session.txt";
 const char* kGreen = "\x1b[32m";
 const char* kRed = "\x1b[31m";
@@ -28,44 +31,6 @@ struct Step {
   Component component;
   std::string target;  // version to install, "" when the bundle has none
   std::string status;  // SUCCESS, FAILED, PENDING, SKIP
-};
-
-std::string formatTime(std::time_t t, const char* fmt) {
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  char buf[32];
-  std::strftime(buf, sizeof buf, fmt, &tm);
-  return buf;
-}
-
-// A per-target log that grows while the run writes it.
-class RunLog {
- public:
-  explicit RunLog(const std::string& host) {
-    fs::create_directories(kLogDir);
-    std::time_t t = std::time(nullptr);
-    // Names carry the second; a second run within it takes the next free second
-    // so every stage of a session keeps its own log.
-    for (;;) {
-      path_ = std::string(kLogDir) + "/LocalUpdate_" + host + "_" + formatTime(t, "%Y-%m-%d-%H-%M-%S") + ".log";
-      if (!fs::exists(path_)) break;
-      ++t;
-    }
-    out_.open(path_);
-  }
-  void Line(const std::string& level, const std::string& text) {
-    out_ << formatTime(std::time(nullptr), "%Y-%m-%d %H:%M:%S") << " [" << level << "] " << text << "\n";
-    out_.flush();
-  }
-  void Raw(const std::string& text) {
-    out_ << text;
-    out_.flush();
-  }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-  std::ofstream out_;
 };
 
 // The firmware table of logs and dry runs. Cells longer than their column wrap
@@ -106,11 +71,6 @@ std::string firmwareTable(const std::vector<Step>& steps, bool withStatus) {
   return out + border();
 }
 
-int printError(ErrorBlock b) {
-  Out(FormatErrorBlock(b));
-  return b.exitCode;
-}
-
 // Failures that a scenario injects before any component is touched.
 std::optional<int> injectedFailure(const ParsedArgs& a, bool redfish) {
   if (ScenarioHas("lu-fail-connect")) {
@@ -129,17 +89,17 @@ std::optional<int> injectedFailure(const ParsedArgs& a, bool redfish) {
     return 12;
   }
   if (ScenarioHas("lu-fail-lock")) {
-    return printError({31, "Another update session is running.", "530.4",
+    return PrintError({31, "Another update session is running.", "530.4",
                        {"The update lock is held by process 4711."},
                        {"Wait until the other session ends, or continue it with --continue."}});
   }
   if (ScenarioHas("lu-fail-depend") && !a.Has("--skip_depend_check")) {
-    return printError({33, "Dependency check failed.", "410.7",
+    return PrintError({33, "Dependency check failed.", "410.7",
                        {"BMC 3.06.1 requires BIOS 1.12.0 or later to be installed first."},
                        {"Update BIOS first, or skip the dependency check."}});
   }
   if (ScenarioHas("lu-fail-curpkg") && !a.Has("--skip_curpkg_check")) {
-    return printError({34, "Current package check failed.", "410.3",
+    return PrintError({34, "Current package check failed.", "410.3",
                        {"The installed package could not be identified."},
                        {"Skip the current package check to update anyway."}});
   }
@@ -152,19 +112,6 @@ std::optional<int> injectedFailure(const ParsedArgs& a, bool redfish) {
     return 41;
   }
   if (ScenarioHas("lu-exit-silent")) return 1;
-  return std::nullopt;
-}
-
-std::optional<Bundle> chosenBundle(const ParsedArgs& a, int& exitCode) {
-  auto bundles = BundlesFor(LocalPPM());
-  std::optional<std::string> wanted = a.Value("--update_target");
-  if (!wanted) wanted = a.Value("--rollback");
-  if (!wanted) return bundles.front();
-  for (const auto& b : bundles) {
-    if (b.id == *wanted) return b;
-  }
-  exitCode = printError({7, "Invalid bundle ID.", "7.4", {"Bundle " + *wanted + " is not available for " + LocalPPM() + "."},
-                         {"List the bundles with getbundleinfo and choose one of them."}});
   return std::nullopt;
 }
 
@@ -183,30 +130,7 @@ std::optional<std::vector<Component>> selectedComponents(const ParsedArgs& a, in
   }
   auto list = a.Value("--firmware");
   if (!list) return all;
-  std::vector<Component> chosen;
-  std::stringstream names(*list);
-  std::string name;
-  while (std::getline(names, name, ';')) {
-    if (name.empty()) continue;
-    bool known = false;
-    for (const auto& c : all) {
-      if (c.name == name) {
-        chosen.push_back(c);
-        known = true;
-      }
-    }
-    if (!known) {
-      exitCode = printError({7, "Invalid firmware type.", "7.2", {"Unknown firmware type: " + name},
-                             {"List the firmware types with getbundleinfo."}});
-      return std::nullopt;
-    }
-  }
-  if (chosen.empty()) {
-    exitCode = printError({5, "Missing option value", "5.1", {"No firmware component is selected for --firmware."},
-                           {"Select at least one firmware component, or update the whole bundle."}});
-    return std::nullopt;
-  }
-  return chosen;
+  return ComponentsNamed(*list, exitCode);
 }
 
 int stepCount() {
@@ -214,7 +138,7 @@ int stepCount() {
   return 3;
 }
 
-void progress(const std::string& what, RunLog* log) {
+void progress(const std::string& what, TargetLog* log) {
   const int steps = stepCount();
   for (int i = 1; i <= steps; ++i) {
     StepPause("lu-slow", 5, 200);
@@ -239,7 +163,7 @@ std::string coloured(const std::string& status) {
 }
 
 // Flashes the steps that need it and reports them; returns the exit code.
-int runSteps(std::vector<Step>& steps, const std::string& host, RunLog& log, bool stagedFirst) {
+int runSteps(std::vector<Step>& steps, const std::string& host, TargetLog& log, bool stagedFirst) {
   int exitCode = 0;
   bool failed = false;
   int flashed = 0;
@@ -271,7 +195,7 @@ int runSteps(std::vector<Step>& steps, const std::string& host, RunLog& log, boo
   }
   log.Raw("Firmware update result:\n" + firmwareTable(steps, true));
   if (failed) {
-    exitCode = printError({12, "Firmware update failed.", "410.2",
+    exitCode = PrintError({12, "Firmware update failed.", "410.2",
                            {"BMC update failed: image verification error.", "Please check log file: " + log.path()},
                            {"Download the bundle again and retry the update."}});
   }
@@ -294,7 +218,7 @@ int CmdLocalUpdate(const Args& args) {
 
   const int actions = a.Has("--force_init") + a.Has("--continue") + a.Has("--dry-run");
   if (actions != 1) {
-    return printError({actions == 0 ? 5 : 3, actions == 0 ? "Missing option" : "Option conflict",
+    return PrintError({actions == 0 ? 5 : 3, actions == 0 ? "Missing option" : "Option conflict",
                        actions == 0 ? "5.2" : "3.3",
                        {"Exactly one of --force_init, --continue and --dry-run is required."},
                        {"Choose one action."}});
@@ -305,17 +229,17 @@ int CmdLocalUpdate(const Args& args) {
   bool redfish = false;
   if (auto iface = a.Value("-I")) {
     if (*iface != "Redfish_HI") {
-      return printError({3, "Invalid option", "3.4", {"Unknown local interface: " + *iface}, {"Use -I Redfish_HI."}});
+      return PrintError({3, "Invalid option", "3.4", {"Unknown local interface: " + *iface}, {"Use -I Redfish_HI."}});
     }
     redfish = true;
     if (!a.Value("-u") || !a.Value("-p")) {
-      return printError({5, "Missing option", "5.3", {"The Redfish Host Interface needs -u and -p."},
+      return PrintError({5, "Missing option", "5.3", {"The Redfish Host Interface needs -u and -p."},
                          {"Give the BMC user name and password."}});
     }
   }
   for (const char* opt : {"--rc_path", "--firmware_cfg"}) {
     if (auto path = a.Value(opt); path && !fs::exists(*path)) {
-      return printError({9, "File not found", "9.1", {"Cannot open " + *path + "."}, {"Check the path given to " + std::string(opt) + "."}});
+      return PrintError({9, "File not found", "9.1", {"Cannot open " + *path + "."}, {"Check the path given to " + std::string(opt) + "."}});
     }
   }
 
@@ -327,10 +251,10 @@ int CmdLocalUpdate(const Args& args) {
   if (cont) {
     auto pending = readSession();
     if (pending.empty()) {
-      return printError({30, "No unfinished update session.", "530.1", {"There is no update session to continue."},
+      return PrintError({30, "No unfinished update session.", "530.1", {"There is no update session to continue."},
                          {"Start a new session with --force_init."}});
     }
-    RunLog log(host);
+    TargetLog log("LocalUpdate", host);
     log.Line("INFO", "Executed command: " + EchoCommand(args));
     log.Line("INFO", "Continuing the update session of " + host);
     auto bundle = BundlesFor(LocalPPM()).front();
@@ -346,7 +270,7 @@ int CmdLocalUpdate(const Args& args) {
     fs::remove(kSessionFile);
     for (const auto& st : steps) {
       if (st.status == "PENDING") {
-        return printError({254, "A reboot is required to activate the new firmware.", "532.1",
+        return PrintError({254, "A reboot is required to activate the new firmware.", "532.1",
                            {st.component.name + " is activated at the next reboot."},
                            {"Reboot the system, then continue the session with --continue."}, true});
       }
@@ -357,7 +281,7 @@ int CmdLocalUpdate(const Args& args) {
   }
 
   int exitCode = 0;
-  auto bundle = chosenBundle(a, exitCode);
+  auto bundle = ChosenBundle(a, exitCode);
   if (!bundle) return exitCode;
   auto components = selectedComponents(a, exitCode);
   if (!components) return exitCode;
@@ -373,7 +297,7 @@ int CmdLocalUpdate(const Args& args) {
   }
   if (ScenarioHas("lu-up-to-date")) anyUpdate = false;
 
-  RunLog log(host);
+  TargetLog log("LocalUpdate", host);
   log.Line("INFO", "Executed command: " + EchoCommand(args));
   log.Line("INFO", "Managed system: " + host + " (PPM " + LocalPPM() + ", bundle " + bundle->id + ")");
   Out("Checking the installed firmware against " + bundle->id + " ...\n");
@@ -406,12 +330,12 @@ int CmdLocalUpdate(const Args& args) {
     for (const auto& st : steps) {
       if (st.status == "PENDING") session << st.component.name << "\n";
     }
-    return printError({254, "The update session continues after a reboot.", "532.1",
+    return PrintError({254, "The update session continues after a reboot.", "532.1",
                        {"Some components are staged for the next stage of this session."},
                        {"Reboot the system, then continue the session with --continue."}, true});
   }
   if (ScenarioHas("lu-warning")) {
-    return printError({254, "A reboot is required to activate the new firmware.", "532.1",
+    return PrintError({254, "A reboot is required to activate the new firmware.", "532.1",
                        {"NIC_X710 is activated at the next reboot."}, {"Reboot the system when convenient."}, true});
   }
   Out("Firmware update finished.\nLog file: " + log.path() + "\n");

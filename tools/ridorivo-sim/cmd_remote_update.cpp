@@ -11,27 +11,18 @@
 
 #include "tools/ridorivo-sim/commands.h"
 #include "tools/ridorivo-sim/firmware_inventory.h"
+#include "tools/ridorivo-sim/update_logs.h"
 
 namespace sim {
 
 namespace {
 
 namespace fs = std::filesystem;
-
-const char* kLogDir = "RidorivoUpdate/log";
-
-std::string formatTime(std::time_t t, const char* fmt) {
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  char buf[32];
-  std::strftime(buf, sizeof buf, fmt, &tm);
-  return buf;
-}
-
-int printError(const ErrorBlock& b) {
-  Out(FormatErrorBlock(b));
-  return b.exitCode;
-}
+using update::ChosenBundle;
+using update::ComponentsNamed;
+using update::FormatTime;
+using update::PrintError;
+using update::TargetLog;
 
 struct Step {
   std::string name, index, pcbRev, installed, target, status;
@@ -115,56 +106,19 @@ std::optional<std::vector<std::string>> readList(const std::string& path) {
   return out;
 }
 
-// A per-target log named after the target, ":" written "-" as the tool does for
-// IPv6 addresses; a second log of the target within the same second takes the
-// next free second.
-class TargetLog {
- public:
-  explicit TargetLog(const std::string& target) {
-    fs::create_directories(kLogDir);
-    std::string host = target;
-    for (char& c : host) {
-      if (c == ':') c = '-';
-    }
-    std::time_t t = std::time(nullptr);
-    for (;;) {
-      path_ = std::string(kLogDir) + "/RemoteUpdate_" + host + "_" + formatTime(t, "%Y-%m-%d-%H-%M-%S") + ".log";
-      if (!fs::exists(path_)) break;
-      ++t;
-    }
-    out_.open(path_);
+// Log files are named after the target, ":" written "-" as the tool does for IPv6
+// addresses.
+std::string logHost(const std::string& target) {
+  std::string host = target;
+  for (char& c : host) {
+    if (c == ':') c = '-';
   }
-  void Line(const std::string& level, const std::string& text) {
-    out_ << formatTime(std::time(nullptr), "%Y-%m-%d %H:%M:%S") << " [" << level << "] " << text << "\n";
-    out_.flush();
-  }
-  void Raw(const std::string& text) {
-    out_ << text;
-    out_.flush();
-  }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-  std::ofstream out_;
-};
+  return host;
+}
 
 int stepCount() {
   if (auto v = ScenarioValue("ru-steps")) return std::max(1, std::atoi(v->c_str()));
   return ScenarioHas("ru-slow") ? 10 : 2;
-}
-
-std::optional<Bundle> chosenBundle(const ParsedArgs& a, int& exitCode) {
-  auto bundles = BundlesFor(LocalPPM());
-  std::optional<std::string> wanted = a.Value("--update_target");
-  if (!wanted) wanted = a.Value("--rollback");
-  if (!wanted) return bundles.front();
-  for (const auto& b : bundles) {
-    if (b.id == *wanted) return b;
-  }
-  exitCode = printError({7, "Invalid bundle ID.", "7.4", {"Bundle " + *wanted + " is not available for " + LocalPPM() + "."},
-                         {"List the bundles with getbundleinfo and choose one of them."}});
-  return std::nullopt;
 }
 
 // The components the command line selects, or an exit code.
@@ -172,30 +126,7 @@ std::optional<std::vector<Component>> selectedComponents(const ParsedArgs& a, in
   const auto& all = LocalComponents();
   auto list = a.Value("--firmware");
   if (!list || a.Value("--firmware_cfg")) return all;
-  std::vector<Component> chosen;
-  std::stringstream names(*list);
-  std::string name;
-  while (std::getline(names, name, ';')) {
-    if (name.empty()) continue;
-    bool known = false;
-    for (const auto& c : all) {
-      if (c.name == name) {
-        chosen.push_back(c);
-        known = true;
-      }
-    }
-    if (!known) {
-      exitCode = printError({7, "Invalid firmware type.", "7.2", {"Unknown firmware type: " + name},
-                             {"List the firmware types with getbundleinfo."}});
-      return std::nullopt;
-    }
-  }
-  if (chosen.empty()) {
-    exitCode = printError({5, "Missing option value", "5.1", {"No firmware component is selected for --firmware."},
-                           {"Select at least one firmware component, or update the whole bundle."}});
-    return std::nullopt;
-  }
-  return chosen;
+  return ComponentsNamed(*list, exitCode);
 }
 
 std::vector<Step> planFor(const Target& t, const std::vector<Component>& components, const Bundle& bundle,
@@ -228,7 +159,7 @@ void updateTarget(Target& t, size_t position, const std::string& shownAs, const 
   const std::string tag = many ? "[" + t.address + "] " : "";
   std::optional<TargetLog> log;
   if (!named("ru-no-log", t, position)) {
-    log.emplace(t.address);
+    log.emplace("RemoteUpdate", logHost(t.address));
     log->Line("INFO", "Executed command: " + echo);
     log->Line("INFO", "Managed system: " + t.address);
     t.logPath = log->path();
@@ -327,7 +258,7 @@ int finishList(std::vector<Target>& targets, const std::string& listPath, bool d
   if (dryRun) {
     Out("Dry run finished. No firmware was changed.\n");
   } else {
-    const std::string multiLog = fs::absolute(listPath).string() + ".log_" + formatTime(std::time(nullptr), "%Y%m%d%H%M%S");
+    const std::string multiLog = fs::absolute(listPath).string() + ".log_" + FormatTime(std::time(nullptr), "%Y%m%d%H%M%S");
     std::ofstream log(multiLog);
     log << "Executed command: " << echo << "\n";
     for (const auto& t : targets) {
@@ -345,18 +276,18 @@ int finishList(std::vector<Target>& targets, const std::string& listPath, bool d
     Out("Multi system log file created: " + multiLog + "\n");
   }
   if (failed > 0) {
-    return printError({12, std::string(dryRun ? "Pre-update check failed on " : "Firmware update failed on ") +
+    return PrintError({12, std::string(dryRun ? "Pre-update check failed on " : "Firmware update failed on ") +
                                std::to_string(failed) + " of " +
                                std::to_string(targets.size()) + " systems.",
                        "410.2", {"See the status of each system above."},
                        {"Check the log of each failed system and retry the update for those systems."}});
   }
   if (ScenarioHas("ru-finish-fail") && !dryRun) {
-    return printError({60, "Failed to write the update report.", "610.1", {"The report folder is not writable."},
+    return PrintError({60, "Failed to write the update report.", "610.1", {"The report folder is not writable."},
                        {"Check the permissions of the report folder."}});
   }
   if (warned > 0 && !dryRun) {
-    return printError({254, "A reboot is required to activate the new firmware.", "532.1",
+    return PrintError({254, "A reboot is required to activate the new firmware.", "532.1",
                        {std::to_string(warned) + " systems activate firmware at the next reboot."},
                        {"Reboot those systems when convenient."}, true});
   }
@@ -381,17 +312,17 @@ int CmdRemoteUpdate(const Args& args) {
 
   const std::string iface = a.Value("-I").value_or("");
   if (!iface.empty() && iface != "OOB" && iface != "Remote_INB" && iface != "Remote_RHI") {
-    return printError({3, "Invalid option", "3.4", {"Unknown remote interface: " + iface},
+    return PrintError({3, "Invalid option", "3.4", {"Unknown remote interface: " + iface},
                        {"Use -I OOB, Remote_INB or Remote_RHI."}});
   }
   for (const char* opt : {"--rc_path", "--firmware_cfg", "--rack_cfg", "-l", "--blade_list"}) {
     if (auto path = a.Value(opt); path && !fs::exists(*path)) {
-      return printError({9, "File not found", "9.1", {"Cannot open " + *path + "."},
+      return PrintError({9, "File not found", "9.1", {"Cannot open " + *path + "."},
                          {"Check the path given to " + std::string(opt) + "."}});
     }
   }
   if (auto want = ScenarioValue("ru-expect-bp"); want && a.Value("--bp") != *want) {
-    return printError({41, "Failed to log in to the repository backend.", "288.1",
+    return PrintError({41, "Failed to log in to the repository backend.", "288.1",
                        {a.Value("--bu") ? "The backend rejected the user " + *a.Value("--bu") + "."
                                         : "No backend user was given."},
                        {"Log in to the backend again and retry."}});
@@ -401,7 +332,7 @@ int CmdRemoteUpdate(const Args& args) {
   Out("Executed command: " + echo + "\n");
 
   int exitCode = 0;
-  auto bundle = chosenBundle(a, exitCode);
+  auto bundle = ChosenBundle(a, exitCode);
   if (!bundle) return exitCode;
   auto components = selectedComponents(a, exitCode);
   if (!components) return exitCode;
@@ -420,7 +351,7 @@ int CmdRemoteUpdate(const Args& args) {
       for (const auto& s : readList(*blades).value_or(std::vector<std::string>{})) targets.emplace_back(s, false);
     }
     if (targets.empty()) {
-      return printError({9, "Empty system list", "9.3", {"The list names no system."}, {"Add systems to the list."}});
+      return PrintError({9, "Empty system list", "9.3", {"The list names no system."}, {"Add systems to the list."}});
     }
     Out(std::string(dryRun ? "Checking " : "Updating ") + std::to_string(targets.size()) + " systems" +
         (iface.empty() ? "" : " through " + iface) + " ...\n");
@@ -441,7 +372,7 @@ int CmdRemoteUpdate(const Args& args) {
   const std::string bmc = a.Value("-i").value_or("");
   const std::string address = inband ? os : (bmc.empty() ? os : bmc);
   if (address.empty()) {
-    return printError({5, "Missing option value", "5.1",
+    return PrintError({5, "Missing option value", "5.1",
                        {inband ? "The OS address (--oi) is required." : "The BMC address (-i) is required."},
                        {"Give the address of the managed system."}});
   }
@@ -449,7 +380,7 @@ int CmdRemoteUpdate(const Args& args) {
     // "-echo" plays a tool that repeats the rejected password in its message.
     const std::string user = a.Value(inband ? "--ou" : "-u").value_or("");
     const std::string password = a.Value(inband ? "--op" : "-p").value_or("");
-    return printError({15, "Authentication failed.", "101.3",
+    return PrintError({15, "Authentication failed.", "101.3",
                        {ScenarioHas("ru-auth-fail-echo")
                             ? "Login to " + address + " as " + user + " with password " + password + " was refused."
                             : "The user name or password of " + address + " is wrong."},
@@ -461,18 +392,18 @@ int CmdRemoteUpdate(const Args& args) {
   if (dryRun) {
     dryRunTarget(t, 0);
     Out("Dry run finished. No firmware was changed.\n");
-    return t.status == "FAILED" ? printError({12, "Pre-update check failed.", "410.1", {t.message}, {"Check the connection."}})
+    return t.status == "FAILED" ? PrintError({12, "Pre-update check failed.", "410.1", {t.message}, {"Check the connection."}})
                                 : 0;
   }
   // The in-band agent on the managed system names itself "localhost".
   updateTarget(t, 0, inband ? "localhost" : address, echo, false);
   if (t.status == "FAILED") {
-    return printError({12, "Firmware update failed.", "410.2", {t.message, "Please check log file: " + t.logPath},
+    return PrintError({12, "Firmware update failed.", "410.2", {t.message, "Please check log file: " + t.logPath},
                        {"Download the bundle again and retry the update."}});
   }
   if (auto c = ScenarioValue("ru-continue"); c && inband) return continuation(std::atoi(c->c_str()));
   if (t.status == "WARNING") {
-    return printError({254, "A reboot is required to activate the new firmware.", "532.1",
+    return PrintError({254, "A reboot is required to activate the new firmware.", "532.1",
                        {"NIC_X710 is activated at the next reboot."}, {"Reboot the system when convenient."}, true});
   }
   if (a.Has("--reboot")) Out("The system will reboot to activate the new firmware.\n");
