@@ -36,25 +36,21 @@ void from_json(const json& j, LocalUpdateRequest& v) {
   GetIfPresent(j, "updateTargetVersion", v.updateTargetVersion);
   GetIfPresent(j, "firmwareCfg", v.firmwareCfg);
   GetIfPresent(j, "rcFile", v.rcFile);
-  v.firmwareList.clear();
-  if (j.is_object()) {
-    auto it = j.find("firmwareList");
-    if (it != j.end() && it->is_object()) {
-      for (const auto& [name, chosen] : it->items()) {
-        if (chosen.is_boolean()) v.firmwareList[name] = chosen.get<bool>();
-      }
-    }
+  firmwareListFromJson(j, v.firmwareList);
+}
+
+void firmwareListFromJson(const json& j, std::map<std::string, bool>& firmwareList) {
+  firmwareList.clear();
+  if (!j.is_object()) return;
+  auto it = j.find("firmwareList");
+  if (it == j.end() || !it->is_object()) return;
+  for (const auto& [name, chosen] : it->items()) {
+    if (chosen.is_boolean()) firmwareList[name] = chosen.get<bool>();
   }
 }
 
 void to_json(json& j, const FirmwareListResponse& v) {
-  j = json{{"ok", v.ok}};
-  PutIfNotEmpty(j, "cancelled", v.cancelled);
-  PutIfNotEmpty(j, "operationId", v.operationId);
-  PutIfNotEmpty(j, "error", v.error);
-  PutIfNotEmpty(j, "errors", v.errors);
-  PutIfNotEmpty(j, "output", v.output);
-  PutIfNotEmpty(j, "ppm", v.ppm);
+  putQueryFields(j, v);
   PutIfNotEmpty(j, "firmwareTypes", v.firmwareTypes);
   PutIfNotEmpty(j, "bundleIds", v.bundleIds);
 }

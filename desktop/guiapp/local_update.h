@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "desktop/guiapp/records.h"
+#include "internal/infra/base/json_util.h"
 #include "internal/model/update_commands.h"
 
 namespace orvik::guiapp {
@@ -47,6 +48,21 @@ struct FirmwareListResponse {
   std::vector<std::string> bundleIds;
 };
 void to_json(json& j, const FirmwareListResponse& v);
+
+// The members both update requests carry alike: the firmware selection (an entry
+// that is not a boolean is left out) ...
+void firmwareListFromJson(const json& j, std::map<std::string, bool>& firmwareList);
+// ... and the members the firmware list and the bundle list answers share.
+template <class Response>
+void putQueryFields(json& j, const Response& v) {
+  j = json{{"ok", v.ok}};
+  jsonutil::PutIfNotEmpty(j, "cancelled", v.cancelled);
+  jsonutil::PutIfNotEmpty(j, "operationId", v.operationId);
+  jsonutil::PutIfNotEmpty(j, "error", v.error);
+  jsonutil::PutIfNotEmpty(j, "errors", v.errors);
+  jsonutil::PutIfNotEmpty(j, "output", v.output);
+  jsonutil::PutIfNotEmpty(j, "ppm", v.ppm);
+}
 
 // The command record of a request; `IsContinue` exactly when the action is
 // "--continue".

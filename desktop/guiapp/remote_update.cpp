@@ -48,27 +48,13 @@ void from_json(const json& j, RemoteUpdateRequest& v) {
   GetIfPresent(j, "backendPassword", v.backendPassword);
   GetIfPresent(j, "firmwareCfg", v.firmwareCfg);
   GetIfPresent(j, "rcFile", v.rcFile);
-  v.firmwareList.clear();
-  if (j.is_object()) {
-    auto it = j.find("firmwareList");
-    if (it != j.end() && it->is_object()) {
-      for (const auto& [name, chosen] : it->items()) {
-        if (chosen.is_boolean()) v.firmwareList[name] = chosen.get<bool>();
-      }
-    }
-  }
+  firmwareListFromJson(j, v.firmwareList);
 }
 
 void to_json(json& j, const RemoteUpdateInterfaceLists& v) { j = json{{"nonCMM", v.nonCMM}, {"cmm", v.cmm}}; }
 
 void to_json(json& j, const BundleIDsResponse& v) {
-  j = json{{"ok", v.ok}};
-  PutIfNotEmpty(j, "cancelled", v.cancelled);
-  PutIfNotEmpty(j, "operationId", v.operationId);
-  PutIfNotEmpty(j, "error", v.error);
-  PutIfNotEmpty(j, "errors", v.errors);
-  PutIfNotEmpty(j, "output", v.output);
-  PutIfNotEmpty(j, "ppm", v.ppm);
+  putQueryFields(j, v);
   PutIfNotEmpty(j, "bundleIds", v.bundleIds);
 }
 
