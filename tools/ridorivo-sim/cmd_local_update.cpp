@@ -19,6 +19,7 @@ namespace fs = std::filesystem;
 using update::ChosenBundle;
 using update::ComponentsNamed;
 using update::PrintError;
+using update::Table;
 using update::TargetLog;
 
 const char* kSessionFile = "RidorivoUpdate/session.txt";
@@ -37,22 +38,8 @@ struct Step {
 // onto continuation rows whose first cell is empty, as the tool prints them.
 std::string firmwareTable(const std::vector<Step>& steps, bool withStatus) {
   const std::vector<size_t> widths = {14, 5, 7, 12, 12, 8};
-  auto border = [&] {
-    std::string s = "+";
-    for (size_t w : widths) s += std::string(w + 2, '-') + "+";
-    return s + "\n";
-  };
-  auto row = [&](const std::vector<std::string>& cells) {
-    std::string s = "|";
-    for (size_t i = 0; i < widths.size(); ++i) {
-      std::string c = cells[i];
-      c.resize(widths[i], ' ');
-      s += " " + c + " |";
-    }
-    return s + "\n";
-  };
-  std::string out = border() + row({"Firmware Name", "Index", "PCB Rev", "Original Ver", "Target Ver", "Status"}) +
-                    border();
+  std::vector<std::vector<std::string>> rows = {
+      {"Firmware Name", "Index", "PCB Rev", "Original Ver", "Target Ver", "Status"}};
   for (const auto& st : steps) {
     std::vector<std::string> cells = {st.component.name, st.component.index, st.component.pcbRev,
                                       st.component.installed, st.target.empty() ? "N/A" : st.target,
@@ -65,10 +52,10 @@ std::string firmwareTable(const std::vector<Step>& steps, bool withStatus) {
         size_t from = l * widths[i];
         part.push_back(from < cells[i].size() ? cells[i].substr(from, widths[i]) : "");
       }
-      out += row(part);
+      rows.push_back(std::move(part));
     }
   }
-  return out + border();
+  return Table(rows, widths);
 }
 
 // Failures that a scenario injects before any component is touched.

@@ -22,6 +22,7 @@ using update::ChosenBundle;
 using update::ComponentsNamed;
 using update::FormatTime;
 using update::PrintError;
+using update::Table;
 using update::TargetLog;
 
 struct Step {
@@ -52,26 +53,6 @@ bool named(const std::string& key, const Target& t, size_t position) {
   return false;
 }
 
-std::string table(const std::vector<std::vector<std::string>>& rows, const std::vector<size_t>& widths) {
-  auto border = [&] {
-    std::string s = "+";
-    for (size_t w : widths) s += std::string(w + 2, '-') + "+";
-    return s + "\n";
-  };
-  auto row = [&](const std::vector<std::string>& cells) {
-    std::string s = "|";
-    for (size_t i = 0; i < widths.size(); ++i) {
-      std::string c = cells[i];
-      if (c.size() < widths[i]) c.resize(widths[i], ' ');
-      s += " " + c + " |";
-    }
-    return s + "\n";
-  };
-  std::string out = border() + row(rows.front()) + border();
-  for (size_t i = 1; i < rows.size(); ++i) out += row(rows[i]);
-  return out + border();
-}
-
 std::string firmwareTable(const std::vector<Step>& steps, bool plan) {
   std::vector<std::vector<std::string>> rows = {
       {"Firmware Name", "Index", "PCB Rev", "Original Ver", "Target Ver", "Status"}};
@@ -79,7 +60,7 @@ std::string firmwareTable(const std::vector<Step>& steps, bool plan) {
     rows.push_back({s.name, s.index, s.pcbRev, s.installed, s.target.empty() ? "N/A" : s.target,
                     plan ? (s.status == "SKIP" ? "SKIP" : "UPDATE") : s.status});
   }
-  return table(rows, {14, 5, 7, 16, 16, 8});
+  return Table(rows, {14, 5, 7, 16, 16, 8});
 }
 
 std::string statusTable(const std::vector<Target>& targets) {
@@ -89,7 +70,7 @@ std::string statusTable(const std::vector<Target>& targets) {
     rows.push_back({t.address, t.status, std::to_string(t.exitCode)});
     width = std::max(width, t.address.size());
   }
-  return table(rows, {width, 7, 9});
+  return Table(rows, {width, 7, 9});
 }
 
 // The first field of every line that is neither empty nor a comment.

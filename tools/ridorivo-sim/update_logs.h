@@ -1,7 +1,7 @@
 #pragma once
 // What the local and remote update commands share: their per-target logs in
-// ./RidorivoUpdate/log/, the bundle a run installs and the components that
-// "--firmware" names.
+// ./RidorivoUpdate/log/, the tables they print, the bundle a run installs and the
+// components that "--firmware" names.
 
 #include <ctime>
 #include <filesystem>
@@ -29,6 +29,28 @@ inline std::string FormatTime(std::time_t t, const char* fmt) {
 inline int PrintError(const ErrorBlock& b) {
   Out(FormatErrorBlock(b));
   return b.exitCode;
+}
+
+// A table with a border above and below the first row and at the end; cells are
+// padded to their column, a longer cell widens its row.
+inline std::string Table(const std::vector<std::vector<std::string>>& rows, const std::vector<size_t>& widths) {
+  auto border = [&] {
+    std::string s = "+";
+    for (size_t w : widths) s += std::string(w + 2, '-') + "+";
+    return s + "\n";
+  };
+  auto row = [&](const std::vector<std::string>& cells) {
+    std::string s = "|";
+    for (size_t i = 0; i < widths.size(); ++i) {
+      std::string c = cells[i];
+      if (c.size() < widths[i]) c.resize(widths[i], ' ');
+      s += " " + c + " |";
+    }
+    return s + "\n";
+  };
+  std::string out = border() + row(rows.front()) + border();
+  for (size_t i = 1; i < rows.size(); ++i) out += row(rows[i]);
+  return out + border();
 }
 
 // A per-target log "<command>_<host>_<time>.log" that grows while the run writes
