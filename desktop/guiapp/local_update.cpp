@@ -21,32 +21,45 @@ namespace orvik::guiapp {
 using jsonutil::GetIfPresent;
 using jsonutil::PutIfNotEmpty;
 
-void from_json(const json& j, LocalUpdateRequest& v) {
-  GetIfPresent(j, "localInterface", v.localInterface);
-  GetIfPresent(j, "action", v.action);
-  GetIfPresent(j, "bmcUsername", v.bmcUsername);
-  GetIfPresent(j, "bmcPassword", v.bmcPassword);
+void readUpdateOptions(const json& j, UpdateOptions& v) {
   GetIfPresent(j, "isBundle", v.isBundle);
   GetIfPresent(j, "forward", v.forward);
   GetIfPresent(j, "skipCurpkgCheck", v.skipCurpkgCheck);
   GetIfPresent(j, "skipDependCheck", v.skipDependCheck);
   GetIfPresent(j, "reboot", v.reboot);
-  GetIfPresent(j, "poweroff", v.poweroff);
   GetIfPresent(j, "rollbackVersion", v.rollbackVersion);
   GetIfPresent(j, "updateTargetVersion", v.updateTargetVersion);
   GetIfPresent(j, "firmwareCfg", v.firmwareCfg);
   GetIfPresent(j, "rcFile", v.rcFile);
-  firmwareListFromJson(j, v.firmwareList);
-}
-
-void firmwareListFromJson(const json& j, std::map<std::string, bool>& firmwareList) {
-  firmwareList.clear();
+  v.firmwareList.clear();
   if (!j.is_object()) return;
   auto it = j.find("firmwareList");
   if (it == j.end() || !it->is_object()) return;
   for (const auto& [name, chosen] : it->items()) {
-    if (chosen.is_boolean()) firmwareList[name] = chosen.get<bool>();
+    if (chosen.is_boolean()) v.firmwareList[name] = chosen.get<bool>();
   }
+}
+
+void fillCommandOptions(const UpdateOptions& v, model::Command& c) {
+  c.IsBundle = v.isBundle;
+  c.Forward = v.forward;
+  c.SkipCurpkgCheck = v.skipCurpkgCheck;
+  c.SkipDependCheck = v.skipDependCheck;
+  c.Reboot = v.reboot;
+  c.RollbackVersion = v.rollbackVersion;
+  c.UpdateTargetVersion = v.updateTargetVersion;
+  c.FirmwareList = v.firmwareList;
+  c.FirmwareCfg = v.firmwareCfg;
+  c.RcFile = v.rcFile;
+}
+
+void from_json(const json& j, LocalUpdateRequest& v) {
+  readUpdateOptions(j, v);
+  GetIfPresent(j, "localInterface", v.localInterface);
+  GetIfPresent(j, "action", v.action);
+  GetIfPresent(j, "bmcUsername", v.bmcUsername);
+  GetIfPresent(j, "bmcPassword", v.bmcPassword);
+  GetIfPresent(j, "poweroff", v.poweroff);
 }
 
 void to_json(json& j, const FirmwareListResponse& v) {
@@ -57,22 +70,13 @@ void to_json(json& j, const FirmwareListResponse& v) {
 
 model::LocalUpdateCommand toLocalUpdateCommand(const LocalUpdateRequest& req) {
   model::LocalUpdateCommand c;
+  fillCommandOptions(req, c);
   c.IsContinue = req.action == update::kActionContinue;
   c.Action = req.action;
   c.LocalInterface = req.localInterface;
   c.BMC_Username = req.bmcUsername;
   c.BMC_Password = req.bmcPassword;
-  c.IsBundle = req.isBundle;
-  c.Forward = req.forward;
-  c.SkipCurpkgCheck = req.skipCurpkgCheck;
-  c.SkipDependCheck = req.skipDependCheck;
-  c.Reboot = req.reboot;
   c.Poweroff = req.poweroff;
-  c.RollbackVersion = req.rollbackVersion;
-  c.UpdateTargetVersion = req.updateTargetVersion;
-  c.FirmwareList = req.firmwareList;
-  c.FirmwareCfg = req.firmwareCfg;
-  c.RcFile = req.rcFile;
   return c;
 }
 

@@ -14,22 +14,31 @@
 
 namespace orvik::guiapp {
 
-struct LocalUpdateRequest {
-  std::string localInterface;  // "Inband" or "Redfish Host Interface"
-  std::string action;          // "--force_init" or "--continue"
-  std::string bmcUsername;
-  std::string bmcPassword;
+// The options the local and the remote update requests share, as the command
+// records share model::Command.
+struct UpdateOptions {
   bool isBundle = false;
   bool forward = false;
   bool skipCurpkgCheck = false;
   bool skipDependCheck = false;
   bool reboot = false;
-  bool poweroff = false;
   std::string rollbackVersion;
   std::string updateTargetVersion;
   std::map<std::string, bool> firmwareList;
   std::string firmwareCfg;
   std::string rcFile;
+};
+// Lenient as the requests' from_json; a firmware list entry that is not a boolean
+// is left out.
+void readUpdateOptions(const json& j, UpdateOptions& v);
+void fillCommandOptions(const UpdateOptions& v, model::Command& c);
+
+struct LocalUpdateRequest : UpdateOptions {
+  std::string localInterface;  // "Inband" or "Redfish Host Interface"
+  std::string action;          // "--force_init" or "--continue"
+  std::string bmcUsername;
+  std::string bmcPassword;
+  bool poweroff = false;
 };
 // Lenient: missing keys, and members of another type, give zero values; a
 // firmware list entry that is not a boolean is left out. There is deliberately no
@@ -49,10 +58,7 @@ struct FirmwareListResponse {
 };
 void to_json(json& j, const FirmwareListResponse& v);
 
-// The members both update requests carry alike: the firmware selection (an entry
-// that is not a boolean is left out) ...
-void firmwareListFromJson(const json& j, std::map<std::string, bool>& firmwareList);
-// ... and the members the firmware list and the bundle list answers share.
+// The members the firmware list and the bundle list answers share.
 template <class Response>
 void putQueryFields(json& j, const Response& v) {
   j = json{{"ok", v.ok}};

@@ -26,6 +26,7 @@ using jsonutil::GetIfPresent;
 using jsonutil::PutIfNotEmpty;
 
 void from_json(const json& j, RemoteUpdateRequest& v) {
+  readUpdateOptions(j, v);
   GetIfPresent(j, "remoteInterface", v.remoteInterface);
   GetIfPresent(j, "bmcIp", v.bmcIp);
   GetIfPresent(j, "bmcUsername", v.bmcUsername);
@@ -35,20 +36,10 @@ void from_json(const json& j, RemoteUpdateRequest& v) {
   GetIfPresent(j, "osPassword", v.osPassword);
   GetIfPresent(j, "systemList", v.systemList);
   GetIfPresent(j, "bladeList", v.bladeList);
-  GetIfPresent(j, "reboot", v.reboot);
   GetIfPresent(j, "powerOnCheck", v.powerOnCheck);
-  GetIfPresent(j, "isBundle", v.isBundle);
-  GetIfPresent(j, "forward", v.forward);
-  GetIfPresent(j, "skipCurpkgCheck", v.skipCurpkgCheck);
-  GetIfPresent(j, "skipDependCheck", v.skipDependCheck);
-  GetIfPresent(j, "rollbackVersion", v.rollbackVersion);
-  GetIfPresent(j, "updateTargetVersion", v.updateTargetVersion);
   GetIfPresent(j, "rackCfg", v.rackCfg);
   GetIfPresent(j, "backendUsername", v.backendUsername);
   GetIfPresent(j, "backendPassword", v.backendPassword);
-  GetIfPresent(j, "firmwareCfg", v.firmwareCfg);
-  GetIfPresent(j, "rcFile", v.rcFile);
-  firmwareListFromJson(j, v.firmwareList);
 }
 
 void to_json(json& j, const RemoteUpdateInterfaceLists& v) { j = json{{"nonCMM", v.nonCMM}, {"cmm", v.cmm}}; }
@@ -60,17 +51,8 @@ void to_json(json& j, const BundleIDsResponse& v) {
 
 model::RemoteUpdateCommand toRemoteUpdateCommand(const RemoteUpdateRequest& req) {
   model::RemoteUpdateCommand c;
-  c.Reboot = req.reboot;
-  c.IsBundle = req.isBundle;
-  c.Forward = req.forward;
-  c.SkipCurpkgCheck = req.skipCurpkgCheck;
-  c.SkipDependCheck = req.skipDependCheck;
-  c.RollbackVersion = req.rollbackVersion;
-  c.UpdateTargetVersion = req.updateTargetVersion;
+  fillCommandOptions(req, c);
   c.RackCfg = req.rackCfg;
-  c.FirmwareList = req.firmwareList;
-  c.FirmwareCfg = req.firmwareCfg;
-  c.RcFile = req.rcFile;
   c.PowerOnCheck = req.powerOnCheck;
   c.RemoteInterface = req.remoteInterface;
   c.BMC_IP = req.bmcIp;

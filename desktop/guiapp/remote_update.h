@@ -11,12 +11,13 @@
 #include <vector>
 
 #include "desktop/guiapp/backend.h"
+#include "desktop/guiapp/local_update.h"
 #include "desktop/guiapp/records.h"
 #include "internal/model/update_commands.h"
 
 namespace orvik::guiapp {
 
-struct RemoteUpdateRequest {
+struct RemoteUpdateRequest : UpdateOptions {
   std::string remoteInterface;
   std::string bmcIp;
   std::string bmcUsername;
@@ -26,20 +27,10 @@ struct RemoteUpdateRequest {
   std::string osPassword;
   std::string systemList;
   std::string bladeList;
-  bool reboot = false;
   bool powerOnCheck = false;
-  bool isBundle = false;
-  bool forward = false;
-  bool skipCurpkgCheck = false;
-  bool skipDependCheck = false;
-  std::string rollbackVersion;
-  std::string updateTargetVersion;
   std::string rackCfg;
   std::string backendUsername;
   std::string backendPassword;
-  std::map<std::string, bool> firmwareList;
-  std::string firmwareCfg;
-  std::string rcFile;
 };
 // Lenient: missing keys and members of another type give zero values; a firmware
 // list entry that is not a boolean is left out. No to_json: the request carries
