@@ -109,7 +109,9 @@ TEST_F(WorkDir, OnlyASafeToolFileCounts) {
     ::chmod(t.c_str(), c.mode);
     auto problem = ToolProblem(d.string());
     EXPECT_EQ(!problem.has_value(), c.ok);
-    if (problem) EXPECT_EQ(problem->rfind(path, 0), 0u) << *problem;  // a sentence naming the tool
+    if (problem) {
+      EXPECT_EQ(problem->rfind(path, 0), 0u) << *problem;  // a sentence naming the tool
+    }
     EXPECT_EQ(HasRidorivo(d.string()), c.ok);
   }
   if (geteuid() == 0) {
