@@ -119,6 +119,13 @@ int main() {
     plainBytes = out.size();
   });
 
+  // The streamed read alone, with a callback that does nothing: what streaming costs
+  // in the runner, apart from the events.
+  const double callbackOnlyMs = medianMs([&] {
+    auto [out, res] = orvik::cmdexec::ExecRidorivoStreamContext(nullptr, [](const std::string&) {}, args);
+    if (out.size() != plainBytes) std::abort();
+  });
+
   orvik::guiapp::App app;
   auto hub = std::make_shared<CountingHub>();
   app.SetEventHub(hub);
@@ -149,6 +156,8 @@ int main() {
               simMs / catMs, simBytes);
   std::printf("  one copy of the bytes %7.1f ms  (into fresh memory; the runner must keep the text)\n", copyMs);
   std::printf("  runner, not streamed %8.1f ms  ratio %.2f  (%zu bytes)\n", plainMs, plainRatio, plainBytes);
+  std::printf("  runner, callback only %7.1f ms  ratio %.2f  (streamed read, no events)\n", callbackOnlyMs,
+              callbackOnlyMs / catMs);
   std::printf("  runner, streamed     %8.1f ms  ratio %.2f  (%zu bytes)\n", streamedMs, streamedRatio, streamedBytes);
   std::printf("  output events per streamed run: %.1f, carrying %.1f MiB (callbacks per run: %.1f)\n",
               static_cast<double>(hub->events) / kRounds,
