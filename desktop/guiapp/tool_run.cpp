@@ -29,8 +29,7 @@ std::pair<std::string, cmdexec::OptResult> runToolStreamed(App& app, const Conte
       argv);
   std::string output = RedactExecutedCommandLines(raw);
   if (scrub != nullptr) output = scrub->Apply(output);
-  sink.Finish(output);
-  if (!last.empty()) output = last;
+  sink.Finish(output);  // leaves `last` equal to `output`: no second copy needed
   return {output, res};
 }
 
