@@ -3,12 +3,14 @@
 // compared with `cat` of the same bytes into a pipe, measured in the same run.
 // Prints the medians, the two ratios and the bytes the output events carried.
 #include <stdlib.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -106,11 +108,16 @@ int main() {
   size_t simBytes = 0;
   const double simMs = medianMs([&] { simBytes = readIntoPipe((dir / "ridorivo").string(), args); });
 
-  // What holding the output costs by itself here: one copy into fresh memory.
-  // The runner must keep the whole text, which cat's reader does not.
-  const double copyMs = medianMs([&] {
-    std::string copy(sample);
-    if (copy.size() != sample.size()) std::abort();
+  // What holding the output costs by itself: the runner must return the whole text,
+  // which cat's reader drops. Writing that many bytes into newly mapped pages is the
+  // part no runner can avoid (on a virtual machine each first touch of a page can
+  // cost as much as moving it through the pipe).
+  const double touchMs = medianMs([&] {
+    const size_t size = sample.size();
+    void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) std::abort();
+    std::memcpy(p, sample.data(), size);
+    munmap(p, size);
   });
 
   size_t plainBytes = 0;
@@ -141,8 +148,8 @@ int main() {
           sink(text);
         },
         args);
-    sink.Finish(out);
-    streamedBytes = out.size();
+    sink.Finish(std::move(out));
+    streamedBytes = last.size();
   });
 
   fs::current_path(oldCwd);
@@ -154,7 +161,8 @@ int main() {
   std::printf("  cat into a pipe      %8.1f ms  (%zu bytes)\n", catMs, catBytes);
   std::printf("  simulator alone      %8.1f ms  ratio %.2f  (%zu bytes, read and dropped like cat's)\n", simMs,
               simMs / catMs, simBytes);
-  std::printf("  one copy of the bytes %7.1f ms  (into fresh memory; the runner must keep the text)\n", copyMs);
+  std::printf("  bytes into new memory %7.1f ms  ratio %.2f  (written once into newly mapped pages: keeping the output)\n",
+              touchMs, touchMs / catMs);
   std::printf("  runner, not streamed %8.1f ms  ratio %.2f  (%zu bytes)\n", plainMs, plainRatio, plainBytes);
   std::printf("  runner, callback only %7.1f ms  ratio %.2f  (streamed read, no events)\n", callbackOnlyMs,
               callbackOnlyMs / catMs);

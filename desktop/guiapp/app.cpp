@@ -128,13 +128,16 @@ void OutputSink::operator()(const std::string& text) {
   app_.emit(eventName_, nlohmann::json::array({text}));
 }
 
-void OutputSink::Finish(const std::string& finalOutput) {
-  if (calls_ == 0) return;
-  lastOutput_ = finalOutput;
-  if (emittedCall_ != calls_) {
-    emittedCall_ = calls_;
-    app_.emit(eventName_, nlohmann::json::array({finalOutput}));
+void OutputSink::Finish(std::string finalOutput) {
+  if (calls_ == 0 || emittedCall_ == calls_) {  // no output, or the page shows it already
+    lastOutput_ = std::move(finalOutput);
+    return;
   }
+  emittedCall_ = calls_;
+  nlohmann::json args = nlohmann::json::array();
+  args.push_back(std::move(finalOutput));
+  app_.emit(eventName_, args);
+  lastOutput_ = std::move(args[0].get_ref<std::string&>());
 }
 
 ContextPtr App::appContext() const {

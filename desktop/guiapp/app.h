@@ -219,8 +219,10 @@ class OutputSink {
   std::function<void(const std::string&)> callback() {
     return [this](const std::string& t) { (*this)(t); };
   }
-  // Call once after the run with the runner's returned output.
-  void Finish(const std::string& finalOutput);
+  // Call once after the run with the runner's returned output. The text moves
+  // through the final event into `lastOutput` without a copy: the operation reads
+  // it from there (a streamed output can be tens of megabytes).
+  void Finish(std::string finalOutput);
 
  private:
   App& app_;

@@ -128,6 +128,7 @@ TEST(OutputSinkTest, CoalescesAndAlwaysEndsWithTheFinalText) {
   sink("abcd");  // held back ...
   sink.Finish("abcd");  // ... and sent at the end
   EXPECT_EQ(texts(*hub), (std::vector<std::string>{"a", "abc", "abcd"}));
+  EXPECT_EQ(last, "abcd") << "the final text must reach lastOutput after going out in the event";
   for (const auto& [name, args] : hub->events) EXPECT_EQ(name, "local-update:run-output");
 }
 

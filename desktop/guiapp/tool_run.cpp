@@ -29,8 +29,8 @@ std::pair<std::string, cmdexec::OptResult> runToolStreamed(App& app, const Conte
       argv);
   std::string output = RedactExecutedCommandLines(raw);
   if (scrub != nullptr) output = scrub->Apply(output);
-  sink.Finish(output);  // leaves `last` equal to `output`: no second copy needed
-  return {output, res};
+  sink.Finish(std::move(output));
+  return {std::move(last), res};
 }
 
 std::vector<OperationError> oneErrorCard(const std::string& text) {
