@@ -1,7 +1,8 @@
 // Throughput of the tool runner: the simulator writes 20 MiB, read by the runner
-// without and with streaming (through OutputSink, as the operations do), each
-// compared with `cat` of the same bytes into a pipe, measured in the same run.
-// Prints the medians, the two ratios and the bytes the output events carried.
+// without and with streaming (through OutputSink), and along the operations' own
+// path (redaction, then the sink), each compared with `cat` of the same bytes into
+// a pipe, measured in the same run. Prints the medians, the ratios and the bytes
+// the output events carried.
 #include <stdlib.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "desktop/guiapp/app.h"
+#include "desktop/guiapp/tool_run.h"
 #include "internal/infra/cmdexec/process.h"
 #include "internal/infra/cmdexec/runner.h"
 
@@ -152,6 +154,18 @@ int main() {
     streamedBytes = last.size();
   });
 
+  const size_t streamedEvents = hub->events;
+  const size_t streamedEventBytes = hub->bytes;
+
+  // The path the operations take: echoed command lines redacted on the way, then
+  // the same sink.
+  hub->events = hub->bytes = 0;
+  size_t operationBytes = 0;
+  const double operationMs = medianMs([&] {
+    auto [out, res] = orvik::guiapp::runToolStreamed(app, nullptr, "local-update:run-output", args);
+    operationBytes = out.size();
+  });
+
   fs::current_path(oldCwd);
   fs::remove_all(dir);
 
@@ -167,10 +181,14 @@ int main() {
   std::printf("  runner, callback only %7.1f ms  ratio %.2f  (streamed read, no events)\n", callbackOnlyMs,
               callbackOnlyMs / catMs);
   std::printf("  runner, streamed     %8.1f ms  ratio %.2f  (%zu bytes)\n", streamedMs, streamedRatio, streamedBytes);
+  std::printf("  operation path       %8.1f ms  ratio %.2f  (%zu bytes; streamed, echoed command lines redacted)\n",
+              operationMs, operationMs / catMs, operationBytes);
   std::printf("  output events per streamed run: %.1f, carrying %.1f MiB (callbacks per run: %.1f)\n",
-              static_cast<double>(hub->events) / kRounds,
-              static_cast<double>(hub->bytes) / kRounds / (1024.0 * 1024.0),
+              static_cast<double>(streamedEvents) / kRounds,
+              static_cast<double>(streamedEventBytes) / kRounds / (1024.0 * 1024.0),
               static_cast<double>(callbacks) / kRounds);
+  std::printf("  output events per operation run: %.1f, carrying %.1f MiB\n", static_cast<double>(hub->events) / kRounds,
+              static_cast<double>(hub->bytes) / kRounds / (1024.0 * 1024.0));
   std::printf("  both ratios within 2x: %s\n", plainRatio <= 2.0 && streamedRatio <= 2.0 ? "yes" : "no");
   return 0;
 }

@@ -321,33 +321,37 @@ std::string RedactCommand(const std::string& text) {
   return redactWords(text, changed);
 }
 
-std::string RedactExecutedCommandLines(const std::string& text) {
-  static constexpr std::string_view kMarker = "Executed command:";
-  size_t hit = text.find(kMarker);
-  if (hit == std::string::npos) return text;
+std::string RedactExecutedCommandLines(std::string text) {
+  if (text.find(kExecutedCommandMarker) == std::string::npos) return text;
   std::string out;
   out.reserve(text.size());
+  AppendRedactedExecutedCommandLines(text, out);
+  return out;
+}
+
+void AppendRedactedExecutedCommandLines(std::string_view text, std::string& out) {
+  size_t hit = text.find(kExecutedCommandMarker);
   size_t copied = 0;
-  while (hit != std::string::npos) {
-    size_t from = hit + kMarker.size();
+  while (hit != std::string_view::npos) {
+    size_t from = hit + kExecutedCommandMarker.size();
     size_t eol = text.find('\n', from);
-    size_t end = eol == std::string::npos ? text.size() : eol;
-    std::string_view tail(text.data() + from, end - from);
+    size_t end = eol == std::string_view::npos ? text.size() : eol;
+    std::string_view tail = text.substr(from, end - from);
     bool changed = false;
     std::string redacted = redactWords(tail, changed);
-    out.append(text, copied, from - copied);
+    out.append(text.substr(copied, from - copied));
     if (changed) {
       // Keep the line's own trailing CR, if any, so line ends stay as they were.
-      out += " " + redacted;
+      out += ' ';
+      out += redacted;
       if (!tail.empty() && tail.back() == '\r') out += '\r';
     } else {
       out.append(tail);
     }
     copied = end;
-    hit = text.find(kMarker, end);
+    hit = text.find(kExecutedCommandMarker, end);
   }
-  out.append(text, copied, std::string::npos);
-  return out;
+  out.append(text.substr(copied));
 }
 
 // ---- facade ----

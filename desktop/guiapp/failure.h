@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "desktop/guiapp/records.h"
@@ -88,7 +89,11 @@ std::string DisplayCommand(const std::vector<std::string>& args);
 // value up to the next word starting with "-" are masked too.
 std::string RedactCommand(const std::string& text);
 // Redacts the command shown on every line that holds "Executed command:" (tool
-// output and log files); other lines are unchanged.
-std::string RedactExecutedCommandLines(const std::string& text);
+// output and log files); other lines are unchanged. A text without such a line is
+// returned as it came (moved, when passed as a temporary).
+inline constexpr std::string_view kExecutedCommandMarker = "Executed command:";
+std::string RedactExecutedCommandLines(std::string text);
+// The same, appended to `out`.
+void AppendRedactedExecutedCommandLines(std::string_view text, std::string& out);
 
 }  // namespace orvik::guiapp

@@ -12,13 +12,18 @@ namespace orvik::guiapp {
 // Not thread-safe: one per run.
 class ExecutedCommandRedactor {
  public:
-  // `raw` is the whole output so far. Returns the whole output, redacted; the
-  // reference stays valid until the next call.
+  // `raw` is the whole output so far. Returns the whole output, redacted: `raw`
+  // itself as long as it holds no echoed command line (most runs: no copy of a
+  // long output is made), else a text of its own that stays valid until the next call.
   const std::string& Apply(const std::string& raw);
 
  private:
   void reset();
-  bool prefixUnchanged(const std::string& raw) const;
+
+  // Before the first echoed command line: `raw` up to `scanned_` holds none.
+  bool redacting_ = false;
+  size_t scanned_ = 0;
+  std::string scannedTail_;  // the last bytes of that prefix, to notice a rewrite
 
   size_t doneRaw_ = 0;   // bytes of `raw` (up to a line end) already redacted
   size_t doneOut_ = 0;   // their length in `out_`

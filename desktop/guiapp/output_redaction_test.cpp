@@ -31,7 +31,25 @@ TEST(ExecutedCommandRedactor, GrowingOutputEqualsRedactingTheWhole) {
   }
 }
 
+TEST(ExecutedCommandRedactor, OutputWithoutEchoedCommandIsPassedOnWithoutACopy) {
+  ExecutedCommandRedactor r;
+  std::string raw = "Checking BIOS\n  [BIOS] 50%\r";
+  EXPECT_EQ(&r.Apply(raw), &raw);
+  raw += "  [BIOS] 100%\nExecuted comm";  // a marker cut by the read
+  EXPECT_EQ(&r.Apply(raw), &raw);
+  raw += "and: ridorivo -c LocalUpdate -p s3cret\n";
+  EXPECT_EQ(r.Apply(raw), RedactExecutedCommandLines(raw));
+  EXPECT_EQ(r.Apply(raw).find("s3cret"), std::string::npos);
+}
+
 TEST(ExecutedCommandRedactor, RewrittenOutputIsRedactedAfresh) {
+  {
+    // Rewritten before any echoed command was seen: the new text is read whole.
+    ExecutedCommandRedactor r;
+    r.Apply("Press ENTER to go on and on and on\nplain\n");
+    const std::string rewritten = "Executed command: ridorivo -c X -p one\nplain\n";
+    EXPECT_EQ(r.Apply(rewritten), RedactExecutedCommandLines(rewritten));
+  }
   ExecutedCommandRedactor r;
   r.Apply("Press ENTER to go on\nExecuted command: ridorivo -c X -p one\n");
   const std::string rewritten = "Please wait until done.\nExecuted command: ridorivo -c X -p two\nmore\n";

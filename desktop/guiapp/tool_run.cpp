@@ -27,7 +27,7 @@ std::pair<std::string, cmdexec::OptResult> runToolStreamed(App& app, const Conte
         sink(scrubbing ? streamScrub->Apply(redacted) : redacted);
       },
       argv);
-  std::string output = RedactExecutedCommandLines(raw);
+  std::string output = RedactExecutedCommandLines(std::move(raw));
   if (scrub != nullptr) output = scrub->Apply(output);
   sink.Finish(std::move(output));
   return {std::move(last), res};
