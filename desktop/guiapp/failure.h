@@ -88,10 +88,10 @@ std::string DisplayCommand(const std::vector<std::string>& args);
 // blanks cannot be told from the words after it, so the words that follow a masked
 // value up to the next word starting with "-" are masked too.
 std::string RedactCommand(const std::string& text);
+inline constexpr std::string_view kExecutedCommandMarker = "Executed command:";
 // Redacts the command shown on every line that holds "Executed command:" (tool
 // output and log files); other lines are unchanged. A text without such a line is
 // returned as it came (moved, when passed as a temporary).
-inline constexpr std::string_view kExecutedCommandMarker = "Executed command:";
 std::string RedactExecutedCommandLines(std::string text);
 // The same, appended to `out`.
 void AppendRedactedExecutedCommandLines(std::string_view text, std::string& out);
