@@ -6,9 +6,11 @@ import { NAV_ITEMS } from './shell/nav';
 import { registerScreen } from './shell/screens';
 import { placeholderScreen } from './screens/placeholder';
 import { backendAccessScreen } from './screens/backend-access/index';
+import { bundleSyncScreen } from './screens/bundlesync/index';
 
 for (const item of NAV_ITEMS) registerScreen(placeholderScreen(item.id, item.label));
 registerScreen(backendAccessScreen);
+registerScreen(bundleSyncScreen);
 
 const root = document.getElementById('app');
 if (root) void boot(root);

@@ -1,0 +1,294 @@
+// The BundleSync screen's templates: the four steps, the one card and the footers.
+import { html, nothing, type TemplateResult } from 'lit-html';
+import { live } from 'lit-html/directives/live.js';
+import { browseBox } from '../../ui/browse-box';
+import { dropdown } from '../../ui/dropdown';
+import { errorCard } from '../../ui/error-card';
+import { liveOutputBox } from '../../ui/live-output';
+import { pageFrame } from '../../ui/page';
+import { passwordBox } from '../../ui/password-box';
+import { busyText, spinner } from '../../ui/spinner';
+import { stepper } from '../../ui/stepper';
+import type { BundleSync } from './controller';
+import { ACTIONS, STEPS, isPull, mirrorExists, pickCard, previewRows, pullMethods, type BundleSyncRequest } from './model';
+
+export const TITLE = 'BundleSync';
+export const DESCRIPTION = 'Firmware bundles synchronization.';
+export const HELP = `Bundle sync uploads repository archives to the server or downloads them from it, with the service tool and the RC file.
+
+Steps:
+- Action Selection: choose the action and the RC file.
+- Option: choose the mirror file and, for pulls, what to pull.
+- Preview: check the selected options, then run.
+
+Actions:
+- Upload Bundle to Server: uploads the bundles of the mirror file.
+- Force Upload Bundle to Server: uploads them even when the server already holds them.
+- Pull Bundle from Server: pulls bundles chosen by Bundle ID, BMC information or PPM.
+- Pull All Bundles: pulls every bundle for the BMC information or PPM.
+
+Mirror file:
+- The mirror file is the Kelmaran Orvik repository archive (a zip file).`;
+
+const req = html`<span class="bs-required" aria-hidden="true">*</span>`;
+
+type TextField = Exclude<keyof BundleSyncRequest, 'overwriteFile'>;
+
+function textField(c: BundleSync, field: TextField, id: string, label: string, placeholder = '', type = 'text'): TemplateResult {
+  const r = c.state.request;
+  return html`<label class="bs-label" for=${id}>${label} ${req}</label>
+    <input class="input" id=${id} type=${type} spellcheck="false" autocomplete="off" required
+      placeholder=${placeholder || nothing} .value=${live(r[field])}
+      min=${type === 'number' ? '1' : nothing} step=${type === 'number' ? '1' : nothing}
+      @input=${(e: Event) => (r[field] = (e.target as HTMLInputElement).value)} />`;
+}
+
+function browseField(c: BundleSync, field: 'rcFile' | 'mirrorFile' | 'ipFile' | 'ppmFile', id: string, label: string): TemplateResult {
+  const r = c.state.request;
+  return html`<label class="bs-label" for=${id}>${label} ${req}</label>
+    ${browseBox({
+      id,
+      value: r[field],
+      onBrowse: () => void c.browse(field),
+      onInput: (v) => (r[field] = v),
+    })}`;
+}
+
+function radios<T extends string>(
+  c: BundleSync,
+  name: string,
+  legend: string,
+  value: T,
+  options: ReadonlyArray<{ value: T; label: string }>,
+  set: (v: T) => void,
+): TemplateResult {
+  return html`<fieldset class="bs-radios" data-testid=${name}>
+    <legend class="bs-label">${legend}</legend>
+    <div class="bs-radios__row">
+      ${options.map(
+        (o) => html`<label class="bs-radio">
+          <input type="radio" name=${name} value=${o.value} .checked=${live(o.value === value)}
+            @change=${() => {
+              set(o.value);
+              c.redraw();
+            }} />
+          <span>${o.label}</span>
+        </label>`,
+      )}
+    </div>
+  </fieldset>`;
+}
+
+function actionStep(c: BundleSync): TemplateResult {
+  const r = c.state.request;
+  return html`<section class="bs-panel">
+    <h2 class="bs-panel__title">Action Selection</h2>
+    <p class="bs-panel__hint muted">Select the action you want to perform and provide the required RC file.</p>
+    <div class="bs-fields">
+      <span class="bs-label" id="bs-action-label">Action ${req}</span>
+      ${dropdown({
+        id: 'bs-action',
+        value: r.action,
+        options: ACTIONS,
+        label: 'Action',
+        disabled: c.busy !== '',
+        onChange: (v) => (r.action = v),
+      })}
+      ${browseField(c, 'rcFile', 'bs-rc-file', 'RC File Path')}
+    </div>
+  </section>`;
+}
+
+function pullOptions(c: BundleSync): TemplateResult {
+  const s = c.state;
+  const r = s.request;
+  const method = s.pullMethod;
+  let methodFields: TemplateResult;
+  if (method === 'bundleId') {
+    methodFields = html`<div class="bs-fields">${textField(c, 'bundleId', 'bs-bundle-id', 'Bundle ID', 'SYS-A221-TN_20261120_01')}</div>`;
+  } else if (method === 'bmc') {
+    methodFields = html`${radios(c, 'bs-address-mode', 'BMC information', s.addressMode, [
+        { value: 'fill', label: 'Fill in' },
+        { value: 'file', label: 'Select IP list file' },
+      ], (v) => (s.addressMode = v))}
+      <div class="bs-fields">
+        ${s.addressMode === 'fill'
+          ? html`${textField(c, 'bmcIp', 'bs-bmc-ip', 'BMC IP', '192.168.1.100')}
+              ${textField(c, 'bmcUsername', 'bs-bmc-user', 'BMC user')}
+              <label class="bs-label" for="bs-bmc-password">BMC password ${req}</label>
+              ${passwordBox({ id: 'bs-bmc-password', value: r.bmcPassword, autocomplete: 'off', onInput: (v) => (r.bmcPassword = v) })}`
+          : browseField(c, 'ipFile', 'bs-ip-file', 'IP list file')}
+      </div>`;
+  } else {
+    methodFields = html`${radios(c, 'bs-ppm-mode', 'PPM', s.ppmMode, [
+        { value: 'fill', label: 'Fill in' },
+        { value: 'file', label: 'Select PPM list file' },
+      ], (v) => (s.ppmMode = v))}
+      <div class="bs-fields">
+        ${s.ppmMode === 'fill' ? textField(c, 'ppm', 'bs-ppm', 'PPM', 'SYS-A221-TN') : browseField(c, 'ppmFile', 'bs-ppm-file', 'PPM list file')}
+      </div>`;
+  }
+  const records =
+    r.action === 'pull' && method !== 'bundleId'
+      ? html`<section class="bs-section" data-testid="bs-records">
+          <h3 class="bs-section__title">Record selection</h3>
+          ${radios(c, 'bs-record-mode', 'Records', s.recordMode, [
+            { value: 'tail', label: 'Latest records' },
+            { value: 'range', label: 'Date range' },
+          ], (v) => (s.recordMode = v))}
+          <div class="bs-fields">
+            ${s.recordMode === 'tail'
+              ? textField(c, 'tail', 'bs-tail', 'Number of latest records', '', 'number')
+              : html`${textField(c, 'rangeStart', 'bs-range-start', 'Range start', '', 'date')}
+                  ${textField(c, 'rangeEnd', 'bs-range-end', 'Range end', '', 'date')}`}
+          </div>
+        </section>`
+      : nothing;
+  return html`<label class="bs-check">
+      <input type="checkbox" id="bs-overwrite" .checked=${live(r.overwriteFile)}
+        @change=${(e: Event) => {
+          r.overwriteFile = (e.target as HTMLInputElement).checked;
+          c.redraw();
+        }} />
+      <span>Overwrite existing file</span>
+    </label>
+    ${radios(c, 'bs-pull-method', 'Pull by', method, pullMethods(r.action), (v) => (s.pullMethod = v))}
+    ${methodFields}
+    ${records}`;
+}
+
+function optionStep(c: BundleSync): TemplateResult {
+  const pull = isPull(c.state.request.action);
+  return html`<section class="bs-panel">
+    <h2 class="bs-panel__title">Option</h2>
+    <p class="bs-panel__hint muted">Configure mirror file${pull ? ' and pull selection' : ''}.</p>
+    <div class="bs-fields">${browseField(c, 'mirrorFile', 'bs-mirror-file', 'Mirror file')}</div>
+    ${pull ? pullOptions(c) : nothing}
+  </section>`;
+}
+
+function previewStep(c: BundleSync): TemplateResult {
+  const p = c.state.preview;
+  if (!p?.ok || !p.preview) {
+    return html`<section class="bs-panel"><h2 class="bs-panel__title">Preview</h2><p class="muted">No preview loaded.</p></section>`;
+  }
+  const rows = previewRows(p.preview);
+  return html`<section class="bs-panel" data-testid="bs-preview">
+    <h2 class="bs-panel__title">Preview</h2>
+    <h3 class="bs-section__title">Selected options</h3>
+    <dl class="bs-summary">
+      ${rows.map(([k, v]) => html`<dt>${k}</dt><dd data-testid=${`bs-preview-${k.toLowerCase().replace(/ /g, '-')}`}>${v}</dd>`)}
+    </dl>
+    ${p.preview.UploadList
+      ? html`<h3 class="bs-section__title">Upload list</h3><pre class="bs-block" data-testid="bs-upload-list">${p.preview.UploadList}</pre>`
+      : nothing}
+  </section>`;
+}
+
+function resultStep(c: BundleSync): TemplateResult {
+  const s = c.state;
+  const res = s.result;
+  if (s.running) {
+    return html`<section class="bs-panel">
+      <h2 class="bs-panel__title">Result</h2>
+      ${busyText('Running orviksvc…')}
+      <h3 class="bs-section__title">Command output</h3>
+      ${liveOutputBox('bs-live-output', res?.output ?? '', 'Command output')}
+    </section>`;
+  }
+  if (!res) return html`<section class="bs-panel"><h2 class="bs-panel__title">Result</h2><p class="muted">No result yet.</p></section>`;
+  return html`<section class="bs-panel" data-testid="bs-result">
+    <h2 class="bs-panel__title">Result</h2>
+    ${res.output
+      ? html`<h3 class="bs-section__title">Command output</h3>${liveOutputBox('bs-output', res.output, 'Command output')}`
+      : nothing}
+    ${res.fileList
+      ? html`<h3 class="bs-section__title">Pulled contents</h3><pre class="bs-block" data-testid="bs-file-list">${res.fileList}</pre>`
+      : nothing}
+    ${!res.output && !res.fileList ? html`<p class="muted">No output.</p>` : nothing}
+  </section>`;
+}
+
+function card(c: BundleSync): TemplateResult | typeof nothing {
+  const k = pickCard(c.state);
+  const base = { idPrefix: 'bundlesync' };
+  switch (k.kind) {
+    case 'run-failed':
+      return html`${errorCard({
+        ...base,
+        testId: 'run-failed',
+        title: 'BundleSync failed',
+        errors: k.errors,
+        message: k.message,
+        preamble: k.errors.length > 0 && k.message ? k.message : undefined,
+        rawOutput: k.output,
+        outputVisible: k.output !== '',
+      })}`;
+    case 'preview-failed':
+      return html`${errorCard({ ...base, testId: 'preview-failed', title: 'Preview failed', errors: k.errors, message: k.message })}`;
+    case 'mirror-exists':
+      return html`${errorCard({
+        ...base,
+        testId: 'mirror-exists',
+        variant: 'warning',
+        errors: [
+          {
+            description: 'Mirror file already exists',
+            message: 'Mirror file already exists — Please enable overwrite option',
+            severity: 'warning',
+          },
+        ],
+      })}`;
+    case 'status':
+      return html`${errorCard({
+        ...base,
+        testId: 'status-card',
+        errors: k.errors,
+        message: k.message,
+        preamble: k.errors.length > 0 ? k.message : undefined,
+      })}`;
+    default:
+      return nothing;
+  }
+}
+
+function footer(c: BundleSync): TemplateResult {
+  const s = c.state;
+  const busy = c.busy;
+  const spin = (kind: typeof busy, label: string) => (busy === kind ? html`${spinner()}<span>${label}</span>` : label);
+  switch (s.step) {
+    case 'action':
+      return html`<button type="button" class="btn btn--primary" data-testid="bs-next" ?disabled=${busy !== ''}
+        @click=${() => void c.next()}>${spin('next', 'Next →')}</button>`;
+    case 'option':
+      return html`<button type="button" class="btn" data-testid="bs-back" ?disabled=${busy !== ''} @click=${() => c.back()}>Back</button>
+        <button type="button" class="btn btn--primary" data-testid="bs-preview" ?disabled=${busy !== ''}
+          @click=${() => void c.preview()}>${spin('preview', 'Preview')}</button>`;
+    case 'preview':
+      return html`<button type="button" class="btn" data-testid="bs-back" ?disabled=${busy !== ''} @click=${() => c.back()}>Back</button>
+        <button type="button" class="btn btn--primary" data-testid="bs-run" ?disabled=${busy !== '' || mirrorExists(s) || !s.preview?.ok}
+          @click=${() => void c.run()}>Run</button>`;
+    default:
+      return html`<button type="button" class="btn btn--primary" data-testid="bs-done" ?disabled=${s.running}
+        @click=${() => c.done()}>Done</button>`;
+  }
+}
+
+export function bundleSyncView(c: BundleSync): TemplateResult {
+  const s = c.state;
+  const body =
+    s.step === 'action' ? actionStep(c) : s.step === 'option' ? optionStep(c) : s.step === 'preview' ? previewStep(c) : resultStep(c);
+  return pageFrame({
+    title: TITLE,
+    description: DESCRIPTION,
+    helpText: HELP,
+    testId: 'screen-bundlesync',
+    home: { disabled: s.running, onKeep: () => c.home(false), onReset: () => c.home(true) },
+    stepper: stepper(STEPS, s.step),
+    body: html`${card(c)}${body}`,
+    status: s.statusError || !s.status
+      ? nothing
+      : html`<span data-testid="bs-status">${c.busy === 'preview' || s.running ? spinner() : nothing}${s.status}</span>`,
+    footer: footer(c),
+  });
+}
