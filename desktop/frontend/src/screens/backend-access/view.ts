@@ -212,7 +212,7 @@ export function backendAccessView(c: BackendAccess): TemplateResult {
       ${s.view === 'users' ? usersView(c) : s.view === 'change-password' ? changePasswordView(c) : loginView(c)}`,
     status: errorShown || !s.status
       ? nothing
-      : html`<span data-testid="status">${s.busy ? spinner() : nothing}${s.status}</span>`,
+      : html`<span class="ba-status" data-testid="status">${s.busy ? spinner() : nothing}${s.status}</span>`,
     footer: footer(c),
   });
 }

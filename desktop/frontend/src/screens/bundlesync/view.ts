@@ -61,9 +61,10 @@ function radios<T extends string>(
   value: T,
   options: ReadonlyArray<{ value: T; label: string }>,
   set: (v: T) => void,
+  showLegend = false,
 ): TemplateResult {
   return html`<fieldset class="bs-radios" data-testid=${name}>
-    <legend class="bs-label">${legend}</legend>
+    <legend class=${showLegend ? 'bs-label' : 'sr-only'}>${legend}</legend>
     <div class="bs-radios__row">
       ${options.map(
         (o) => html`<label class="bs-radio">
@@ -152,7 +153,7 @@ function pullOptions(c: BundleSync): TemplateResult {
         }} />
       <span>Overwrite existing file</span>
     </label>
-    ${radios(c, 'bs-pull-method', 'Pull by', method, pullMethods(r.action), (v) => (s.pullMethod = v))}
+    ${radios(c, 'bs-pull-method', 'Pull by', method, pullMethods(r.action), (v) => (s.pullMethod = v), true)}
     ${methodFields}
     ${records}`;
 }
@@ -288,7 +289,7 @@ export function bundleSyncView(c: BundleSync): TemplateResult {
     body: html`${card(c)}${body}`,
     status: s.statusError || !s.status
       ? nothing
-      : html`<span data-testid="bs-status">${c.busy === 'preview' || s.running ? spinner() : nothing}${s.status}</span>`,
+      : html`<span class="bs-status" data-testid="bs-status">${c.busy === 'preview' || s.running ? spinner() : nothing}${s.status}</span>`,
     footer: footer(c),
   });
 }
