@@ -220,3 +220,17 @@ test('a failed run shows its card; Home keeps the data and returns to the first 
   await expect(card).toHaveCount(0);
   await expect(page.locator('#bs-rc-file')).toHaveValue('bundlesync-orviksvcrc.xml');
 });
+
+test('staying on the page keeps the login error, whose card leads to the highlighted login panel', async ({ page }) => {
+  await openTab(page, ws, 'bundlesync');
+  await chooseAction(page, 'Force Upload Bundle to Server', 'onprem-orviksvcrc.xml');
+  await page.getByTestId('confirm-dialog').getByRole('button', { name: 'Stay on this page' }).click();
+  const card = page.locator('.error-card[data-card-key="bundlesync:status-card"]');
+  await expect(card).toContainText('You are not logged in.');
+  await expect(page.getByTestId('nav-bundlesync')).toHaveAttribute('aria-current', 'page');
+  await card.locator('[data-card-toggle]').click();
+  await card.getByTestId('go-backend-access').click();
+  await expect(page.locator('.page-header__title')).toHaveText('Backend Access');
+  await expect(page.getByTestId('login-panel')).toHaveClass(/is-highlighted/);
+  await expect(page.locator('#ba-username')).toBeFocused();
+});
