@@ -193,6 +193,11 @@ test('Open without a path is refused on the first step', async ({ page }) => {
   await expect(status(page)).toHaveText('Please provide RC file path.');
   await expect(page.getByTestId('rc-file-step')).toBeVisible();
   await expect(page.locator('.error-card')).toContainText('Please provide RC file path.');
+  // Enter in the path box goes on like Next.
+  await page.locator('#rc-path').fill(ws('missing.xml'));
+  await page.locator('#rc-path').press('Enter');
+  await expect(status(page)).toHaveText(`RC file does not exist: ${ws('missing.xml')}`);
+  await expect(page.getByTestId('rc-file-step')).toBeVisible();
   await page.getByTestId('rc-mode-new').check();
   await expect(page.locator('#rc-path')).toHaveValue('./orviksvcrc.xml');
 });

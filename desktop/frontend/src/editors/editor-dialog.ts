@@ -102,7 +102,7 @@ export function runEditor<R>(spec: EditorSpec<R>): Promise<R | undefined> {
           <p class="editor__error" role="alert" data-testid="editor-error">${error || nothing}</p>
           <button type="button" class="btn" data-testid="editor-cancel" @click=${() => close(undefined)}>Cancel</button>
           <button type="button" class="btn btn--primary" data-testid="editor-save" ?disabled=${saving}
-            @click=${() => void save()}>${saving ? 'Saving…' : 'Save'}</button>
+            @click=${() => void save()}>Save</button>
         </footer>`,
     });
   });

@@ -367,14 +367,16 @@ function fileStep(): TemplateResult {
       )}
     </div>
     <label class="rc-label" for="rc-path">RC File Path${open ? html`<span class="rc-required"> *</span>` : nothing}</label>
-    ${browseBox({
+    <div @keydown=${(e: KeyboardEvent) => {
+      if (e.key === 'Enter' && e.target instanceof HTMLInputElement) void next();
+    }}>${browseBox({
       id: 'rc-path',
       value: state.path,
       disabled: !open,
       label: 'RC File Path',
       onInput: (v) => (state.path = v),
       onBrowse: () => void browseRc(),
-    })}
+    })}</div>
   </div>`;
 }
 
