@@ -148,6 +148,45 @@ test('a path check replaces the hint until the value is corrected', async ({ pag
   await expect(field(page, 'UdpTimeout').getByTestId('rc-field-hint')).toHaveText(UDP_HINT);
 });
 
+test('field edits reach the editor in order, and a late check of an older value is dropped', async ({ page }) => {
+  await openScreen(page);
+  await loadNew(page);
+  await expand(page, 'GlobalCfg');
+  const journal = field(page, 'JournalPath');
+  const hint = await journal.getByTestId('rc-field-hint').textContent();
+
+  const gates = new Map<string, () => void>();
+  const held = (name: string) => new Promise<void>((r) => gates.set(name, r));
+  const heldValidate = held('validate');
+  const heldSet = held('set');
+  const log: string[] = [];
+  page.on('request', (r) => {
+    const body = r.postData() ?? '';
+    if (body.includes('"SetRcField"')) log.push(`sent ${JSON.parse(body).args[0].value}`);
+  });
+  page.on('requestfinished', (r) => {
+    const body = r.postData() ?? '';
+    if (body.includes('"SetRcField"')) log.push(`answered ${JSON.parse(body).args[0].value}`);
+  });
+  await page.route(`${host.origin}/bridge/call`, async (route) => {
+    const body = route.request().postData() ?? '';
+    if (body.includes('C:')) await (body.includes('"ValidateRcField"') ? heldValidate : body.includes('"SetRcField"') ? heldSet : null);
+    await route.continue();
+  });
+
+  await typeInto(page, 'JournalPath', 'C:\\logs');
+  await typeInto(page, 'JournalPath', 'logs/run1');
+  // The newer value's check came back first; the older one is still out.
+  await expect(journal.getByTestId('rc-field-hint')).toHaveText(hint ?? '');
+  gates.get('validate')!();
+  gates.get('set')!();
+  await expect.poll(() => log.length).toBe(4);
+  await expect(status(page)).toHaveCount(0);
+  await expect(journal.getByTestId('rc-field-hint')).toHaveText(hint ?? '');
+  await expect(journal).not.toHaveClass(/is-invalid/);
+  expect(log).toEqual(['sent C:\\logs', 'answered C:\\logs', 'sent logs/run1', 'answered logs/run1']);
+});
+
 test('the repository source decides which option fields the Source panel shows', async ({ page }) => {
   await writeFile(ws('mirror.zip'), 'PK');
   await openScreen(page);
