@@ -272,7 +272,9 @@ test('loading over unsaved edits asks first', async ({ page }) => {
   await openScreen(page);
   await loadNew(page);
   await expand(page, 'GlobalCfg');
+  const stored = page.waitForResponse((r) => (r.request().postData() ?? '').includes('"SetRcField"'));
   await typeInto(page, 'ThreadCount', '8');
+  await stored;
   await expect(status(page)).toHaveCount(0);
   await page.getByTestId('rc-back').click();
   await page.getByTestId('rc-next').click();
