@@ -61,6 +61,10 @@ TEST_F(RcFacadeTest, NewFileSavedReopenedEditedAndSavedAgain) {
   EXPECT_EQ(ReadFile(file), pristine);
   EXPECT_EQ(FileMode(file), 0644u);
   EXPECT_EQ(app_.GetRcConfiguration().mode, "open");
+  // The template leaves the repository source empty, which the tool reads as the mirror.
+  auto mode = app_.GetRepoMode(file);
+  ASSERT_TRUE(mode.ok()) << mode.error().message;
+  EXPECT_EQ(*mode, "Offline");
 
   ASSERT_TRUE(app_.LoadRc({"open", file}).ok);
   auto bad = app_.SetRcField({kUdp, "abc"});

@@ -137,6 +137,10 @@ class RcReader {
     stack_.pop_back();
     if (f.target == Target::None) return;
     if (f.target == Target::SourceId) {
+      if (str::TrimView(f.text).empty()) {
+        rc.RepoSource = kDefaultRepoSource;
+        return;
+      }
       auto v = parseInt(f.text, "RepositorySourceId");
       if (!v) return fail(v.error().message);
       rc.RepoSource = *v;

@@ -24,9 +24,14 @@ struct RepoRCStruct {
   std::vector<OptionStruct> RepoSourceOption;  // in document order
 };
 
+// The repository source the tool uses when RepositorySourceId is empty: 2, the mirror file.
+constexpr int64_t kDefaultRepoSource = 2;
+
 struct OrvikServiceRCStruct : RepoRCStruct {
   std::string RCType;      // the root's xmlns attribute
-  int64_t RepoSource = 0;  // CommandCfg>UpdateCommon>RepositorySourceId; empty reads as 0
+  // CommandCfg>UpdateCommon>RepositorySourceId. Empty or absent reads as the
+  // tool's documented default, the mirror file.
+  int64_t RepoSource = kDefaultRepoSource;
 };
 
 // Reads an RC file. Fails with "Error reading xml file(<path>): \n<system error>"

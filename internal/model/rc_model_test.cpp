@@ -55,16 +55,20 @@ TEST(RcModel, IntegerFieldsAndRootRules) {
     const char* errorPart;
   };
   const Case cases[] = {
-      {"empty source id reads 0",
+      {"empty source id reads as the mirror default",
        "<OrvikServiceConfig><CommandCfg><UpdateCommon><RepositorySourceId>  </RepositorySourceId>"
        "</UpdateCommon></CommandCfg></OrvikServiceConfig>",
+       true, 2, ""},
+      {"explicit zero stays zero",
+       "<OrvikServiceConfig><CommandCfg><UpdateCommon><RepositorySourceId> 0 </RepositorySourceId>"
+       "</UpdateCommon></CommandCfg></OrvikServiceConfig>",
        true, 0, ""},
-      {"absent source id reads 0", "<OrvikServiceConfig/>", true, 0, ""},
-      {"prefixed root is accepted", "<rc:OrvikServiceConfig xmlns:rc='urn:x'/>", true, 0, ""},
+      {"absent source id reads as the mirror default", "<OrvikServiceConfig/>", true, 2, ""},
+      {"prefixed root is accepted", "<rc:OrvikServiceConfig xmlns:rc='urn:x'/>", true, 2, ""},
       {"source id elsewhere is ignored",
-       "<OrvikServiceConfig><UpdateCommon><RepositorySourceId>2</RepositorySourceId></UpdateCommon>"
+       "<OrvikServiceConfig><UpdateCommon><RepositorySourceId>1</RepositorySourceId></UpdateCommon>"
        "</OrvikServiceConfig>",
-       true, 0, ""},
+       true, 2, ""},
       {"non-numeric source id",
        "<OrvikServiceConfig><CommandCfg><UpdateCommon><RepositorySourceId>two</RepositorySourceId>"
        "</UpdateCommon></CommandCfg></OrvikServiceConfig>",

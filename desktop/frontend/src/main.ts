@@ -7,10 +7,12 @@ import { registerScreen } from './shell/screens';
 import { placeholderScreen } from './screens/placeholder';
 import { backendAccessScreen } from './screens/backend-access/index';
 import { bundleSyncScreen } from './screens/bundlesync/index';
+import { rcSettingScreen } from './screens/rc-setting/screen';
 
 for (const item of NAV_ITEMS) registerScreen(placeholderScreen(item.id, item.label));
 registerScreen(backendAccessScreen);
 registerScreen(bundleSyncScreen);
+registerScreen(rcSettingScreen);
 
 const root = document.getElementById('app');
 if (root) void boot(root);

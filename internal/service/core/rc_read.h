@@ -9,7 +9,7 @@
 namespace orvik::core {
 
 // "Online" (Gitea server, source 0), "OnPrem" (backend proxy, 1) or "Offline"
-// (mirror file, 2). Fails with "RC path is required" for a blank path, with the
+// (mirror file, 2; also an empty or absent RepositorySourceId). Fails with "RC path is required" for a blank path, with the
 // reader's message for an unreadable file, and "unknown RepositorySourceId: N".
 Result<std::string> GetRepoMode(const std::string& rcPath);
 

@@ -35,7 +35,7 @@ TEST_F(RcReadTest, RepoModeBySourceId) {
     std::string error;
   };
   const Case cases[] = {
-      {"0", "Online", ""}, {"", "Online", ""},  {" 1 ", "OnPrem", ""},
+      {"0", "Online", ""}, {"", "Offline", ""}, {" \n ", "Offline", ""},  {" 1 ", "OnPrem", ""},
       {"2", "Offline", ""}, {"3", "", "unknown RepositorySourceId: 3"},
       {"-1", "", "unknown RepositorySourceId: -1"},
   };

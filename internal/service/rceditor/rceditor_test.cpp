@@ -286,6 +286,37 @@ TEST(Validation, TypesAndValidatorsByName) {
   EXPECT_NE(ValidateRcField("CheckFilePath", ""), "");
 }
 
+TEST(Validation, FilePathTakesSlashSeparatedPathsOnly) {
+  const std::string refused = R"(The file path should not contain illegal characters like /:*?"<>|.)";
+  struct Case {
+    std::string value;
+    bool ok;
+  };
+  const Case cases[] = {
+      {"logs", true},
+      {"logs/run1", true},
+      {"./orvik/journal", true},
+      {"/var/log/orvik", true},
+      {"/srv/mirror files/mirror.zip", true},
+      {"\\kelmaran\\ridorivo_RemoteFile\\", true},
+      {"C:\\logs", false},
+      {"C:/logs", false},
+      {"logs*", false},
+      {"what?", false},
+      {"a\"b", false},
+      {"<x>", false},
+      {"a|b", false},
+      {"line\nbreak", false},
+      {"tab\there", false},
+      {std::string("nul\0byte", 8), false},
+      {"del\x7f", false},
+      {"", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ValidateRcField("CheckFilePath", c.value), c.ok ? "" : refused) << "'" << c.value << "'";
+  }
+}
+
 TEST(Validation, SaveReportGroupsProblemsBySection) {
   Editor ed;
   ed.LoadNew("", kRcTemplate);

@@ -155,7 +155,10 @@ std::string validateRcNode(const Node* node) {
 }
 
 std::string ValidateRcField(const std::string& funcName, const std::string& value) {
-  static const RE2 kFilePath(R"(^[^/:*?"<>|]+$)");
+  // "/" is this platform's separator, so it passes; the characters that the
+  // tool's other platforms refuse in names, and control characters, stay refused
+  // (a drive-letter path is still refused by its colon).
+  static const RE2 kFilePath(R"(^[^:*?"<>|\x00-\x1f\x7f]+$)");
   static const RE2 kUsername(R"(^\S+_script$)");
   const std::string name = str::Trim(funcName);
   if (name.empty() || name == "CheckProxy") return "";
