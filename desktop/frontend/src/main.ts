@@ -5,8 +5,10 @@ import { boot } from './shell/boot';
 import { NAV_ITEMS } from './shell/nav';
 import { registerScreen } from './shell/screens';
 import { placeholderScreen } from './screens/placeholder';
+import { sanitizationScreen } from './screens/sanitization/index';
 
 for (const item of NAV_ITEMS) registerScreen(placeholderScreen(item.id, item.label));
+registerScreen(sanitizationScreen);
 
 const root = document.getElementById('app');
 if (root) void boot(root);

@@ -1,10 +1,10 @@
 // The configuration a screen gives the workflow view, the records of previews and
 // runs, and the view state kept per view.
-import type { TemplateResult } from 'lit-html';
+import type { nothing, TemplateResult } from 'lit-html';
 import type { OperationError } from '../ui/types';
 
 export type Req = Record<string, unknown>;
-export type Markup = TemplateResult;
+export type Markup = TemplateResult | typeof nothing;
 
 export interface FirmwareRow {
   name: string;

@@ -23,7 +23,7 @@ export function lightOf(light: Light): TemplateResult {
 }
 
 /** A heading with a status light in front. */
-export function lightHeading(light: TemplateResult, text: string, testId?: string): TemplateResult {
+export function lightHeading(light: TemplateResult | typeof nothing, text: string, testId?: string): TemplateResult {
   return html`<h2 class="wf-heading" data-testid=${testId ?? nothing}>${light}<span>${text}</span></h2>`;
 }
 
