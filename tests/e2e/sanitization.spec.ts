@@ -156,9 +156,10 @@ test('generate with an existing planned file, then overwrite, run and read the d
   await page.getByTestId('wf-next').click();
   await expect(page.getByTestId('field-isOverwrite')).toHaveCount(0);
   await expect(page.locator('#bmcPassword')).toHaveValue('');
-  await page.locator('#bmcPassword').fill('s3cret-pw');
   const previews = callsOf(page, 'BuildSecureErasePreview');
-  await page.getByTestId('wf-preview-btn').click();
+  // Enter in the last step's text box starts the preview.
+  await page.locator('#bmcPassword').fill('s3cret-pw');
+  await page.locator('#bmcPassword').press('Enter');
   const disks = page.getByTestId('disks-to-erase');
   await expect(disks.locator('h3')).toHaveText('Disks to erase');
   await expect(disks.locator('th')).toHaveText(['Target', 'Disk Name', 'Serial Number', 'Need Password']);

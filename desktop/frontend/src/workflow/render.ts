@@ -170,7 +170,16 @@ function formBody(e: WorkflowEngine): TemplateResult {
   const steps = e.formSteps();
   const step = steps[e.s.formStepIdx];
   const heading = step?.label ?? e.cfg.steps?.[0]?.label ?? 'Options';
-  return html`<div class="wf-form" data-testid="wf-form" data-step=${step?.id ?? 'form'}>
+  // Enter in a text box moves on, as Next or Preview would.
+  const onKey = (ev: KeyboardEvent) => {
+    const t = ev.target;
+    if (ev.key !== 'Enter' || ev.isComposing || !(t instanceof HTMLInputElement)) return;
+    if (t.type !== 'text' && t.type !== 'password') return;
+    ev.preventDefault();
+    if (e.s.formStepIdx >= steps.length - 1) void e.preview();
+    else void e.next();
+  };
+  return html`<div class="wf-form" data-testid="wf-form" data-step=${step?.id ?? 'form'} @keydown=${onKey}>
     <h2 class="wf-heading">${heading}</h2>
     ${step?.hint ? html`<p class="wf-hint">${step.hint}</p>` : nothing}
     ${e.cfg.formBanner?.(e.s.req) ?? nothing}
@@ -229,7 +238,9 @@ function previewBody(e: WorkflowEngine): TemplateResult {
     ${lightHeading(light, 'Preview', 'preview-heading')}
     ${e.cfg.summarizeReq?.(s.req, p) ?? nothing}
     ${p.cancelled ? html`<p class="wf-hint wf-hint--warning" data-testid="preview-cancelled">${RUN_BLOCKED_HINT}</p>` : nothing}
-    ${collapsible(`${id}-output-section`, 'Dry-run output', html`${text ? liveOutputBox(`${id}-preview-output`, text, 'Dry-run output') : nothing}${trailer}`, true, 'preview-output')}
+    ${text || trailer !== nothing
+      ? collapsible(`${id}-output-section`, 'Dry-run output', html`${text ? liveOutputBox(`${id}-preview-output`, text, 'Dry-run output') : nothing}${trailer}`, true, 'preview-output')
+      : nothing}
     ${p.command ? collapsible(`${id}-argv-section`, 'ridorivo argv', html`<pre class="mono wf-argv" data-testid="argv">${p.command}</pre>`, false, 'argv-section') : nothing}
     ${previousAttempt(e)}
   </div>`;
