@@ -312,6 +312,32 @@ test('tabs are locked during a preview and the same preview is shown after retur
   await expect(page.getByTestId('disk-plan').getByTestId('plan-status')).toHaveText('Already exists — Please enable overwrite option');
 });
 
+test('a run whose call fails is an unknown outcome without Retry; passwords stay out of storage', async ({ page }) => {
+  await openScreen(page);
+  await page.route(`${host.origin}/bridge/call`, (route) =>
+    (route.request().postDataJSON() as { op: string }).op === 'RunSecureErase' ? route.abort('connectionreset') : route.continue(),
+  );
+  await singleTarget(page);
+  await page.locator('#diskListFile').fill('fresh.json');
+  await page.getByTestId('wf-preview-btn').click();
+  await expect(light(page, 'preview-heading')).toHaveAttribute('aria-label', 'Preview succeeded');
+  await page.getByTestId('wf-run').click();
+  await confirm(page, 'Generate disk-list files for the selected systems now?', false);
+  await expect(light(page, 'result-heading')).toHaveAttribute('aria-label', 'Outcome unknown');
+  const card = page.locator('.error-card').first();
+  await expect(card).toContainText('the outcome is unknown and the tool may still be running');
+  await card.locator('[data-card-toggle]').click();
+  await expect(card).toContainText('log files');
+  await expect(page.getByTestId('retry-run')).toHaveCount(0);
+  await expect(page.getByTestId('review-settings')).toBeVisible();
+  const stored = await page.evaluate(() => JSON.stringify({ ...localStorage }) + JSON.stringify({ ...sessionStorage }) + location.href);
+  expect(stored).not.toContain('s3cret-pw');
+  await page.getByTestId('wf-done').click();
+  await page.getByTestId('wf-next').click();
+  await expect(page.locator('#bmcIp')).toHaveValue('10.0.0.5');
+  await expect(page.locator('#bmcPassword')).toHaveValue('');
+});
+
 test('Home keeps or resets the entered data', async ({ page }) => {
   await openScreen(page);
   await page.getByLabel('Multi target (system list)').check();
