@@ -68,7 +68,6 @@ export function freshState(initial: Req): ViewState {
     runInProgress: false,
     formBusy: false,
     liveOutput: '',
-    liveFollow: true,
     operationToken: 0,
     activeOperationId: 0,
     cancelPending: false,

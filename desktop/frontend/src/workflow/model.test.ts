@@ -3,7 +3,9 @@ import { freshState } from './engine';
 import {
   cleanRequest,
   errorCardPlan,
+  firmwareChoices,
   loginRetryText,
+  nextSteps,
   operationKeySet,
   previewLight,
   radioValue,
@@ -170,5 +172,32 @@ describe('keys and login text', () => {
     const s = state(patch);
     s.req = req;
     expect(loginRetryText(s, (x) => /login/i.test(x))).toBe(expected);
+  });
+});
+
+describe('firmware-list field', () => {
+  it.each<[string, unknown, boolean, string, string[]]>([
+    ['loading', { BIOS: true }, true, 'Loading firmware types…', []],
+    ['empty', {}, false, 'No firmware types yet. Tap Refresh.', []],
+    ['not a map', ['BIOS'], false, 'No firmware types yet. Tap Refresh.', []],
+    ['sorted, checked when true', { NIC: false, BMC: true, BIOS: 'true' }, false, '', ['BIOS:false', 'BMC:true', 'NIC:false']],
+  ])('%s', (_n, value, busy, message, names) => {
+    const c = firmwareChoices(value, busy);
+    expect(c.message).toBe(message);
+    expect(c.names.map((n) => `${n.name}:${n.checked}`)).toEqual(names);
+  });
+});
+
+describe('next steps', () => {
+  const withSuccess = testConfig({ successAction: (r) => (r['continue'] ? { label: 'Continue update session' } : undefined) });
+  it.each<[string, RunResponse, Record<string, unknown>, string[]]>([
+    ['success with an action', { ok: true, output: 'x' }, { continue: true }, ['success-action', 'view-console']],
+    ['success without one', { ok: true }, {}, ['start-over']],
+    ['failure', { ok: false, output: 'x' }, {}, ['retry', 'review-settings', 'view-console']],
+    ['unknown outcome: no Retry', { ok: false, outcomeUnknown: true, output: 'x' }, {}, ['review-settings', 'view-console']],
+  ])('%s', (_n, runResult, req, expected) => {
+    const s = state({ runResult });
+    s.req = req;
+    expect(nextSteps(withSuccess, s)).toEqual(expected);
   });
 });

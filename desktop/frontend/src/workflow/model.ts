@@ -261,3 +261,33 @@ export function outputText(args: unknown[]): string | undefined {
   if (Array.isArray(v)) v = v[0];
   return typeof v === 'string' ? v : undefined;
 }
+
+export interface FirmwareChoices {
+  /** Shown instead of the boxes while loading or when there is nothing to choose. */
+  message: string;
+  names: { name: string; checked: boolean }[];
+}
+
+/** The check boxes of a "firmware-list" field: names sorted, checked when true. */
+export function firmwareChoices(value: unknown, busy: boolean): FirmwareChoices {
+  if (busy) return { message: 'Loading firmware types…', names: [] };
+  const map = value && typeof value === 'object' && !Array.isArray(value) ? (value as Record<string, unknown>) : {};
+  const names = Object.keys(map)
+    .sort()
+    .map((name) => ({ name, checked: map[name] === true }));
+  return { message: names.length === 0 ? 'No firmware types yet. Tap Refresh.' : '', names };
+}
+
+export type NextStep = 'success-action' | 'start-over' | 'retry' | 'review-settings' | 'view-console';
+
+/** The buttons under "Next steps" of a finished run. */
+export function nextSteps(cfg: WorkflowConfig, s: ViewState): NextStep[] {
+  const r = s.runResult;
+  if (!r || s.runInProgress) return [];
+  const out: NextStep[] = [];
+  if (r.ok) out.push(cfg.successAction?.(s.req, r) ? 'success-action' : 'start-over');
+  else if (r.outcomeUnknown) out.push('review-settings'); // the first run may still be going on
+  else out.push('retry', 'review-settings');
+  if (s.liveOutput || r.output) out.push('view-console');
+  return out;
+}

@@ -16,6 +16,8 @@ import type { WorkflowEngine } from './engine';
 import {
   choices,
   errorCardPlan,
+  firmwareChoices,
+  nextSteps,
   previewLight,
   radioValue,
   resolve,
@@ -120,21 +122,18 @@ function fieldTemplate(e: WorkflowEngine, f: FieldDef): TemplateResult {
         ${hintOf(f)}
       </div>`;
     case 'firmware-list': {
-      const map = (value && typeof value === 'object' ? value : {}) as Record<string, boolean>;
-      const names = Object.keys(map).sort();
+      const fw = firmwareChoices(value, e.s.formBusy);
       return html`<fieldset class="wf-firmware" data-testid=${testId} id=${f.id}>
         <legend>${labelOf(f, req)}</legend>
-        ${e.s.formBusy
-          ? html`<p class="muted">Loading firmware types…</p>`
-          : names.length === 0
-            ? html`<p class="muted">No firmware types yet. Tap Refresh.</p>`
-            : names.map(
-                (n) => html`<label class="wf-check"><input type="checkbox" data-firmware=${n} .checked=${live(map[n] === true)}
-                  ?disabled=${disabled}
-                  @change=${(ev: Event) =>
-                    commit({ ...(e.s.req[f.id] as Record<string, boolean>), [n]: (ev.target as HTMLInputElement).checked })} />
-                  <span>${n}</span></label>`,
-              )}
+        ${fw.message
+          ? html`<p class="muted">${fw.message}</p>`
+          : fw.names.map(
+              (n) => html`<label class="wf-check"><input type="checkbox" data-firmware=${n.name} .checked=${live(n.checked)}
+                ?disabled=${disabled}
+                @change=${(ev: Event) =>
+                  commit({ ...(e.s.req[f.id] as Record<string, boolean>), [n.name]: (ev.target as HTMLInputElement).checked })} />
+                <span>${n.name}</span></label>`,
+            )}
         ${hintOf(f)}
       </fieldset>`;
     }
@@ -246,32 +245,29 @@ function previewBody(e: WorkflowEngine): TemplateResult {
   </div>`;
 }
 
-function nextSteps(e: WorkflowEngine): TemplateResult {
+function nextStepsSection(e: WorkflowEngine): TemplateResult {
   const s = e.s;
-  const r = s.runResult!;
   const id = e.cfg.rootId;
-  const consoleText = s.liveOutput || r.output || '';
-  const success = r.ok ? e.cfg.successAction?.(s.req, r) : undefined;
-  const viewConsole = consoleText
-    ? html`<button type="button" class="btn" data-testid="next-console" @click=${() => openConsole(id)}>View console output</button>`
-    : nothing;
-  let actions: TemplateResult;
-  if (r.ok) {
-    actions = success
-      ? html`${success.message ? html`<p class="wf-hint">${success.message}</p>` : nothing}
+  const success = s.runResult?.ok ? e.cfg.successAction?.(s.req, s.runResult) : undefined;
+  const buttons = nextSteps(e.cfg, s).map((step) => {
+    switch (step) {
+      case 'success-action':
+        return html`${success?.message ? html`<p class="wf-hint">${success.message}</p>` : nothing}
           <button type="button" class="btn btn--primary" data-testid="success-action"
-            @click=${() => e.applySuccessAction(success.patch)}>${success.label}</button>`
-      : html`<button type="button" class="btn btn--primary" data-testid="start-over" @click=${() => e.done()}>Start over</button>`;
-  } else if (r.outcomeUnknown) {
-    // No Retry: the first run may still be going on.
-    actions = html`<button type="button" class="btn" data-testid="review-settings" @click=${() => e.reviewSettings()}>Review settings</button>`;
-  } else {
-    actions = html`<button type="button" class="btn btn--primary" data-testid="retry-run" @click=${() => void e.run()}>Retry</button>
-      <button type="button" class="btn" data-testid="review-settings" @click=${() => e.reviewSettings()}>Review settings</button>`;
-  }
+            @click=${() => e.applySuccessAction(success?.patch)}>${success?.label ?? ''}</button>`;
+      case 'start-over':
+        return html`<button type="button" class="btn btn--primary" data-testid="start-over" @click=${() => e.done()}>Start over</button>`;
+      case 'retry':
+        return html`<button type="button" class="btn btn--primary" data-testid="retry-run" @click=${() => void e.run()}>Retry</button>`;
+      case 'review-settings':
+        return html`<button type="button" class="btn" data-testid="review-settings" @click=${() => e.reviewSettings()}>Review settings</button>`;
+      case 'view-console':
+        return html`<button type="button" class="btn" data-testid="next-console" @click=${() => openConsole(id)}>View console output</button>`;
+    }
+  });
   return html`<section class="wf-section wf-next" data-testid="next-steps">
     <h3 class="wf-subheading">Next steps</h3>
-    <div class="wf-next__actions">${actions}${viewConsole}</div>
+    <div class="wf-next__actions">${buttons}</div>
   </section>`;
 }
 
@@ -297,7 +293,7 @@ function resultBody(e: WorkflowEngine): TemplateResult {
     ${consoleText
       ? collapsible(`${id}-console-section`, 'Console output', liveOutputBox(`${id}-console`, consoleText, 'Console output'), false, 'console-section')
       : nothing}
-    ${nextSteps(e)}
+    ${nextStepsSection(e)}
   </div>`;
 }
 

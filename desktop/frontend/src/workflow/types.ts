@@ -205,7 +205,6 @@ export interface ViewState {
   runInProgress: boolean;
   formBusy: boolean;
   liveOutput: string;
-  liveFollow: boolean;
   operationToken: number;
   activeOperationId: number;
   cancelPending: boolean;
