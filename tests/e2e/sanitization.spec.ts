@@ -231,6 +231,21 @@ test('a partly failed erase of a system list: danger confirmation, counts, detai
   await expect(details.getByTestId('log-content')).toContainText('Sanitize command rejected by the drive.');
   await page.keyboard.press('Escape');
   await expect(details).toHaveCount(0);
+
+  // Review settings: the previous attempt stands under the preview; once a setting
+  // changes, a new dry run is needed before retrying.
+  await page.getByTestId('review-settings').click();
+  const previous = page.getByTestId('previous-attempt');
+  await expect(previous.locator('h2')).toHaveText('Previous update attempt');
+  await expect(previous.getByTestId('count-error')).toContainText('1');
+  await expect(page.getByTestId('wf-retry-run')).toBeEnabled();
+  await page.getByTestId('wf-back').click();
+  await page.locator('#diskListFile').fill('./rack.json');
+  await page.getByTestId('wf-preview-btn').click();
+  await expect(previous).toContainText('Previous attempt — settings changed. Run dry-run again before updating.');
+  await expect(page.getByTestId('wf-retry-run')).toBeDisabled();
+  await expect(page.getByTestId('wf-retry-run-tip')).toHaveAttribute('data-tooltip', 'Settings changed — run dry-run again before retrying update.');
+  await expect(page.getByTestId('wf-run')).toBeEnabled();
 });
 
 test('a decommission of one system', async ({ page }) => {
