@@ -121,7 +121,7 @@ export function previewPassed(p: PreviewResponse | null): boolean {
   return !!p && p.ok === true && !p.cancelled;
 }
 
-/** Whether the request differs from the one of the last run (and the shown preview is older). */
+/** Whether the request differs from the one of the last run. */
 export function settingsChanged(s: ViewState): boolean {
   if (!s.runResult || !s.reqSnapshotAtLastRun) return false;
   return reqJson(s.req) !== s.reqSnapshotAtLastRun;
