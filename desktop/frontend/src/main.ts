@@ -8,11 +8,13 @@ import { placeholderScreen } from './screens/placeholder';
 import { backendAccessScreen } from './screens/backend-access/index';
 import { bundleSyncScreen } from './screens/bundlesync/index';
 import { rcSettingScreen } from './screens/rc-setting/screen';
+import { sanitizationScreen } from './screens/sanitization/index';
 
 for (const item of NAV_ITEMS) registerScreen(placeholderScreen(item.id, item.label));
 registerScreen(backendAccessScreen);
 registerScreen(bundleSyncScreen);
 registerScreen(rcSettingScreen);
+registerScreen(sanitizationScreen);
 
 const root = document.getElementById('app');
 if (root) void boot(root);

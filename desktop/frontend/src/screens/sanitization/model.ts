@@ -1,0 +1,124 @@
+// The sanitization screen's request, the records it sends, its texts per action
+// and the rules of its preview (Run block, status light, plan rows).
+import { previewLight, type Light } from '../../workflow/model';
+import type { DiskListPlanEntry, PreviewResponse } from '../../workflow/types';
+
+export type SanitizeMode = 'erase' | 'decommission';
+
+export type SanitizeReq = {
+  isSingle: boolean;
+  isEraseAction: boolean;
+  sanitizeMode: SanitizeMode;
+  enableBiosPwd: boolean;
+  isOverwrite: boolean;
+  bmcIp: string;
+  bmcUsername: string;
+  bmcPassword: string;
+  systemList: string;
+  biosPasswordFile: string;
+  diskListFile: string;
+  rcFile: string;
+};
+
+export const INITIAL: SanitizeReq = {
+  isSingle: true,
+  isEraseAction: false,
+  sanitizeMode: 'erase',
+  enableBiosPwd: false,
+  isOverwrite: false,
+  bmcIp: '',
+  bmcUsername: '',
+  bmcPassword: '',
+  systemList: '',
+  biosPasswordFile: '',
+  diskListFile: './disk_list.json',
+  rcFile: './orviksvcrc.xml',
+};
+
+export type Action = 'generate' | 'erase' | 'decommission';
+
+export function actionOf(r: SanitizeReq): Action {
+  if (r.isEraseAction !== true) return 'generate';
+  return r.sanitizeMode === 'decommission' ? 'decommission' : 'erase';
+}
+
+const common = (r: SanitizeReq) => ({
+  isSingle: r.isSingle,
+  enableBiosPwd: r.enableBiosPwd,
+  bmcIp: r.bmcIp,
+  bmcUsername: r.bmcUsername,
+  bmcPassword: r.bmcPassword,
+  systemList: r.systemList,
+  biosPasswordFile: r.biosPasswordFile,
+  diskListFile: r.diskListFile,
+  rcFile: r.rcFile,
+});
+
+/** The facade operation and record of a preview or run of this request. */
+export function facadeCall(r: SanitizeReq, phase: 'preview' | 'run'): { op: string; request: Record<string, unknown> } {
+  const action = actionOf(r);
+  if (action === 'decommission') {
+    return { op: phase === 'preview' ? 'BuildDecomServerPreview' : 'RunDecomServer', request: { ...common(r), isDecom: true } };
+  }
+  return {
+    op: phase === 'preview' ? 'BuildSecureErasePreview' : 'RunSecureErase',
+    // Overwriting belongs to generating; an erase never passes it.
+    request: { ...common(r), isEraseAction: action === 'erase', isOverwrite: action === 'generate' && r.isOverwrite === true },
+  };
+}
+
+const TEXTS: Record<Action, { run: string; confirm: string; running: string; message: string }> = {
+  decommission: {
+    run: 'Run Decommission',
+    confirm: 'Run decommission on the selected systems now? This cannot be undone.',
+    running: 'Running decommission',
+    message: 'Decommissioning server via orviksvc…',
+  },
+  erase: {
+    run: 'Run Secure Erase',
+    confirm: 'Run secure erase on the selected systems now? This cannot be undone.',
+    running: 'Running secure erase',
+    message: 'Erasing disks via orviksvc…',
+  },
+  generate: {
+    run: 'Generate Disk List',
+    confirm: 'Generate disk-list files for the selected systems now?',
+    running: 'Generating disk list',
+    message: 'Listing disks via orviksvc…',
+  },
+};
+
+export function texts(r: SanitizeReq) {
+  return TEXTS[actionOf(r)];
+}
+
+/** The confirmation; a destructive one names what it acts on. */
+export function confirmMessage(r: SanitizeReq): string {
+  const t = texts(r).confirm;
+  if (actionOf(r) === 'generate') return t;
+  const target = r.isSingle ? `BMC address: ${r.bmcIp.trim()}` : `System list: ${r.systemList.trim()}`;
+  return `${t}\n\n${target}`;
+}
+
+export function existingPlannedFile(r: SanitizeReq, p: PreviewResponse): boolean {
+  return actionOf(r) === 'generate' && r.isOverwrite !== true && (p.diskListPlan ?? []).some((e) => e.exists === true);
+}
+
+export const LIGHT_FILES_EXIST = 'Disk list files already exist';
+export const LIGHT_NO_DISKS = 'No disk information available.';
+
+/** Failure first, then warnings (targets, existing files, missing disk rows), success last. */
+export function sanitizeLight(r: SanitizeReq, p: PreviewResponse): Light {
+  const base = previewLight(p);
+  if (base.kind === 'error') return { kind: 'error', label: 'Preview failed' };
+  if (existingPlannedFile(r, p)) return { kind: 'warning', label: LIGHT_FILES_EXIST };
+  if (actionOf(r) !== 'generate' && (p.disks ?? []).length === 0) return { kind: 'warning', label: LIGHT_NO_DISKS };
+  if (base.kind === 'warning') return { kind: 'warning', label: 'Preview completed with warnings' };
+  return { kind: 'success', label: 'Preview succeeded' };
+}
+
+export function planStatus(e: DiskListPlanEntry, overwrite: boolean): { text: string; warning: boolean } {
+  if (!e.exists) return { text: 'New file', warning: false };
+  if (overwrite) return { text: 'Already exists — overwrite enabled', warning: false };
+  return { text: 'Already exists — Please enable overwrite option', warning: true };
+}

@@ -1,0 +1,105 @@
+// The workflow view: a screen is a configuration handed to mountWorkflowView. The
+// view's state lives per rootId for the page's lifetime, so a screen shows its last
+// preview or result when the user returns to it.
+import { render } from 'lit-html';
+import { on } from '../bridge';
+import { onLoginChanged } from '../shell/auth';
+import { retryAfterBackendLogin } from '../shell/backend-gate';
+import { lockNavigation, unlockNavigation } from '../shell/shell';
+import { isBackendLoginMessage } from '../ui/backend-login';
+import { confirmDialog } from '../ui/dialog';
+import { call } from '../ui/facade';
+import { captureFollow, restoreFollow } from '../ui/live-output';
+import { WorkflowEngine, type EngineServices } from './engine';
+import { viewTemplate } from './render';
+import type { Req, ViewApi, WorkflowConfig } from './types';
+
+interface Mounted {
+  engine: WorkflowEngine;
+  root: HTMLElement | null;
+  drawQueued: boolean;
+}
+
+const views = new Map<string, Mounted>();
+
+function draw(m: Mounted): void {
+  const root = m.root;
+  if (!root || !root.isConnected) return;
+  const follow = captureFollow(root);
+  render(viewTemplate(m.engine), root);
+  restoreFollow(root, follow);
+}
+
+function services(m: Mounted): EngineServices {
+  return {
+    call,
+    confirm: (message, o) => confirmDialog(message, o),
+    lock: (tabId, kind) => lockNavigation(tabId, kind),
+    unlock: (token) => unlockNavigation(token),
+    on,
+    retryAfterBackendLogin,
+    isBackendLoginMessage,
+    draw: () => draw(m),
+    drawSoon: () => {
+      if (m.drawQueued) return;
+      m.drawQueued = true;
+      requestAnimationFrame(() => {
+        m.drawQueued = false;
+        draw(m);
+      });
+    },
+    mounted: () => !!m.root?.isConnected,
+  };
+}
+
+/** Draws the view of config.rootId into root, reusing its state when it was mounted before. */
+export function mountWorkflowView<R extends object>(root: HTMLElement, config: WorkflowConfig<R>): ViewApi<R> {
+  const cfg = config as unknown as WorkflowConfig<Req>;
+  let m = views.get(cfg.rootId);
+  if (!m) {
+    const fresh: Mounted = { engine: null as unknown as WorkflowEngine, root, drawQueued: false };
+    fresh.engine = new WorkflowEngine(cfg, services(fresh));
+    views.set(cfg.rootId, fresh);
+    onLoginChanged(() => {
+      if (fresh.root?.isConnected) void fresh.engine.loginRetry();
+    });
+    m = fresh;
+  }
+  m.root = root;
+  m.engine.cfg = cfg;
+  m.engine.subscribeStarted();
+  cfg.normalizeReq?.(m.engine.s.req);
+  draw(m);
+  void m.engine.loginRetry();
+  cfg.onMount?.(m.engine.view);
+  return m.engine.view as unknown as ViewApi<R>;
+}
+
+export type * from './types';
+export {
+  previewLight,
+  runLight,
+  severityCounts,
+  severityRank,
+  type Counts,
+  type Light,
+  type LightKind,
+  errorCardPlan,
+  type CardPlan,
+} from './model';
+export {
+  statusLight,
+  lightOf,
+  lightHeading,
+  summaryCounts,
+  severityBadge,
+  targetTable,
+  showTargetDetails,
+  showLogFile,
+  errorCards,
+  selectedOptions,
+  diskTable,
+  NO_DISK_INFO,
+  type SelectedOption,
+  type TargetTableOptions,
+} from './widgets';

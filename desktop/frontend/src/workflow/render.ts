@@ -1,0 +1,391 @@
+// Draws a workflow view from its engine: header, stepper, the step's body, error
+// cards, status line and footer buttons.
+import { html, nothing, type TemplateResult } from 'lit-html';
+import { live } from 'lit-html/directives/live.js';
+import { browseBox } from '../ui/browse-box';
+import { busyText } from '../ui/spinner';
+import { dropdown } from '../ui/dropdown';
+import { pickFile } from '../ui/file-picker';
+import { errorText } from '../ui/facade';
+import { liveOutputBox } from '../ui/live-output';
+import { pageFrame } from '../ui/page';
+import { passwordBox } from '../ui/password-box';
+import { stepper } from '../ui/stepper';
+import { tooltip } from '../ui/tooltip';
+import type { WorkflowEngine } from './engine';
+import {
+  choices,
+  errorCardPlan,
+  firmwareChoices,
+  nextSteps,
+  previewLight,
+  radioValue,
+  resolve,
+  runGate,
+  runLight,
+  settingsChanged,
+  severityCounts,
+} from './model';
+import type { FieldDef, Req } from './types';
+import { errorCards, lightHeading, lightOf, summaryCounts, targetTable } from './widgets';
+
+const RUN_BLOCKED_HINT = 'Dry-run did not pass. Go back and resolve the reported issues before running.';
+
+/** Opens the console section of the view and brings it into sight. */
+export function openConsole(rootId: string): void {
+  const section = document.getElementById(`${rootId}-console-section`);
+  if (!(section instanceof HTMLDetailsElement)) return;
+  section.open = true;
+  section.scrollIntoView({ block: 'start', behavior: 'smooth' });
+}
+
+// ---- form ----
+
+function labelOf(f: FieldDef, req: Req): TemplateResult {
+  const text = resolve(f.label, req, f.id);
+  const required = resolve(f.required, req, false);
+  return html`${text}${required ? html`<span class="wf-required" aria-hidden="true"> *</span>` : nothing}`;
+}
+
+function hintOf(f: FieldDef): TemplateResult | typeof nothing {
+  return f.hint ? html`<p class="wf-field__hint">${f.hint}</p>` : nothing;
+}
+
+function fieldTemplate(e: WorkflowEngine, f: FieldDef): TemplateResult {
+  const req = e.s.req;
+  const kind = f.kind ?? 'text';
+  const disabled = (f.disabled?.(req) ?? false) || e.s.formBusy;
+  const value = req[f.id];
+  const commit = (v: unknown) => e.setField(f.id, v, { commit: true });
+  const typing = (v: unknown) => e.setField(f.id, v, { commit: false });
+  const onChange = () => e.setField(f.id, e.s.req[f.id], { commit: true });
+  const testId = `field-${f.id}`;
+  switch (kind) {
+    case 'html':
+      return html`<div class="wf-field" data-testid=${testId}>${f.html?.(req) ?? nothing}</div>`;
+    case 'checkbox':
+      return html`<div class="wf-field" data-testid=${testId}>
+        <label class="wf-check"><input type="checkbox" id=${f.id} .checked=${live(value === true)} ?disabled=${disabled}
+          @change=${(ev: Event) => commit((ev.target as HTMLInputElement).checked)} /><span>${labelOf(f, req)}</span></label>
+        ${hintOf(f)}
+      </div>`;
+    case 'radio': {
+      const current = String(value ?? '');
+      const name = `${e.cfg.rootId}-${f.id}`;
+      return html`<fieldset class="wf-radio ${f.variant === 'segmented' ? 'wf-radio--segmented' : ''}" data-testid=${testId}
+        id=${f.id} ?disabled=${disabled}>
+        <legend>${labelOf(f, req)}</legend>
+        <div class="wf-radio__choices">
+          ${choices(f, req).map(
+            (c) => html`<label class="wf-radio__choice"><input type="radio" name=${name} value=${c.value}
+              .checked=${live(current === c.value)}
+              @change=${(ev: Event) => commit(radioValue((ev.target as HTMLInputElement).value, e.cfg.initial[f.id]))} />
+              <span>${c.label}</span></label>`,
+          )}
+        </div>
+        ${hintOf(f)}
+      </fieldset>`;
+    }
+    case 'select':
+      return html`<div class="wf-field" data-testid=${testId}>
+        <label class="wf-field__label" for=${`${f.id}-button`}>${labelOf(f, req)}</label>
+        ${dropdown({ id: f.id, value: String(value ?? ''), options: choices(f, req), disabled, label: resolve(f.label, req, f.id), onChange: commit })}
+        ${hintOf(f)}
+      </div>`;
+    case 'password':
+      return html`<div class="wf-field" data-testid=${testId} @change=${onChange}>
+        <label class="wf-field__label" for=${f.id}>${labelOf(f, req)}</label>
+        ${passwordBox({ id: f.id, value: String(value ?? ''), placeholder: f.placeholder, disabled, onInput: typing })}
+        ${hintOf(f)}
+      </div>`;
+    case 'file':
+      return html`<div class="wf-field" data-testid=${testId} @change=${onChange}>
+        <label class="wf-field__label" for=${f.id}>${labelOf(f, req)}</label>
+        ${browseBox({
+          id: f.id,
+          value: String(value ?? ''),
+          placeholder: f.placeholder,
+          disabled,
+          onInput: typing,
+          onBrowse: async () => {
+            try {
+              const path = await pickFile({ mode: 'open', kind: f.fileKind ?? 'any' });
+              if (path !== undefined) {
+                commit(path);
+                e.svc.draw();
+              }
+            } catch (err) {
+              e.view.setStatus(errorText(err), true);
+            }
+          },
+        })}
+        ${hintOf(f)}
+      </div>`;
+    case 'firmware-list': {
+      const fw = firmwareChoices(value, e.s.formBusy);
+      return html`<fieldset class="wf-firmware" data-testid=${testId} id=${f.id}>
+        <legend>${labelOf(f, req)}</legend>
+        ${fw.message
+          ? html`<p class="muted">${fw.message}</p>`
+          : fw.names.map(
+              (n) => html`<label class="wf-check"><input type="checkbox" data-firmware=${n.name} .checked=${live(n.checked)}
+                ?disabled=${disabled}
+                @change=${(ev: Event) =>
+                  commit({ ...(e.s.req[f.id] as Record<string, boolean>), [n.name]: (ev.target as HTMLInputElement).checked })} />
+                <span>${n.name}</span></label>`,
+            )}
+        ${hintOf(f)}
+      </fieldset>`;
+    }
+    default:
+      return html`<div class="wf-field" data-testid=${testId}>
+        <label class="wf-field__label" for=${f.id}>${labelOf(f, req)}</label>
+        <input class="input" type="text" id=${f.id} name=${f.id} .value=${live(String(value ?? ''))} spellcheck="false"
+          placeholder=${f.placeholder ?? nothing} ?disabled=${disabled}
+          @input=${(ev: Event) => typing((ev.target as HTMLInputElement).value)} @change=${onChange} />
+        ${hintOf(f)}
+      </div>`;
+  }
+}
+
+function formFields(e: WorkflowEngine): TemplateResult[] {
+  const drawn = e.drawnFields();
+  const out: TemplateResult[] = [];
+  const groups = new Set<string>();
+  for (const f of drawn) {
+    if (!f.group) {
+      out.push(fieldTemplate(e, f));
+      continue;
+    }
+    if (groups.has(f.group)) continue;
+    groups.add(f.group);
+    const members = drawn.filter((m) => m.group === f.group);
+    out.push(html`<fieldset class="wf-group"><legend>${f.group}</legend>${members.map((m) => fieldTemplate(e, m))}</fieldset>`);
+  }
+  return out;
+}
+
+function formBody(e: WorkflowEngine): TemplateResult {
+  const steps = e.formSteps();
+  const step = steps[e.s.formStepIdx];
+  const heading = step?.label ?? e.cfg.steps?.[0]?.label ?? 'Options';
+  // Enter in a text box moves on, as Next or Preview would.
+  const onKey = (ev: KeyboardEvent) => {
+    const t = ev.target;
+    if (ev.key !== 'Enter' || ev.isComposing || !(t instanceof HTMLInputElement)) return;
+    if (t.type !== 'text' && t.type !== 'password') return;
+    ev.preventDefault();
+    if (e.s.formStepIdx >= steps.length - 1) void e.preview();
+    else void e.next();
+  };
+  return html`<div class="wf-form" data-testid="wf-form" data-step=${step?.id ?? 'form'} @keydown=${onKey}>
+    <h2 class="wf-heading">${heading}</h2>
+    ${step?.hint ? html`<p class="wf-hint">${step.hint}</p>` : nothing}
+    ${e.cfg.formBanner?.(e.s.req) ?? nothing}
+    ${e.s.formBusy ? busyText(e.s.status || 'Loading…') : nothing}
+    ${formFields(e)}
+  </div>`;
+}
+
+// ---- preview and result ----
+
+function collapsible(id: string, summary: string, body: TemplateResult, open: boolean, testId: string): TemplateResult {
+  return html`<details class="wf-collapse" id=${id} ?open=${open} data-testid=${testId}>
+    <summary>${summary}</summary>${body}
+  </details>`;
+}
+
+function previousAttempt(e: WorkflowEngine): TemplateResult | typeof nothing {
+  const r = e.s.runResult;
+  if (!r) return nothing;
+  const id = e.cfg.rootId;
+  return html`<section class="wf-section wf-previous" data-testid="previous-attempt">
+    ${lightHeading(lightOf(runLight(r)), 'Previous update attempt')}
+    ${settingsChanged(e.s)
+      ? html`<p class="wf-hint wf-hint--warning">Previous attempt — settings changed. Run dry-run again before updating.</p>`
+      : nothing}
+    ${summaryCounts(severityCounts(r))}
+    ${targetTable(r.targets, { hideInstruction: e.cfg.hideInstruction, openConsole: () => openConsole(id) })}
+    ${collapsible(`${id}-console-section`, 'Console output', liveOutputBox(`${id}-console`, e.s.lastRunConsoleOutput, 'Console output'), false, 'console-section')}
+  </section>`;
+}
+
+function previewBody(e: WorkflowEngine): TemplateResult {
+  const s = e.s;
+  const id = e.cfg.rootId;
+  if (s.previewInProgress) {
+    return html`<div class="wf-preview" data-testid="wf-preview" data-state="running">
+      <h2 class="wf-heading">Preview</h2>
+      ${busyText('Running dry-run (no firmware update)…')}
+      <h3 class="wf-subheading">Dry-run output</h3>
+      ${liveOutputBox(`${id}-live`, s.liveOutput, 'Dry-run output')}
+    </div>`;
+  }
+  const p = s.preview;
+  if (!p) return html`<p class="muted" data-testid="wf-preview">No preview.</p>`;
+  const light = e.cfg.previewStatusLight ? e.cfg.previewStatusLight(s.req, p) : lightOf(previewLight(p));
+  const text = s.liveOutput || p.preview || '';
+  const err = (p.error ?? '').trim();
+  const trailer = s.statusError
+    ? nothing
+    : err && !text.includes(err)
+      ? html`<p class="wf-output-error">${err}</p>`
+      : !text
+        ? html`<p class="muted">No preview text.</p>`
+        : nothing;
+  return html`<div class="wf-preview" data-testid="wf-preview" data-state=${p.cancelled ? 'cancelled' : p.ok ? 'ok' : 'failed'}>
+    ${lightHeading(light, 'Preview', 'preview-heading')}
+    ${e.cfg.summarizeReq?.(s.req, p) ?? nothing}
+    ${p.cancelled ? html`<p class="wf-hint wf-hint--warning" data-testid="preview-cancelled">${RUN_BLOCKED_HINT}</p>` : nothing}
+    ${text || trailer !== nothing
+      ? collapsible(`${id}-output-section`, 'Dry-run output', html`${text ? liveOutputBox(`${id}-preview-output`, text, 'Dry-run output') : nothing}${trailer}`, true, 'preview-output')
+      : nothing}
+    ${p.command ? collapsible(`${id}-argv-section`, 'ridorivo argv', html`<pre class="mono wf-argv" data-testid="argv">${p.command}</pre>`, false, 'argv-section') : nothing}
+    ${previousAttempt(e)}
+  </div>`;
+}
+
+function nextStepsSection(e: WorkflowEngine): TemplateResult {
+  const s = e.s;
+  const id = e.cfg.rootId;
+  const success = s.runResult?.ok ? e.cfg.successAction?.(s.req, s.runResult) : undefined;
+  const buttons = nextSteps(e.cfg, s).map((step) => {
+    switch (step) {
+      case 'success-action':
+        return html`${success?.message ? html`<p class="wf-hint">${success.message}</p>` : nothing}
+          <button type="button" class="btn btn--primary" data-testid="success-action"
+            @click=${() => e.applySuccessAction(success?.patch)}>${success?.label ?? ''}</button>`;
+      case 'start-over':
+        return html`<button type="button" class="btn btn--primary" data-testid="start-over" @click=${() => e.done()}>Start over</button>`;
+      case 'retry':
+        return html`<button type="button" class="btn btn--primary" data-testid="retry-run" @click=${() => void e.run()}>Retry</button>`;
+      case 'review-settings':
+        return html`<button type="button" class="btn" data-testid="review-settings" @click=${() => e.reviewSettings()}>Review settings</button>`;
+      case 'view-console':
+        return html`<button type="button" class="btn" data-testid="next-console" @click=${() => openConsole(id)}>View console output</button>`;
+    }
+  });
+  return html`<section class="wf-section wf-next" data-testid="next-steps">
+    <h3 class="wf-subheading">Next steps</h3>
+    <div class="wf-next__actions">${buttons}</div>
+  </section>`;
+}
+
+function resultBody(e: WorkflowEngine): TemplateResult {
+  const s = e.s;
+  const id = e.cfg.rootId;
+  if (s.runInProgress) {
+    return html`<div class="wf-result" data-testid="wf-result" data-state="running">
+      <h2 class="wf-heading">${resolve(e.cfg.runningTitle, s.req, 'Running update')}</h2>
+      ${busyText(resolve(e.cfg.runningMessage, s.req, 'Applying firmware update via orviksvc…'))}
+      <p class="wf-hint">This operation cannot be interrupted. Please wait until it completes.</p>
+      <h3 class="wf-subheading">${resolve(e.cfg.runningOutputLabel, s.req, 'Update output')}</h3>
+      ${liveOutputBox(`${id}-live`, s.liveOutput, resolve(e.cfg.runningOutputLabel, s.req, 'Update output'))}
+    </div>`;
+  }
+  const r = s.runResult;
+  if (!r) return html`<p class="muted" data-testid="wf-result">No result yet.</p>`;
+  const consoleText = s.liveOutput || r.output || '';
+  return html`<div class="wf-result" data-testid="wf-result" data-state=${r.ok ? 'ok' : 'failed'}>
+    ${lightHeading(lightOf(runLight(r)), 'Result', 'result-heading')}
+    ${summaryCounts(severityCounts(r))}
+    ${targetTable(r.targets, { hideInstruction: e.cfg.hideInstruction, openConsole: () => openConsole(id) })}
+    ${consoleText
+      ? collapsible(`${id}-console-section`, 'Console output', liveOutputBox(`${id}-console`, consoleText, 'Console output'), false, 'console-section')
+      : nothing}
+    ${nextStepsSection(e)}
+  </div>`;
+}
+
+// ---- footer ----
+
+function button(label: string, testId: string, onClick: () => void, o: { primary?: boolean; danger?: boolean; disabled?: boolean; tip?: string } = {}): TemplateResult {
+  const cls = `btn ${o.danger ? 'btn--danger' : o.primary ? 'btn--primary' : ''}`;
+  const b = html`<button type="button" class=${cls} data-testid=${testId} ?disabled=${o.disabled ?? false} @click=${onClick}>${label}</button>`;
+  // A disabled button gets no pointer events: its reason sits on a focusable wrapper.
+  if (o.disabled && o.tip) return html`<span class="wf-tip" tabindex="0" data-testid=${`${testId}-tip`} ${tooltip(o.tip, 'top')}>${b}</span>`;
+  return o.tip ? html`<span class="wf-tip" data-testid=${`${testId}-tip`} ${tooltip(o.tip, 'top')}>${b}</span>` : b;
+}
+
+function cancelButton(e: WorkflowEngine): TemplateResult | typeof nothing {
+  if (!e.cancelVisible() && !e.s.cancelPending) return nothing;
+  const pending = e.s.cancelPending;
+  return button(pending ? 'Cancelling…' : 'Cancel', 'wf-cancel', () => void e.cancel(), { disabled: pending });
+}
+
+function footer(e: WorkflowEngine): TemplateResult {
+  const s = e.s;
+  const busy = e.inProgress();
+  if (s.step === 'result') {
+    return html`<div class="wf-footer">${button('Done', 'wf-done', () => e.done(), { disabled: busy })}</div>`;
+  }
+  if (s.step === 'preview') {
+    const g = runGate(e.cfg, s);
+    const runLabel = resolve(e.cfg.runLabel, s.req, 'Run');
+    const danger = resolve(e.cfg.runConfirmVariant, s.req, 'default') === 'danger';
+    return html`<div class="wf-footer">
+      ${button('Back', 'wf-back', () => e.backFromPreview(), { disabled: busy })}
+      ${cancelButton(e)}
+      <span class="wf-footer__spacer"></span>
+      ${busy ? nothing : button('Retry dry-run', 'wf-retry-preview', () => void e.preview())}
+      ${s.lastRunConsoleOutput
+        ? button('View console output', 'wf-view-console', () => openConsole(e.cfg.rootId))
+        : nothing}
+      ${g.retryVisible
+        ? button('Retry update', 'wf-retry-run', () => void e.run(), { disabled: g.retryDisabled, tip: g.retryDisabled ? g.retryTip : '' })
+        : nothing}
+      ${busy ? nothing : button(runLabel, 'wf-run', () => void e.run(), { primary: !danger, danger, disabled: g.runDisabled, tip: g.runTip })}
+    </div>`;
+  }
+  const steps = e.formSteps();
+  const first = e.s.formStepIdx === 0;
+  const last = steps.length === 0 || e.s.formStepIdx >= steps.length - 1;
+  const loading = e.loadInProgress();
+  const blocked = busy || s.formBusy || e.nextLocked();
+  const stepId = e.currentFormStepId();
+  const extras = (e.cfg.extraActions ?? []).filter(
+    (a) => !a.inline && (!a.formStep || a.formStep === stepId) && (a.visible?.(s.req) ?? true),
+  );
+  return html`<div class="wf-footer">
+    ${first ? nothing : button('Back', 'wf-back', () => e.back(), { disabled: busy || s.formBusy || loading })}
+    ${cancelButton(e)}
+    <span class="wf-footer__spacer"></span>
+    ${extras.map((a) =>
+      button(a.label, `wf-extra-${a.id}`, () => void e.extraAction(a.id), { disabled: s.formBusy, tip: a.hint }),
+    )}
+    ${last
+      ? button('Preview →', 'wf-preview-btn', () => void e.preview(), { primary: true, disabled: blocked || loading })
+      : button('Next →', 'wf-next', () => void e.next(), { primary: true, disabled: blocked })}
+  </div>`;
+}
+
+// ---- the page ----
+
+export function viewTemplate(e: WorkflowEngine): TemplateResult {
+  const s = e.s;
+  const cfg = e.cfg;
+  const formSteps = e.formSteps();
+  const items =
+    formSteps.length > 0
+      ? [...formSteps.map((st) => ({ id: st.id, label: st.label })), { id: 'preview', label: 'Preview' }, { id: 'result', label: 'Result' }]
+      : (cfg.steps ?? []);
+  const current = s.step === 'form' ? (formSteps[s.formStepIdx]?.id ?? items[0]?.id ?? '') : s.step;
+  const body = s.step === 'form' ? formBody(e) : s.step === 'preview' ? previewBody(e) : resultBody(e);
+  const plans = errorCardPlan(cfg, s);
+  const showStatus = s.status && !s.statusError && !s.formBusy;
+  return pageFrame({
+    title: cfg.title ?? '',
+    description: cfg.description,
+    helpText: cfg.helpText,
+    home: {
+      disabled: e.inProgress() || s.formBusy,
+      onKeep: () => e.home(false),
+      onReset: () => e.home(true),
+    },
+    testId: `screen-${cfg.tabId}`,
+    stepper: items.length > 0 ? stepper(items, current) : nothing,
+    body: html`${body}${plans.length > 0 ? errorCards(plans, cfg.rootId) : nothing}`,
+    status: showStatus ? html`<p class="wf-status" data-testid="wf-status">${s.status}</p>` : nothing,
+    footer: footer(e),
+  });
+}

@@ -1,0 +1,215 @@
+// The configuration a screen gives the workflow view, the records of previews and
+// runs, and the view state kept per view.
+import type { nothing, TemplateResult } from 'lit-html';
+import type { OperationError } from '../ui/types';
+
+export type Req = Record<string, unknown>;
+export type Markup = TemplateResult | typeof nothing;
+
+export interface FirmwareRow {
+  name: string;
+  index?: string;
+  pcbRev?: string;
+  originalVer?: string;
+  targetVer?: string;
+  status?: string;
+}
+
+export interface LogDetails {
+  logPath?: string;
+  summary?: string;
+  firmwares?: FirmwareRow[];
+  errors?: string[];
+}
+
+export interface TargetOutcome {
+  targetId: string;
+  severity: string;
+  message?: string;
+  instruction?: string;
+  logDetails?: LogDetails;
+}
+
+export interface DiskListEntry {
+  target?: string;
+  diskName?: string;
+  serialNumber?: string;
+  needPassword?: string;
+}
+
+export interface DiskListPlanEntry {
+  target?: string;
+  file?: string;
+  exists?: boolean;
+}
+
+export interface PreviewResponse {
+  ok: boolean;
+  cancelled?: boolean;
+  operationId?: number;
+  preview?: string;
+  command?: string;
+  targets?: TargetOutcome[];
+  disks?: DiskListEntry[];
+  diskListPlan?: DiskListPlanEntry[];
+  error?: string;
+  errors?: OperationError[];
+  targetTab?: string;
+}
+
+export interface RunResponse {
+  ok: boolean;
+  operationId?: number;
+  output?: string;
+  targets?: TargetOutcome[];
+  disks?: DiskListEntry[];
+  error?: string;
+  errors?: OperationError[];
+  targetTab?: string;
+  /** Set by the view when the call itself failed: the tool may still be running. */
+  outcomeUnknown?: boolean;
+}
+
+export interface ReadLogFileResponse {
+  ok: boolean;
+  path?: string;
+  content?: string;
+  error?: string;
+}
+
+export type OrFn<T, R> = T | ((req: R) => T);
+
+export type FieldKind = 'text' | 'password' | 'select' | 'radio' | 'checkbox' | 'file' | 'firmware-list' | 'html';
+export type Choice = string | { value: string; label: string };
+
+export interface FieldDef<R = Req> {
+  id: string;
+  label?: OrFn<string, R>;
+  kind?: FieldKind;
+  formStep?: string;
+  group?: string;
+  visible?(req: R): boolean;
+  disabled?(req: R): boolean;
+  required?: OrFn<boolean, R>;
+  hint?: string;
+  placeholder?: string;
+  options?: OrFn<Choice[], R>;
+  variant?: 'segmented';
+  rerender?: boolean;
+  fileKind?: 'any' | 'dir' | 'path' | 'xml' | 'zip' | 'txt' | 'json';
+  html?(req: R): Markup;
+}
+
+export interface FormStep {
+  id: string;
+  label: string;
+  hint?: string;
+}
+
+export interface RunOverride {
+  message?: string;
+  title?: string;
+  okLabel?: string;
+}
+
+export interface PreviewRecovery {
+  patch: Req;
+  targetFormStepId?: string;
+  statusMessage?: string;
+  confirmationMessage?: string;
+}
+
+export interface SuccessAction {
+  label: string;
+  message?: string;
+  patch?: Req;
+}
+
+export interface ExtraAction<R = Req> {
+  id: string;
+  label: string;
+  hint?: string;
+  formStep?: string;
+  visible?(req: R): boolean;
+  inline?: boolean;
+  run(req: R, view: ViewApi<R>): void | Promise<void>;
+}
+
+/** What hooks and extra actions may do with the view. */
+export interface ViewApi<R = Req> {
+  readonly req: R;
+  setStatus(text: string, isError: boolean): void;
+  updateReq(patch: Partial<R>): void;
+  rerender(): void;
+  runNow(override?: RunOverride): Promise<void>;
+  setFormBusy(flag: boolean): void;
+  beginOperation(): number;
+  isActiveOperation(token: number): boolean;
+  invalidateOperations(): void;
+}
+
+export interface WorkflowConfig<R = Req> {
+  rootId: string;
+  tabId: string;
+  title?: string;
+  description?: string;
+  helpText?: string;
+  formSteps?: FormStep[];
+  steps?: { id: string; label: string }[];
+  skipFormStepIds?(req: R): string[];
+  fields: FieldDef<R>[];
+  initial: R;
+  normalizeReq?(req: R): void;
+  formBanner?(req: R): Markup;
+  validateFormStep?(stepId: string, req: R): string | undefined | null | void;
+  onFormStepNext?(stepId: string, view: ViewApi<R>): boolean | Promise<boolean>;
+  onFormStepEnter?(stepId: string, view: ViewApi<R>): void;
+  onFieldChange?(fieldId: string, view: ViewApi<R>): void;
+  onMount?(view: ViewApi<R>): void;
+  lockFormNext?(req: R, stepId: string): boolean;
+  loadInProgress?(req: R, stepId: string): boolean;
+  buildPreview(req: R): Promise<PreviewResponse>;
+  recoverPreviewFailure?(req: R, preview: PreviewResponse): PreviewRecovery | undefined | null | void;
+  run(req: R): Promise<RunResponse>;
+  runLabel?: OrFn<string, R>;
+  runConfirmMessage?: OrFn<string, R>;
+  runConfirmVariant?: OrFn<'default' | 'danger', R>;
+  runningTitle?: OrFn<string, R>;
+  runningMessage?: OrFn<string, R>;
+  runningOutputLabel?: OrFn<string, R>;
+  disableRun?(req: R, preview: PreviewResponse): boolean;
+  previewStatusLight?(req: R, preview: PreviewResponse): Markup;
+  summarizeReq?(req: R, preview: PreviewResponse): Markup;
+  hideInstruction?: boolean;
+  successAction?(req: R, run: RunResponse): SuccessAction | undefined | null | void;
+  previewOutputEvent?: OrFn<string, R>;
+  runOutputEvent?: OrFn<string, R>;
+  operationKeys?: string[];
+  previewOperationKey?: OrFn<string, R>;
+  firmwareOperationKey?: string;
+  errorCardTitle?: string | ((stepName: string) => string);
+  extraActions?: ExtraAction<R>[];
+}
+
+export type Step = 'form' | 'preview' | 'result';
+
+export interface ViewState {
+  step: Step;
+  formStepIdx: number;
+  req: Req;
+  preview: PreviewResponse | null;
+  runResult: RunResponse | null;
+  status: string;
+  statusError: boolean;
+  previewInProgress: boolean;
+  runInProgress: boolean;
+  formBusy: boolean;
+  liveOutput: string;
+  operationToken: number;
+  activeOperationId: number;
+  cancelPending: boolean;
+  reqSnapshotAtLastRun: string;
+  lastRunConsoleOutput: string;
+  /** The request, as JSON, that the shown preview was made for. */
+  reqSnapshotAtPreview: string;
+}

@@ -1,0 +1,196 @@
+// Result widgets shared by the workflow view, the wizard and the update screens:
+// status light, summary counts, target table, details and log dialogs, the error
+// cards of a failure, the selected-options list and the disk table. Every text
+// from the tool or a file is bound as text.
+import { html, nothing, type TemplateResult } from 'lit-html';
+import { errorCard } from '../ui/error-card';
+import { call, errorText } from '../ui/facade';
+import { showWideDialog } from '../ui/dialog';
+import { icons } from '../ui/icons';
+import { tooltip } from '../ui/tooltip';
+import type { CardPlan, Counts, Light, LightKind } from './model';
+import type { DiskListEntry, FirmwareRow, ReadLogFileResponse, TargetOutcome } from './types';
+
+/** A coloured dot whose label is its accessible name and tooltip. */
+export function statusLight(kind: LightKind, label: string): TemplateResult {
+  const icon = kind === 'success' ? icons.check() : kind === 'warning' ? icons.warning() : icons.error();
+  return html`<span class="status-light status-light--${kind}" role="img" aria-label=${label}
+    data-testid="status-light" data-kind=${kind} tabindex="0" ${tooltip(label)}>${icon}</span>`;
+}
+
+export function lightOf(light: Light): TemplateResult {
+  return statusLight(light.kind, light.label);
+}
+
+/** A heading with a status light in front. */
+export function lightHeading(light: TemplateResult | typeof nothing, text: string, testId?: string): TemplateResult {
+  return html`<h2 class="wf-heading" data-testid=${testId ?? nothing}>${light}<span>${text}</span></h2>`;
+}
+
+export function summaryCounts(c: Counts): TemplateResult {
+  const box = (label: string, n: number, kind: string) =>
+    html`<div class="wf-count wf-count--${kind}" data-testid=${`count-${kind}`}>
+      <span class="wf-count__n">${n}</span><span class="wf-count__label">${label}</span>
+    </div>`;
+  return html`<div class="wf-counts">
+    ${box('Success', c.success, 'success')}${box('Warning', c.warning, 'warning')}${box('Error', c.error, 'error')}
+  </div>`;
+}
+
+export function severityBadge(severity: string): TemplateResult {
+  const s = String(severity ?? '').toLowerCase();
+  const kind = s === 'success' || s === 'warning' || s === 'error' ? s : 'neutral';
+  return html`<span class="badge badge--${kind}" data-testid="severity-badge">${severity}</span>`;
+}
+
+export interface TargetTableOptions {
+  hideInstruction?: boolean;
+  /** Opens the console section (the Details dialog of a target without log details offers it). */
+  openConsole?: () => void;
+}
+
+export function targetTable(targets: TargetOutcome[] | undefined, o: TargetTableOptions = {}): TemplateResult {
+  const list = targets ?? [];
+  if (list.length === 0) return html`<p class="muted" data-testid="no-targets">No per-target details available.</p>`;
+  return html`<table class="wf-table" data-testid="target-table">
+    <thead><tr><th>Target</th><th>Status</th><th>Details</th>${o.hideInstruction ? nothing : html`<th>Instruction</th>`}</tr></thead>
+    <tbody>
+      ${list.map(
+        (t) => html`<tr data-target=${t.targetId}>
+          <td class="mono">${t.targetId}</td>
+          <td>${severityBadge(t.severity)}</td>
+          <td><button type="button" class="btn btn--small" @click=${() => void showTargetDetails(t, o.openConsole)}>Details</button></td>
+          ${o.hideInstruction ? nothing : html`<td>${t.instruction ?? ''}</td>`}
+        </tr>`,
+      )}
+    </tbody>
+  </table>`;
+}
+
+function firmwareBadge(status: string | undefined): TemplateResult {
+  const s = String(status ?? '').trim().toUpperCase();
+  const kind = s === 'SUCCESS' ? 'success' : s === 'FAILED' ? 'error' : 'warning';
+  return html`<span class="badge badge--${kind}">${status ?? ''}</span>`;
+}
+
+function firmwareTable(rows: FirmwareRow[]): TemplateResult {
+  return html`<table class="wf-table" data-testid="firmware-table">
+    <thead><tr><th>Firmware</th><th>Index</th><th>From</th><th>To</th><th>Status</th></tr></thead>
+    <tbody>
+      ${rows.map(
+        (r) => html`<tr><td>${r.name}</td><td>${r.index ?? ''}</td><td class="mono">${r.originalVer ?? ''}</td>
+          <td class="mono">${r.targetVer ?? ''}</td><td>${firmwareBadge(r.status)}</td></tr>`,
+      )}
+    </tbody>
+  </table>`;
+}
+
+/** Reads a log file through the facade and shows it; a failed read says why. */
+export async function showLogFile(target: string, path: string): Promise<void> {
+  let res: ReadLogFileResponse | null = null;
+  let failure = '';
+  try {
+    res = await call<ReadLogFileResponse>('ReadLogFile', path);
+    if (!res?.ok) failure = res?.error || 'Failed to read log file.';
+  } catch (e) {
+    failure = errorText(e) || 'Failed to read log file.';
+  }
+  if (failure) {
+    await showWideDialog(html`<p class="wf-dialog-error" data-testid="log-error">${failure}</p>`, 'Log file');
+    return;
+  }
+  await showWideDialog(
+    html`<p class="mono wf-log-path" data-testid="log-path">${res?.path || path}</p>
+      <pre class="wf-log" data-testid="log-content" tabindex="0">${res?.content ?? ''}</pre>`,
+    `Log file — ${target}`,
+    undefined,
+    'dialog--log',
+  );
+}
+
+/** The "Details" dialog of one target: its log details, else its message. */
+export function showTargetDetails(t: TargetOutcome, openConsole?: () => void): Promise<void> {
+  const d = t.logDetails;
+  if (d) {
+    const body = html`<div class="wf-details" data-testid="log-details">
+      ${d.summary ? html`<p class="wf-details__summary">${d.summary}</p>` : nothing}
+      ${d.firmwares && d.firmwares.length > 0 ? firmwareTable(d.firmwares) : nothing}
+      ${d.errors && d.errors.length > 0
+        ? html`<p class="wf-details__label">Error lines:</p><pre class="mono wf-log">${d.errors.join('\n')}</pre>`
+        : nothing}
+    </div>`;
+    const logPath = d.logPath;
+    return showWideDialog(
+      body,
+      `Log Details — ${t.targetId}`,
+      logPath ? { label: 'View log', testId: 'view-log', action: () => showLogFile(t.targetId, logPath) } : undefined,
+    );
+  }
+  const message = (t.message ?? '').trim();
+  const instruction = (t.instruction ?? '').trim();
+  const body = html`<div class="wf-details" data-testid="target-details">
+    <p><strong>Severity:</strong> ${t.severity}</p>
+    ${message ? html`<p><strong>Message:</strong> ${message}</p>` : nothing}
+    ${instruction ? html`<p><strong>Instruction:</strong> ${instruction}</p>` : nothing}
+    ${!message && !instruction ? html`<p class="muted">No additional details available.</p>` : nothing}
+  </div>`;
+  return showWideDialog(
+    body,
+    `Details — ${t.targetId}`,
+    openConsole ? { label: 'View console output', testId: 'details-console', action: openConsole } : undefined,
+    'dialog--details',
+  );
+}
+
+/** The cards of a failure as planned by errorCardPlan. */
+export function errorCards(plans: CardPlan[], idPrefix: string): TemplateResult {
+  return html`<div class="wf-cards">
+    ${plans.map((p, i) =>
+      errorCard({
+        title: p.title,
+        errors: p.errors,
+        rawOutput: p.rawOutput,
+        rawPlacement: p.rawOutput.trim() ? 'card' : 'none',
+        idPrefix,
+        testId: p.kind === 'info' ? `info-card-${i}` : `error-card-${i}`,
+        variant: p.kind === 'info' ? 'info' : 'error',
+        expanded: p.kind === 'info',
+      }),
+    )}
+  </div>`;
+}
+
+export interface SelectedOption {
+  label: string;
+  value?: string;
+}
+
+/** "Selected options": one check-marked line per option. */
+export function selectedOptions(options: SelectedOption[]): TemplateResult {
+  return html`<section class="wf-section" data-testid="selected-options">
+    <h3 class="wf-subheading">Selected options</h3>
+    <ul class="wf-options">
+      ${options.map(
+        (o) => html`<li><span class="wf-options__check" aria-hidden="true">${icons.check()}</span>${o.label}${o.value
+          ? html`: <span class="mono">${o.value}</span>`
+          : nothing}</li>`,
+      )}
+    </ul>
+  </section>`;
+}
+
+export const NO_DISK_INFO = 'No disk information available.';
+
+export function diskTable(disks: DiskListEntry[] | undefined): TemplateResult {
+  const rows = disks ?? [];
+  if (rows.length === 0) return html`<p class="muted" data-testid="no-disks">${NO_DISK_INFO}</p>`;
+  return html`<table class="wf-table" data-testid="disk-table">
+    <thead><tr><th>Target</th><th>Disk Name</th><th>Serial Number</th><th>Need Password</th></tr></thead>
+    <tbody>
+      ${rows.map(
+        (d) => html`<tr><td class="mono">${d.target ?? ''}</td><td>${d.diskName ?? ''}</td>
+          <td class="mono">${d.serialNumber ?? ''}</td><td>${d.needPassword ?? ''}</td></tr>`,
+      )}
+    </tbody>
+  </table>`;
+}
