@@ -4,8 +4,9 @@
 // read of at most 100 bytes, so a redaction that re-read the whole text (or the
 // whole unfinished line) each time would be quadratic; the per-MB cost at two
 // sizes shows whether it stays linear. Shapes: a mixed update output; progress
-// dots that never end their line after an echoed command; progress redrawn with
-// carriage returns only (40,000 redraws per MB), scrubbed of a password.
+// dots that never end their line after an echoed command; an echoed command line
+// that never ends, with progress redrawn on it; progress redrawn with carriage
+// returns only (about 90,000 redraws per MB), scrubbed of a password.
 //
 //   output_redaction_bench [--mb N]
 
@@ -51,6 +52,13 @@ std::string dotsOutput(size_t bytes) {
   return out;
 }
 
+// An echoed command line that never ends: progress redrawn on it with "\r".
+std::string openCommandOutput(size_t bytes) {
+  std::string out = "Executed command: ridorivo -c RemoteUpdate -i 10.0.0.1 -u admin -p pw --reboot";
+  for (size_t i = 0; out.size() < bytes; ++i) out += "\r[BMC] " + std::to_string(i % 100) + "%";
+  return out;
+}
+
 // A progress bar redrawn with carriage returns only, no line feed at all.
 std::string carriageReturnOutput(size_t bytes) {
   std::string out = "Uploading image for 10.0.0.1 with Sup3rSecret\r";
@@ -88,6 +96,7 @@ int main(int argc, char** argv) {
   const Shape shapes[] = {
       {"update output, redacted", toolOutput, false},
       {"unended dots line, redacted", dotsOutput, false},
+      {"unended command line, redacted", openCommandOutput, false},
       {"\\r-only progress, scrubbed", carriageReturnOutput, true},
   };
   for (const auto& shape : shapes) {

@@ -41,6 +41,7 @@ size_t firstStop(std::string_view text, size_t from) {
 void ExecutedCommandRedactor::reset() {
   doneRaw_ = doneOut_ = seen_ = 0;
   open_ = false;
+  line_ = CommandLine{};
   doneTail_.clear();
   seenTail_.clear();
   out_.clear();
@@ -50,6 +51,107 @@ void ExecutedCommandRedactor::commit(const std::string& raw, size_t upTo) {
   doneRaw_ = upTo;
   doneOut_ = out_.size();
   rememberTail(raw, doneRaw_, doneTail_);
+}
+
+void ExecutedCommandRedactor::openCommandLine(size_t markerAt) {
+  line_ = CommandLine{};
+  line_.active = true;
+  line_.tailAt = line_.split = markerAt + kExecutedCommandMarker.size();
+  line_.rawInOut = markerAt;
+}
+
+// One word of an echoed command has ended: the same decision the whole-text
+// redaction takes for it, which never depends on the words after the next one.
+void ExecutedCommandRedactor::finishWord(std::string_view word) {
+  CommandLine& l = line_;
+  auto emit = [&](std::string_view w) {
+    if (!l.joined.empty()) l.joined += ' ';
+    l.joined += w;
+  };
+  if (l.swallow) {
+    if (!word.starts_with('-')) return;
+    l.swallow = false;
+  }
+  if (l.awaitValue) {
+    emit(kMask);
+    l.awaitValue = false;
+    l.changed = l.swallow = true;
+    return;
+  }
+  const SecretWord secret = ClassifySecretWord(word);
+  if (secret.kind == SecretWord::Glued) {
+    emit(std::string(secret.option) + std::string(kMask));
+    l.changed = l.swallow = true;
+    return;
+  }
+  emit(word);
+  l.awaitValue = secret.kind == SecretWord::Option;
+}
+
+// Splits the new bytes of the open command line into words and shows the line
+// as the whole-text redaction would show it now: unchanged (the raw bytes, only
+// the new ones appended) or rebuilt (the final words kept, the word still
+// growing shown afresh).
+void ExecutedCommandRedactor::showCommandLine(const std::string& raw) {
+  CommandLine& l = line_;
+  for (size_t i = l.split; i < raw.size(); ++i) {
+    if (!str::IsSpace(raw[i])) {
+      if (l.wordAt == std::string::npos) l.wordAt = i;
+    } else if (l.wordAt != std::string::npos) {
+      finishWord(std::string_view(raw).substr(l.wordAt, i - l.wordAt));
+      l.wordAt = std::string::npos;
+    }
+  }
+  l.split = raw.size();
+
+  // The word still growing is the last word of the line as it stands.
+  std::string growing;
+  bool shown = false, masks = false;
+  if (l.wordAt != std::string::npos) {
+    const std::string_view w = std::string_view(raw).substr(l.wordAt);
+    if (!l.swallow || w.starts_with('-')) {
+      shown = true;
+      const SecretWord secret = ClassifySecretWord(w);
+      if (l.awaitValue) {
+        growing = kMask;
+        masks = true;
+      } else if (secret.kind == SecretWord::Glued) {
+        growing = std::string(secret.option) + std::string(kMask);
+        masks = true;
+      } else {
+        growing = w;
+      }
+    }
+  }
+
+  if (!l.changed && !masks) {
+    if (l.rebuilt) {
+      out_.resize(doneOut_);
+      l.rebuilt = false;
+      l.rawInOut = doneRaw_;
+    }
+    out_.append(raw, l.rawInOut, raw.size() - l.rawInOut);
+    l.rawInOut = raw.size();
+    return;
+  }
+  if (!l.rebuilt) {
+    out_.resize(doneOut_);
+    out_ += kExecutedCommandMarker;
+    out_ += ' ';
+    l.stableOut = out_.size();
+    l.joinedInOut = 0;
+    l.rebuilt = true;
+  }
+  out_.resize(l.stableOut);
+  out_.append(l.joined, l.joinedInOut);
+  l.joinedInOut = l.joined.size();
+  l.stableOut = out_.size();
+  if (shown) {
+    if (!l.joined.empty()) out_ += ' ';
+    out_ += growing;
+  }
+  // The line's own trailing carriage return stays, as the whole-text form keeps it.
+  if (raw.size() > l.tailAt && raw.back() == '\r') out_ += '\r';
 }
 
 const std::string& ExecutedCommandRedactor::Apply(const std::string& raw) {
@@ -68,10 +170,14 @@ const std::string& ExecutedCommandRedactor::Apply(const std::string& raw) {
   }
   if (!prefixUnchanged(raw, doneRaw_, doneTail_)) reset();
   // Bytes up to seen_ were searched at the last call; only what follows is new,
-  // unless the runner rewrote the unfinished line since.
+  // unless the runner rewrote the unfinished line since: then it is read again.
   size_t from = doneRaw_;
-  if (seen_ > doneRaw_ && prefixUnchanged(raw, seen_, seenTail_)) from = seen_;
-  out_.resize(doneOut_);
+  if (seen_ > doneRaw_ && prefixUnchanged(raw, seen_, seenTail_)) {
+    from = seen_;
+  } else {
+    open_ = false;
+    line_ = CommandLine{};
+  }
   const std::string_view whole(raw);
 
   // Finished lines are redacted once, exactly as the whole text would be. A line
@@ -79,15 +185,18 @@ const std::string& ExecutedCommandRedactor::Apply(const std::string& raw) {
   // belongs to it, like the value that may follow it.
   if (size_t nl = whole.substr(from).rfind('\n'); nl != std::string_view::npos) {
     nl += from;
+    out_.resize(doneOut_);
     AppendRedactedExecutedCommandLines(whole.substr(doneRaw_, nl + 1 - doneRaw_), out_);
     commit(raw, nl + 1);
     open_ = false;
+    line_ = CommandLine{};
     from = doneRaw_;
   }
   // In the unfinished line, text before an echoed command is copied as it is by
   // the whole-text redaction too, so it is final as well: a long line without a
   // line feed (progress dots, "\r" redraws) is handled once, not on every read.
   if (!open_) {
+    out_.resize(doneOut_);
     const size_t stop = firstStop(whole, std::max(doneRaw_, from - std::min(from, kCut)));
     const size_t keep =
         stop != std::string_view::npos ? stop : std::max(doneRaw_, raw.size() - std::min(raw.size(), kCut));
@@ -96,10 +205,15 @@ const std::string& ExecutedCommandRedactor::Apply(const std::string& raw) {
       commit(raw, keep);
     }
     open_ = stop != std::string_view::npos;
+    if (open_ && whole.substr(stop).starts_with(kExecutedCommandMarker)) openCommandLine(stop);
   }
-  // What is left: an echoed command line still open, or a few bytes that may
-  // start one.
-  if (doneRaw_ < raw.size()) AppendRedactedExecutedCommandLines(whole.substr(doneRaw_), out_);
+  if (line_.active) {
+    showCommandLine(raw);
+  } else {
+    // A prompt line, or a few bytes that may start an echoed command or a prompt.
+    out_.resize(doneOut_);
+    if (doneRaw_ < raw.size()) AppendRedactedExecutedCommandLines(whole.substr(doneRaw_), out_);
+  }
   seen_ = raw.size();
   rememberTail(raw, seen_, seenTail_);
   return out_;

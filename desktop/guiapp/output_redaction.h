@@ -15,8 +15,8 @@ namespace orvik::guiapp {
 // only at a line feed, so a carriage return inside it (a value after "-p\r") is
 // masked as in the whole text. Work is linear in the output: finished lines and
 // the part of the unfinished line before an echoed command are redacted once and
-// kept; only an echoed command line still open is redacted again on each call.
-// Not thread-safe: one per run.
+// kept, and an echoed command line that goes on is split into words as its bytes
+// arrive. Not thread-safe: one per run.
 class ExecutedCommandRedactor {
  public:
   // `raw` is the whole output so far. Returns the whole output, redacted: `raw`
@@ -26,13 +26,15 @@ class ExecutedCommandRedactor {
 
  private:
   void reset();
+  void commit(const std::string& raw, size_t upTo);
+  void openCommandLine(size_t markerAt);
+  void finishWord(std::string_view word);
+  void showCommandLine(const std::string& raw);
 
   // Before the first echoed command line: `raw` up to `scanned_` holds none.
   bool redacting_ = false;
   size_t scanned_ = 0;
   std::string scannedTail_;  // the last bytes of that prefix, to notice a rewrite
-
-  void commit(const std::string& raw, size_t upTo);
 
   size_t doneRaw_ = 0;    // bytes of `raw` already redacted for good
   size_t doneOut_ = 0;    // their length in `out_`
@@ -41,6 +43,25 @@ class ExecutedCommandRedactor {
   size_t seen_ = 0;       // the size of `raw` at the last call: later bytes are new
   std::string seenTail_;  // the last bytes before seen_, to notice a rewrite
   std::string out_;
+
+  // An echoed command line that goes on (open_, and a marker at doneRaw_): its
+  // words are masked as they end, as the whole-text redaction masks them.
+  struct CommandLine {
+    bool active = false;
+    size_t tailAt = 0;                   // where the command after the marker starts in `raw`
+    size_t split = 0;                    // `raw` up to here is split into words
+    size_t wordAt = std::string::npos;   // the start of a word still growing
+    bool awaitValue = false;             // the last word named a secret option
+    bool swallow = false;                // words up to the next option belong to a masked value
+    bool changed = false;                // something was masked: the line is shown rebuilt
+    std::string joined;                  // the ended words as the rebuilt line shows them
+    // What out_ holds after doneOut_: the raw line up to rawInOut, or the rebuilt
+    // line whose first stableOut bytes (marker and joinedInOut words) are final.
+    bool rebuilt = false;
+    size_t rawInOut = 0;
+    size_t stableOut = 0;
+    size_t joinedInOut = 0;
+  } line_;
 };
 
 // Masks known secret values wherever they occur in a text shown to the user.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <random>
 #include <vector>
 
 #include "desktop/guiapp/failure.h"
@@ -27,6 +28,13 @@ TEST(ExecutedCommandRedactor, GrowingOutputEqualsRedactingTheWhole) {
       // A long unfinished line before and after an echoed command.
       "Executed command: a -p s3cret\n" + std::string(300, '.') + "Executed command: b --op s3cret" +
           std::string(50, '\r'),
+      // An echoed command line that goes on: words masked as they end, a value
+      // spread over several words, glued values, a bare option at the end.
+      "Executed command: r -c X -u -p -p s3cret and more words -i 1 --bp=s3cretB --op\rs3cretC d\r[BMC] 1%\r"
+      "[BMC] 2%\r-P",
+      "Executed command: r -u a\r[1%]\r[2%]\r[3%] --old_password s3c1 s3c2 --new_password=s3cN -P",
+      "Executed command:-ps3cret\tx  -p",
+      "Executed command: plain words only\r\r  \r",
       // A prompt the runner has not yet replaced, and a marker right behind it.
       "Executed command: a -p s3cret\nPress ENTER to go onExecuted command: c --bp s3cret\n",
   };
@@ -49,6 +57,26 @@ TEST(ExecutedCommandRedactor, GrowingOutputEqualsRedactingTheWhole) {
   EXPECT_EQ(all.find("os-pw"), std::string::npos);
   EXPECT_EQ(all.find("back-pw"), std::string::npos);
   EXPECT_NE(all.find("[BIOS] 100%"), std::string::npos);
+}
+
+TEST(ExecutedCommandRedactor, AnyOutputAndAnyReadBoundariesGiveTheWholeTextResult) {
+  // Outputs made of the pieces that matter to the redaction, read in pieces of
+  // random length: a fixed seed keeps every run the same.
+  const std::string pieces[] = {"Executed command:", " ", "\r", "\n", "-p", "--bp", "--op=", "-P", "-", "x",
+                                "s3", "-px", "\t", "Press ENTER", "Executed comm"};
+  std::mt19937 rng(20261218);
+  for (int round = 0; round < 300; ++round) {
+    std::string output;
+    const int n = 1 + static_cast<int>(rng() % 40);
+    for (int i = 0; i < n; ++i) output += pieces[rng() % std::size(pieces)];
+    ExecutedCommandRedactor r;
+    for (size_t at = 0; at < output.size();) {
+      at = std::min(output.size(), at + 1 + rng() % 9);
+      const std::string raw = output.substr(0, at);
+      ASSERT_EQ(r.Apply(raw), RedactExecutedCommandLines(raw)) << "round " << round << ", " << at << " bytes of "
+                                                                << testing::PrintToString(output);
+    }
+  }
 }
 
 TEST(ExecutedCommandRedactor, OutputWithoutEchoedCommandIsPassedOnWithoutACopy) {
