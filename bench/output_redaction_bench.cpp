@@ -5,7 +5,8 @@
 // whole unfinished line) each time would be quadratic; the per-MB cost at two
 // sizes shows whether it stays linear. Shapes: a mixed update output; progress
 // dots that never end their line after an echoed command; an echoed command line
-// that never ends, with progress redrawn on it; progress redrawn with carriage
+// that never ends, with progress redrawn on it; a prompt line that never ends;
+// progress redrawn with carriage
 // returns only (about 90,000 redraws per MB), scrubbed of a password.
 //
 //   output_redaction_bench [--mb N]
@@ -59,6 +60,13 @@ std::string openCommandOutput(size_t bytes) {
   return out;
 }
 
+// A prompt the runner has not replaced yet, with progress dots on its line.
+std::string promptOutput(size_t bytes) {
+  std::string out = "Executed command: ridorivo -c RemoteUpdate -l systems.txt -p pw\nPress ENTER to stop waiting";
+  out.append(bytes > out.size() ? bytes - out.size() : 0, '.');
+  return out;
+}
+
 // A progress bar redrawn with carriage returns only, no line feed at all.
 std::string carriageReturnOutput(size_t bytes) {
   std::string out = "Uploading image for 10.0.0.1 with Sup3rSecret\r";
@@ -97,6 +105,7 @@ int main(int argc, char** argv) {
       {"update output, redacted", toolOutput, false},
       {"unended dots line, redacted", dotsOutput, false},
       {"unended command line, redacted", openCommandOutput, false},
+      {"unended prompt line, redacted", promptOutput, false},
       {"\\r-only progress, scrubbed", carriageReturnOutput, true},
   };
   for (const auto& shape : shapes) {

@@ -39,8 +39,8 @@ size_t firstStop(std::string_view text, size_t from) {
 }  // namespace
 
 void ExecutedCommandRedactor::reset() {
-  doneRaw_ = doneOut_ = seen_ = 0;
-  open_ = false;
+  doneRaw_ = doneOut_ = seen_ = promptInOut_ = 0;
+  open_ = promptMarker_ = false;
   line_ = CommandLine{};
   doneTail_.clear();
   seenTail_.clear();
@@ -206,11 +206,23 @@ const std::string& ExecutedCommandRedactor::Apply(const std::string& raw) {
     }
     open_ = stop != std::string_view::npos;
     if (open_ && whole.substr(stop).starts_with(kExecutedCommandMarker)) openCommandLine(stop);
+    promptInOut_ = doneRaw_;
+    promptMarker_ = false;
+  }
+  // A prompt line that goes on is shown as it is, only its new bytes copied, as
+  // long as no echoed command follows the prompt on its line.
+  if (open_ && !line_.active && !promptMarker_) {
+    const size_t searchFrom = promptInOut_ - std::min(promptInOut_ - doneRaw_, kCut);
+    promptMarker_ = whole.find(kExecutedCommandMarker, searchFrom) != std::string_view::npos;
   }
   if (line_.active) {
     showCommandLine(raw);
+  } else if (open_ && !promptMarker_) {
+    out_.append(whole.substr(promptInOut_));
+    promptInOut_ = raw.size();
   } else {
-    // A prompt line, or a few bytes that may start an echoed command or a prompt.
+    // A few bytes that may start an echoed command or a prompt, or a prompt line
+    // with an echoed command in it.
     out_.resize(doneOut_);
     if (doneRaw_ < raw.size()) AppendRedactedExecutedCommandLines(whole.substr(doneRaw_), out_);
   }

@@ -15,8 +15,9 @@ namespace orvik::guiapp {
 // only at a line feed, so a carriage return inside it (a value after "-p\r") is
 // masked as in the whole text. Work is linear in the output: finished lines and
 // the part of the unfinished line before an echoed command are redacted once and
-// kept, and an echoed command line that goes on is split into words as its bytes
-// arrive. Not thread-safe: one per run.
+// kept, an echoed command line that goes on is split into words as its bytes
+// arrive, and a prompt line that goes on has only its new bytes copied. Not
+// thread-safe: one per run.
 class ExecutedCommandRedactor {
  public:
   // `raw` is the whole output so far. Returns the whole output, redacted: `raw`
@@ -43,6 +44,10 @@ class ExecutedCommandRedactor {
   size_t seen_ = 0;       // the size of `raw` at the last call: later bytes are new
   std::string seenTail_;  // the last bytes before seen_, to notice a rewrite
   std::string out_;
+  // A prompt line that goes on (open_ without an echoed command at doneRaw_):
+  // `raw` up to promptInOut_ is in out_ as it is, while no marker follows.
+  size_t promptInOut_ = 0;
+  bool promptMarker_ = false;
 
   // An echoed command line that goes on (open_, and a marker at doneRaw_): its
   // words are masked as they end, as the whole-text redaction masks them.

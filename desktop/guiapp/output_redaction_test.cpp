@@ -103,6 +103,19 @@ TEST(ExecutedCommandRedactor, RewrittenOutputIsRedactedAfresh) {
   const std::string rewritten = "Please wait until done.\nExecuted command: ridorivo -c X -p two\nmore\n";
   EXPECT_EQ(r.Apply(rewritten), RedactExecutedCommandLines(rewritten));
   EXPECT_EQ(r.Apply(""), "");
+
+  // A prompt line that grew for a while, replaced by the notice once it ended.
+  ExecutedCommandRedactor p;
+  std::string raw = "Executed command: a -p one\nPress ENTER to stop";
+  for (int i = 0; i < 40; ++i) {
+    raw += '.';
+    ASSERT_EQ(p.Apply(raw), RedactExecutedCommandLines(raw));
+  }
+  const std::string replaced =
+      "Executed command: a -p one\nPlease wait until multi-system command finished. Or check the log file for "
+      "current progress.\nExecuted command: b --bp two";
+  EXPECT_EQ(p.Apply(replaced), RedactExecutedCommandLines(replaced));
+  EXPECT_EQ(p.Apply(replaced).find("two"), std::string::npos);
 }
 
 TEST(SecretScrubber, MasksKnownSecretsEverywhereTheyAreShown) {
