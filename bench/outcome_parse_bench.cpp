@@ -1,6 +1,8 @@
 // Parsing cost of target outcomes and update logs, as a ratio against reading the
 // same bytes from disk in the same run: a 50 MB console output naming 10,000
-// targets, and a log directory of 10,000 per-target logs.
+// targets, a log directory of 10,000 per-target logs, and one 5 MB update log
+// whose firmware table wraps a row over tens of thousands of continuation rows
+// (a parser that rebuilt the wrapped cells per row would be quadratic).
 //
 //   outcome_parse_bench [--mb N] [--targets N] [--logs N]
 
@@ -21,6 +23,7 @@
 namespace fs = std::filesystem;
 using orvik::guiapp::AttachLogDetails;
 using orvik::guiapp::LogSnapshot;
+using orvik::guiapp::ParseLogFile;
 using orvik::guiapp::ParseTargetOutcomes;
 using orvik::guiapp::SnapshotLogDir;
 using orvik::guiapp::TargetOutcome;
@@ -150,6 +153,28 @@ int main(int argc, char** argv) {
   });
   if (attached != logs) std::fprintf(stderr, "logs: expected %zu attached, got %zu\n", logs, attached);
   report("log directory (snapshot+parse+match)", logBytes, parse, read);
+
+  for (size_t logMb : {size_t{1}, size_t{5}}) {
+    std::string wrapped =
+        "+---------------+-------+---------+--------------+------------+---------+\n"
+        "| Firmware Name | Index | PCB Rev | Original Ver | Target Ver | Status  |\n"
+        "+---------------+-------+---------+--------------+------------+---------+\n"
+        "| BMC           | 2     | B2      | 3.10.0-      | 3.12.0-    | FAILED  |\n";
+    const std::string more = "|               | 2     | B2      | build7       | build9     |         |\n";
+    while (wrapped.size() < (logMb << 20)) wrapped += more;
+    wrapped += "+---------------+-------+---------+--------------+------------+---------+\n";
+    const fs::path file = work / "LocalUpdate_wrapped_2026-03-01-10-00-00.log";
+    std::ofstream(file, std::ios::binary) << wrapped;
+    size_t rows = 0;
+    double parseWrapped = seconds([&] {
+      auto d = ParseLogFile(file.string());
+      rows = d ? d->firmwares.size() : 0;
+    });
+    double readWrapped = seconds([&] { (void)readAll(file).size(); });
+    if (rows != 1) std::fprintf(stderr, "wrapped log: expected 1 firmware row, got %zu\n", rows);
+    report(logMb == 1 ? "log table, wrapped rows (1 MB)" : "log table, wrapped rows (5 MB)", wrapped.size(),
+           parseWrapped, readWrapped);
+  }
 
   std::error_code ec;
   fs::remove_all(work, ec);

@@ -1,8 +1,13 @@
-// Cost of masking echoed command lines in streamed tool output, as a ratio against
-// the runner's own work of growing the output, in the same run. The runner hands
-// the whole output so far to the callback after every read of at most 100 bytes,
-// so a redaction that re-read the whole text each time would be quadratic; the
-// per-MB cost at two sizes shows whether it stays linear.
+// Cost of masking echoed command lines and known passwords in streamed tool
+// output, as a ratio against the runner's own work of growing the output, in the
+// same run. The runner hands the whole output so far to the callback after every
+// read of at most 100 bytes, so a redaction that re-read the whole text (or the
+// whole unfinished line) each time would be quadratic; the per-MB cost at two
+// sizes shows whether it stays linear. Shapes: a mixed update output; progress
+// dots that never end their line after an echoed command; an echoed command line
+// that never ends, with progress redrawn on it; a prompt line that never ends;
+// progress redrawn with carriage
+// returns only (about 90,000 redraws per MB), scrubbed of a password.
 //
 //   output_redaction_bench [--mb N]
 
@@ -41,6 +46,34 @@ std::string toolOutput(size_t bytes) {
   return out;
 }
 
+// Progress dots that never end their line, after an echoed command line.
+std::string dotsOutput(size_t bytes) {
+  std::string out = "Executed command: ridorivo -c RemoteUpdate -i 10.0.0.1 -u admin -p pw\nWaiting";
+  out.append(bytes > out.size() ? bytes - out.size() : 0, '.');
+  return out;
+}
+
+// An echoed command line that never ends: progress redrawn on it with "\r".
+std::string openCommandOutput(size_t bytes) {
+  std::string out = "Executed command: ridorivo -c RemoteUpdate -i 10.0.0.1 -u admin -p pw --reboot";
+  for (size_t i = 0; out.size() < bytes; ++i) out += "\r[BMC] " + std::to_string(i % 100) + "%";
+  return out;
+}
+
+// A prompt the runner has not replaced yet, with progress dots on its line.
+std::string promptOutput(size_t bytes) {
+  std::string out = "Executed command: ridorivo -c RemoteUpdate -l systems.txt -p pw\nPress ENTER to stop waiting";
+  out.append(bytes > out.size() ? bytes - out.size() : 0, '.');
+  return out;
+}
+
+// A progress bar redrawn with carriage returns only, no line feed at all.
+std::string carriageReturnOutput(size_t bytes) {
+  std::string out = "Uploading image for 10.0.0.1 with Sup3rSecret\r";
+  for (size_t i = 0; out.size() < bytes; ++i) out += "  [BMC] " + std::to_string(i % 100) + "% \r";
+  return out;
+}
+
 // Feeds `text` as the runner does: the accumulated output after every 100 bytes.
 size_t feed(const std::string& text, const std::function<size_t(const std::string&)>& callback) {
   std::string acc;
@@ -59,17 +92,38 @@ int main(int argc, char** argv) {
   for (int i = 1; i + 1 < argc; ++i) {
     if (std::strcmp(argv[i], "--mb") == 0) mb = std::strtoul(argv[i + 1], nullptr, 10);
   }
-  for (size_t size : {mb / 4, mb}) {
-    const std::string text = toolOutput(size << 20);
-    volatile size_t guard = 0;
-    const double base = seconds([&] { guard = guard + feed(text, [](const std::string& s) { return s.size(); }); });
-    const double redacted = seconds([&] {
-      orvik::guiapp::ExecutedCommandRedactor r;
-      guard = guard + feed(text, [&](const std::string& s) { return r.Apply(s).size(); });
-    });
-    const double mbs = static_cast<double>(text.size()) / (1 << 20);
-    std::printf("%6.1f MB: growing output %.3f s (%.1f ms/MB), with redaction %.3f s (%.1f ms/MB), ratio %.2f\n", mbs,
-                base, base * 1000 / mbs, redacted, redacted * 1000 / mbs, redacted / base);
+  using orvik::guiapp::ExecutedCommandRedactor;
+  using orvik::guiapp::SecretScrubber;
+  using orvik::guiapp::StreamingSecretScrubber;
+  const SecretScrubber scrubber({"Sup3rSecret"});
+  struct Shape {
+    const char* name;
+    std::string (*make)(size_t);
+    bool scrub;  // the remote update's password scrubbing instead of the echoed-command redaction
+  };
+  const Shape shapes[] = {
+      {"update output, redacted", toolOutput, false},
+      {"unended dots line, redacted", dotsOutput, false},
+      {"unended command line, redacted", openCommandOutput, false},
+      {"unended prompt line, redacted", promptOutput, false},
+      {"\\r-only progress, scrubbed", carriageReturnOutput, true},
+  };
+  for (const auto& shape : shapes) {
+    for (size_t size : {mb / 4, mb}) {
+      const std::string text = shape.make(size << 20);
+      volatile size_t guard = 0;
+      const double base = seconds([&] { guard = guard + feed(text, [](const std::string& s) { return s.size(); }); });
+      const double redacted = seconds([&] {
+        ExecutedCommandRedactor r;
+        StreamingSecretScrubber scrub(scrubber);
+        guard = guard + feed(text, [&](const std::string& s) {
+          return shape.scrub ? scrub.Apply(s).size() : r.Apply(s).size();
+        });
+      });
+      const double mbs = static_cast<double>(text.size()) / (1 << 20);
+      std::printf("%-30s %6.1f MB: growing output %.3f s (%.1f ms/MB), with masking %.3f s (%.1f ms/MB), ratio %.2f\n",
+                  shape.name, mbs, base, base * 1000 / mbs, redacted, redacted * 1000 / mbs, redacted / base);
+    }
   }
   return 0;
 }

@@ -43,22 +43,16 @@ std::string redactWords(std::string_view text, bool& changed) {
   for (size_t i = 0; i < words.size(); ++i) {
     const std::string& w = words[i];
     bool masked = false;
-    for (auto opt : kSecretOptions) {
-      if (w == opt) {
-        if (i + 1 < words.size()) {
-          out.push_back(w);
-          out.push_back(kMask);
-          ++i;
-          masked = true;
-        }
-        // A bare option at the end has no value to hide; the word stays as it is.
-        break;
-      }
-      if (w.size() > opt.size() && w.starts_with(opt)) {
-        out.push_back(std::string(opt) + kMask);
-        masked = true;
-        break;
-      }
+    const SecretWord secret = ClassifySecretWord(w);
+    // A bare option at the end has no value to hide; the word stays as it is.
+    if (secret.kind == SecretWord::Option && i + 1 < words.size()) {
+      out.push_back(w);
+      out.push_back(kMask);
+      ++i;
+      masked = true;
+    } else if (secret.kind == SecretWord::Glued) {
+      out.push_back(std::string(secret.option) + kMask);
+      masked = true;
     }
     if (!masked) {
       out.push_back(w);
@@ -73,6 +67,14 @@ std::string redactWords(std::string_view text, bool& changed) {
 }
 
 }  // namespace
+
+SecretWord ClassifySecretWord(std::string_view word) {
+  for (auto opt : kSecretOptions) {
+    if (word == opt) return {SecretWord::Option, opt};
+    if (word.size() > opt.size() && word.starts_with(opt)) return {SecretWord::Glued, opt};
+  }
+  return {};
+}
 
 // ---- plain text and cards ----
 

@@ -88,6 +88,15 @@ std::string DisplayCommand(const std::vector<std::string>& args);
 // blanks cannot be told from the words after it, so the words that follow a masked
 // value up to the next word starting with "-" are masked too.
 std::string RedactCommand(const std::string& text);
+// How a word of a command text stands to the secret options ("-p", "--op",
+// "--bp", "-P", "--old_password", "--new_password", tried in this order): it
+// names one (its value follows), it starts with one (a value glued to it:
+// shown as the option and "****"), or neither.
+struct SecretWord {
+  enum Kind { None, Option, Glued } kind = None;
+  std::string_view option;
+};
+SecretWord ClassifySecretWord(std::string_view word);
 inline constexpr std::string_view kExecutedCommandMarker = "Executed command:";
 // Redacts the command shown on every line that holds "Executed command:" (tool
 // output and log files); other lines are unchanged. A text without such a line is

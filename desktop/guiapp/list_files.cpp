@@ -201,13 +201,17 @@ std::optional<std::string> SaveTarget(const std::string& path, bool overwrite, R
 }
 
 // Replaces the file whole; one that appeared since the check still gets the
-// existing-file answer instead of being overwritten.
+// existing-file answer instead of being overwritten. A file replaced keeps its
+// mode, one holding passwords never stays readable by others; a new file gets
+// the umask, and a new file with passwords is the owner's alone.
 template <class Response>
-void WriteSaved(const std::string& abs, const std::string& content, const char* tempPrefix, mode_t mode,
+void WriteSaved(const std::string& abs, const std::string& content, const char* tempPrefix, bool holdsPasswords,
                 bool overwrite, Response& r) {
   fileio::ReplaceOptions opts;
   opts.tempPrefix = tempPrefix;
-  opts.mode = mode;
+  opts.mode = holdsPasswords ? 0600 : 0644;
+  opts.keepExistingMode = true;
+  opts.clearBits = holdsPasswords ? 0077 : 0;
   opts.overwrite = overwrite;
   auto out = fileio::ReplaceFile(abs, content, opts);
   if (out.exists) {
@@ -360,7 +364,9 @@ Result<json> ParseDocument(const std::string& data) {
   json doc;
   try {
     doc = json::parse(data);
-  } catch (const json::parse_error& e) {
+  } catch (const json::exception& e) {
+    // Not only syntax errors: a number beyond the range of a double is refused
+    // with an out-of-range error, and it is as malformed for this file.
     std::string msg = e.what();
     if (auto pos = msg.find("] "); msg.rfind("[json.exception", 0) == 0 && pos != std::string::npos) {
       msg = msg.substr(pos + 2);
@@ -656,8 +662,8 @@ SystemListSaveResponse App::SaveSystemList(const SystemListSaveRequest& req) {
 
   std::string content;
   for (const auto& values : table) content += str::Join(values, " ") + "\n";
-  // 0600: the list holds passwords in clear.
-  WriteSaved(*abs, content, ".system-list-", 0600, req.overwrite, r);
+  // Private: the list holds passwords in clear.
+  WriteSaved(*abs, content, ".system-list-", true, req.overwrite, r);
   return r;
 }
 
@@ -700,7 +706,7 @@ FirmwareConfigSaveResponse App::SaveFirmwareConfig(const FirmwareConfigSaveReque
   const std::string content = EncodeFirmwareConfig(tasks);
   auto abs = SaveTarget(path, req.overwrite, r);
   if (!abs) return r;
-  WriteSaved(*abs, content, ".fw-cfg-", 0644, req.overwrite, r);
+  WriteSaved(*abs, content, ".fw-cfg-", false, req.overwrite, r);
   return r;
 }
 
@@ -775,8 +781,8 @@ RackConfigSaveResponse App::SaveRackConfig(const RackConfigSaveRequest& req) {
     }
   }
 
-  // 0600: the file holds BMC passwords in clear.
-  WriteSaved(*abs, EncodeRackConfig(racks), ".rack-cfg-", 0600, req.overwrite, r);
+  // Private: the file holds BMC passwords in clear.
+  WriteSaved(*abs, EncodeRackConfig(racks), ".rack-cfg-", true, req.overwrite, r);
   return r;
 }
 

@@ -209,6 +209,9 @@ TEST_F(ListFilesTest, FirmwareConfigReading) {
       {R"({"TASK": {"FirmwareType": "BMC"}})", {}, "invalid JSON: "},
       {R"({"TASK": [{"FirmwareType": "BMC"}, )", {}, "invalid JSON: "},
       {"[]", {}, "invalid JSON: "},
+      // A number beyond the range of a double is malformed too, not an exception.
+      {R"({"TASK": [{"FirmwareType": "BMC", "FirmwareIndex": 1e999}]})", {}, "invalid JSON: "},
+      {R"({"TASK": [{"FirmwareType": "BMC"}], "Spare": -1e999})", {}, "invalid JSON: "},
       {R"({"TASK": [{"FirmwareType": "BMC"}, {"FirmwareIndex": "2"}]})", {}, "Row 2 requires FirmwareType."},
       {R"({"TASK": [{"FirmwareType": "A\u0026B", "ProductPartNumber": "P<1>"}]})", {{"A&B", "", "P<1>", ""}}, ""},
   };
@@ -285,6 +288,7 @@ TEST_F(ListFilesTest, RackConfigReading) {
   EXPECT_EQ(load(R"({"RACK": null})").error, "RACK must be an array");
   EXPECT_EQ(load(R"({"RACK": [{"RackName": 5}]})").error.rfind("invalid JSON: ", 0), 0u);
   EXPECT_EQ(load(R"({"RACK": [{"ComputeTray": {"Node": {}}}]})").error.rfind("invalid JSON: ", 0), 0u);
+  EXPECT_EQ(load(R"({"RACK": [{"RackName": "R", "Size": 1e999}]})").error.rfind("invalid JSON: ", 0), 0u);
   // A malformed file never shows its passwords in the message.
   auto broken = load("{\"RACK\": [{\"Chassis\": {\"Node\": [{\"Password\": \"hunter2\n\"}]}}]}");
   EXPECT_EQ(broken.error.rfind("invalid JSON: ", 0), 0u);
@@ -350,6 +354,13 @@ TEST_F(ListFilesTest, RackConfigWritingChecksEveryRackAndNode) {
   EXPECT_EQ(app_.SaveRackConfig({p, loaded.racks, true}).error,
             "Rack 1 chassis node 1 Password must be entered again.");
   EXPECT_EQ(Entries(), std::vector<std::string>{"rack.json"});
+
+  // A save with placeholders reads the old file for its passwords: one that does
+  // not parse gives no password back, and the save says so instead of throwing.
+  Write("rack.json", R"({"RACK": [{"RackName": "R1", "Size": 1e999}]})");
+  loaded.racks[0].chassis[0].username = "admin";
+  EXPECT_EQ(app_.SaveRackConfig({p, loaded.racks, true}).error,
+            "Rack 1 chassis node 1 Password must be entered again.");
 }
 
 TEST(ListFileOperations, RegisteredAndLenientRequests) {

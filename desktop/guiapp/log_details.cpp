@@ -2,11 +2,8 @@
 
 #include <re2/re2.h>
 
-#include <cerrno>
 #include <chrono>
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <set>
 #include <string_view>
 
@@ -15,6 +12,7 @@
 #include "desktop/guiapp/target_outcomes.h"
 #include "internal/infra/base/json_util.h"
 #include "internal/infra/base/strings.h"
+#include "internal/infra/fileio/fileio.h"
 
 namespace orvik::guiapp {
 
@@ -30,24 +28,20 @@ constexpr const char* kStaleMessage =
     "The latest update log for this target could not be parsed. Details are from an earlier stage.";
 constexpr const char* kAutoContinueMarker = "Execute via Remote_INB/Remote_RHI method.";
 constexpr const char* kAddOptionMessage = "The Orvik Service will add the required option and continue.";
-constexpr uintmax_t kMaxLogDisplayBytes = 5242880;
+constexpr size_t kMaxLogDisplayBytes = 5242880;
 
 int64_t toUnixNanos(fs::file_time_type t) {
   auto sys = std::chrono::file_clock::to_sys(t);
   return std::chrono::duration_cast<std::chrono::nanoseconds>(sys.time_since_epoch()).count();
 }
 
-// Reads a whole file; false when it cannot be opened or read (a directory, too).
+// Reads a whole log; false when it cannot be read, is no regular file (a pipe
+// named like a log must not hold the run) or is beyond any real log's size.
 bool readFile(const std::string& path, std::string& out) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return false;
-  out.clear();
-  char buf[65536];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
-  bool failed = std::ferror(f) != 0;
-  std::fclose(f);
-  return !failed;
+  auto data = fileio::ReadRegularFile(path, fileio::kMaxLogBytes);
+  if (!data.ok()) return false;
+  out = std::move(*data);
+  return true;
 }
 
 // One candidate log of a target during matching.
@@ -171,9 +165,9 @@ std::vector<FirmwareRow> parseTableRows(const std::vector<std::string>& lines) {
     if (rows.empty()) continue;
     // A wrapped cell continues on the next line with the first cell left empty.
     FirmwareRow& row = rows.back();
-    auto extend = [](std::string& field, const std::string& more) {
-      field = str::Trim(str::Trim(field) + str::Trim(more));
-    };
+    // Every field is kept trimmed, so a piece is only appended: rebuilding the
+    // whole field per row would cost time quadratic in a long wrapped cell.
+    auto extend = [](std::string& field, const std::string& more) { field.append(str::TrimView(more)); };
     extend(row.index, cells[1]);
     extend(row.pcbRev, cells[2]);
     extend(row.originalVer, cells[3]);
@@ -432,19 +426,14 @@ ReadLogFileResponse readLogFileIn(const std::string& logDir, const std::string& 
   };
   if (size > kMaxLogDisplayBytes) return tooLarge(size);
 
-  // A log still being written can grow past the limit after the size check: read
-  // one byte more than allowed, never the whole file.
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return fail(std::generic_category().message(errno));
-  std::string content(kMaxLogDisplayBytes + 1, '\0');
-  in.read(content.data(), static_cast<std::streamsize>(content.size()));
-  if (in.bad()) return fail(std::generic_category().message(errno));
-  content.resize(static_cast<size_t>(in.gcount()));
-  if (content.size() > kMaxLogDisplayBytes) return tooLarge(std::max<uintmax_t>(size, content.size()));
+  // The bounded reader checks the opened file again: one swapped for a pipe since
+  // the check is refused, and one that grew past the limit is not read whole.
+  auto content = fileio::ReadRegularFile(file, kMaxLogDisplayBytes, fileio::ErrorText::ReasonOnly);
+  if (!content.ok()) return fail(content.error().message);
 
   r.ok = true;
   r.path = fileText;
-  r.content = RedactExecutedCommandLines(content);
+  r.content = RedactExecutedCommandLines(std::move(*content));
   return r;
 }
 

@@ -77,39 +77,4 @@ RemoteUpdateRequest withSessionBackendCreds(RemoteUpdateRequest req,
 std::vector<TargetOutcome> applyRemoteINBRHITargetIDs(const std::vector<TargetOutcome>& outcomes,
                                                       const RemoteUpdateRequest& req);
 
-// Masks known secret values wherever they occur in a text shown to the user.
-// Values shorter than four characters are left alone: they cannot be told from
-// ordinary text.
-class SecretScrubber {
- public:
-  explicit SecretScrubber(std::vector<std::string> secrets);
-  std::string Apply(const std::string& text) const;
-  // For a growing output: the scrubbed text without a trailing piece that could be
-  // the start of a secret the next read completes.
-  std::string ApplyPartial(const std::string& text) const;
-  void Scrub(std::vector<OperationError>& cards) const;
-  void Scrub(std::vector<TargetOutcome>& targets) const;
-  bool empty() const { return secrets_.empty(); }
-
- private:
-  std::vector<std::string> secrets_;
-};
-
-// SecretScrubber::ApplyPartial for the output events of one run without
-// re-reading what it has already seen: text up to the last line feed is scrubbed
-// once and kept (a secret never spans a line end). Not thread-safe: one per run.
-class StreamingSecretScrubber {
- public:
-  explicit StreamingSecretScrubber(const SecretScrubber& scrubber) : scrubber_(scrubber) {}
-  // `whole` is the whole output so far; the reference stays valid until the next call.
-  const std::string& Apply(const std::string& whole);
-
- private:
-  const SecretScrubber& scrubber_;
-  size_t doneIn_ = 0;     // bytes of input up to a line feed already scrubbed
-  size_t doneOut_ = 0;    // their length in `out_`
-  std::string doneTail_;  // the last bytes of that input, to notice a rewrite
-  std::string out_;
-};
-
 }  // namespace orvik::guiapp

@@ -206,44 +206,6 @@ TEST(RemoteUpdateTargets, InbandAndRhiIdentifiersAreRepaired) {
   fs::remove_all(dir);
 }
 
-TEST(SecretScrubber, MasksKnownSecretsEverywhereTheyAreShown) {
-  SecretScrubber s({"Sup3rSecret", "abc", "", "Sup3r"});
-  EXPECT_EQ(s.Apply("login Sup3rSecret / Sup3r / abc"), "login **** / **** / abc");
-  // The start of a secret at the end of a growing output waits for the next read.
-  EXPECT_EQ(s.ApplyPartial("password: Sup3rSe"), "password: ");
-  EXPECT_EQ(s.ApplyPartial("password: Sup3rSecret\n"), "password: ****\n");
-  EXPECT_EQ(s.ApplyPartial("ends with S"), "ends with ");
-  EXPECT_EQ(s.ApplyPartial("plain"), "plain");
-
-  std::vector<OperationError> cards(1);
-  cards[0].message = "bad password Sup3rSecret";
-  cards[0].instruction = "retry without Sup3rSecret";
-  s.Scrub(cards);
-  EXPECT_EQ(cards[0].message, "bad password ****");
-  EXPECT_EQ(cards[0].instruction, "retry without ****");
-
-  auto shared = std::make_shared<LogDetails>();
-  shared->errors = {"[ERROR] login Sup3rSecret refused"};
-  std::vector<TargetOutcome> targets(1);
-  targets[0].message = "Sup3rSecret";
-  targets[0].logDetails = shared;
-  s.Scrub(targets);
-  EXPECT_EQ(targets[0].message, "****");
-  EXPECT_EQ(targets[0].logDetails->errors, (Strings{"[ERROR] login **** refused"}));
-  EXPECT_EQ(shared->errors, (Strings{"[ERROR] login Sup3rSecret refused"}));  // a copy was changed
-
-  // The streaming form gives what the whole-text form gives, read by read.
-  StreamingSecretScrubber stream(s);
-  const std::string full = "a\nlogin Sup3rSecret ok\nSup3";
-  for (size_t n = 0; n <= full.size(); ++n) {
-    EXPECT_EQ(stream.Apply(full.substr(0, n)), s.ApplyPartial(full.substr(0, n))) << n;
-  }
-  EXPECT_EQ(stream.Apply("rewritten Sup3rSecret\n"), "rewritten ****\n");
-
-  SecretScrubber none({"", "xy"});
-  EXPECT_EQ(none.ApplyPartial("x"), "x");
-}
-
 TEST(RemoteUpdateHelpers, RoutingAndInterfaceChoice) {
   App app;
   const std::pair<std::string, std::string> kinds[] = {

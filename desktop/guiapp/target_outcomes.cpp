@@ -2,15 +2,14 @@
 
 #include <re2/re2.h>
 
-#include <fstream>
 #include <set>
-#include <sstream>
 #include <string_view>
 
 #include "desktop/guiapp/app.h"
 #include "desktop/guiapp/failure.h"
 #include "internal/infra/base/strings.h"
 #include "internal/infra/cmdexec/error_blocks.h"
+#include "internal/infra/fileio/fileio.h"
 
 namespace orvik::guiapp {
 
@@ -54,13 +53,12 @@ constexpr const char* kSeeMultiLog = "See multi-system log for details";
 
 re2::StringPiece piece(std::string_view s) { return re2::StringPiece(s.data(), s.size()); }
 
-bool readText(const std::string& path, std::string& out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  if (in.bad()) return false;
-  out = ss.str();
+// The paths come from the page (a system list) or the tool's output (a log): a
+// pipe, a device or a huge file gives no text rather than a stuck worker.
+bool readText(const std::string& path, size_t maxBytes, std::string& out) {
+  auto data = fileio::ReadRegularFile(path, maxBytes);
+  if (!data.ok()) return false;
+  out = std::move(*data);
   return true;
 }
 
@@ -290,7 +288,7 @@ std::vector<std::string> targetsFromList(const std::string& path) {
   std::string p = str::Trim(path);
   if (p.empty()) return {};
   std::string text;
-  if (!readText(p, text)) return {};
+  if (!readText(p, fileio::kMaxReadBytes, text)) return {};
   std::vector<std::string> out;
   for (const auto& raw : str::Split(text, "\n")) {
     std::string_view line = str::TrimView(raw);
@@ -314,7 +312,7 @@ std::vector<TargetOutcome> parseStatusListOutcomes(const std::string& output) {
   if (!RE2::PartialMatch(output, multiLogRefRe(), &path)) return {};
   path = str::Trim(path);
   std::string text;
-  if (path.empty() || !readText(path, text)) return {};
+  if (path.empty() || !readText(path, fileio::kMaxLogBytes, text)) return {};
   return parseStatusListText(text);
 }
 

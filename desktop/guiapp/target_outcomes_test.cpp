@@ -1,6 +1,10 @@
 #include "desktop/guiapp/target_outcomes.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
 
 #include "desktop/guiapp/app.h"
 #include "desktop/guiapp/test_support.h"
@@ -159,6 +163,19 @@ TEST(TargetsFromList, SkipsCommentsAndBlankLines) {
   EXPECT_TRUE(targetsFromList("   ").empty());
   EXPECT_TRUE(targetsFromList(fixturePath("missing_list.txt")).empty());
   EXPECT_TRUE(targetsFromList(ORVIK_FIXTURES).empty());  // a directory
+  EXPECT_TRUE(targetsFromList("/dev/zero").empty());     // never read to the end
+}
+
+TEST(ParseTargetOutcomes, ListsAndLogsThatAreNoFilesAreSkipped) {
+  const std::string dir = ::testing::TempDir() + "/outcomes-fifo-" + std::to_string(::getpid());
+  std::filesystem::create_directories(dir);
+  const std::string fifo = dir + "/systems.fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  // Without the regular-file check each of these waits for a writer forever.
+  EXPECT_TRUE(targetsFromList(fifo).empty());
+  EXPECT_TRUE(ParseTargetOutcomes("Multi system log file created: " + fifo + "\n", "").empty());
+  EXPECT_TRUE(ParseTargetOutcomes("SUCCESS: 1\nFAILED: 1\n", fifo).empty());
+  std::filesystem::remove_all(dir);
 }
 
 TEST(ResolveRemoteTargetIdentity, FirstNonEmpty) {

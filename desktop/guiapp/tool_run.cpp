@@ -4,7 +4,6 @@
 
 #include "desktop/guiapp/app.h"
 #include "desktop/guiapp/output_redaction.h"
-#include "desktop/guiapp/remote_update.h"
 #include "internal/infra/base/strings.h"
 #include "internal/infra/cmdexec/runner.h"
 

@@ -1,24 +1,21 @@
 #include "internal/model/rc_model.h"
 
 #include <expat.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <memory>
 #include <sstream>
 
 #include "internal/infra/base/strings.h"
+#include "internal/infra/fileio/fileio.h"
 
 namespace orvik::model {
 namespace {
 
 // RC files are a few kilobytes; anything far larger is not an RC file and is
 // refused before it is held in memory.
-constexpr std::streamoff kMaxRcFileBytes = 16 * 1024 * 1024;
+constexpr size_t kMaxRcFileBytes = fileio::kMaxReadBytes;
 constexpr const char* kRootName = "OrvikServiceConfig";
 
 // Element names are matched on their local part: the RC file's namespace
@@ -181,35 +178,9 @@ Result<OrvikServiceRCStruct> ParseRcStruct(const std::string& xml) {
 
 Result<OrvikServiceRCStruct> ReadRcStructFromFile(const std::string& path) {
   const std::string readPrefix = "Error reading xml file(" + path + "): \n";
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return MakeError(readPrefix + std::strerror(errno));
-  std::string data;
-  std::string problem;
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) {
-    problem = std::strerror(errno);
-  } else if (S_ISDIR(st.st_mode)) {
-    problem = std::strerror(EISDIR);
-  } else {
-    char buf[65536];
-    for (;;) {
-      ssize_t n = ::read(fd, buf, sizeof buf);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) {
-        problem = std::strerror(errno);
-        break;
-      }
-      if (n == 0) break;
-      if (static_cast<std::streamoff>(data.size()) + n > kMaxRcFileBytes) {
-        problem = "file is too large for an RC file";
-        break;
-      }
-      data.append(buf, static_cast<size_t>(n));
-    }
-  }
-  ::close(fd);
-  if (!problem.empty()) return MakeError(readPrefix + problem);
-  auto rc = ParseRcStruct(data);
+  auto data = fileio::ReadRegularFile(path, kMaxRcFileBytes, fileio::ErrorText::ReasonOnly);
+  if (!data.ok()) return MakeError(readPrefix + data.error().message);
+  auto rc = ParseRcStruct(*data);
   if (!rc) return MakeError("Error unmarshalling xml file(" + path + "): \n" + rc.error().message);
   return rc;
 }

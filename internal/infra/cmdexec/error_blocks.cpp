@@ -3,12 +3,10 @@
 #include <re2/re2.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <string_view>
 
 #include "internal/infra/base/strings.h"
+#include "internal/infra/fileio/fileio.h"
 
 namespace orvik::cmdexec {
 
@@ -168,26 +166,6 @@ std::vector<ErrorInfo> blocksOf(std::string_view text) {
   return out;
 }
 
-// Reads a whole file; on failure gives the system's error text.
-bool readWholeFile(const std::string& path, std::string& content, std::string& error) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) {
-    error = std::strerror(errno);
-    return false;
-  }
-  char buf[65536];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) content.append(buf, n);
-  bool failed = std::ferror(f) != 0;
-  int err = errno;
-  std::fclose(f);
-  if (failed) {
-    error = std::strerror(err);
-    return false;
-  }
-  return true;
-}
-
 bool allZero(const std::string& digits) {
   return std::all_of(digits.begin(), digits.end(), [](char c) { return c == '0'; });
 }
@@ -195,8 +173,9 @@ bool allZero(const std::string& digits) {
 std::optional<std::vector<ErrorInfo>> parseMultiSystemLog(const std::string& rawPath) {
   // The path comes from a console line: a line end left on it names no file.
   const std::string logPath = str::TrimChars(rawPath, "\r\n");
-  std::string raw, readError;
-  if (!readWholeFile(logPath, raw, readError)) {
+  auto read = fileio::ReadRegularFile(logPath, fileio::kMaxLogBytes, fileio::ErrorText::ReasonOnly);
+  if (!read.ok()) {
+    const std::string& readError = read.error().message;
     ErrorInfo e;
     e.ExitCode = kGuiMarker;
     e.ProgramErrorCode = kGuiMarker;
@@ -205,7 +184,7 @@ std::optional<std::vector<ErrorInfo>> parseMultiSystemLog(const std::string& raw
     e.ErrorMessage = "Failed to read log of multiple system command:\n" + readError;
     return std::vector<ErrorInfo>{e};
   }
-  const std::string text = str::NormalizeNewlines(raw);
+  const std::string text = str::NormalizeNewlines(*read);
 
   static const RE2 descLine(R"(Description\s*=\s*([^\n]+))");
   // "Error message:" followed by anything up to an empty line or the end always

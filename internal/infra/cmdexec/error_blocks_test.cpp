@@ -1,6 +1,8 @@
 #include "internal/infra/cmdexec/error_blocks.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <sstream>
@@ -209,6 +211,16 @@ TEST(ParseErrorInfo, UnreadableMultiSystemLog) {
   got = ParseErrorInfo("", ORVIK_FIXTURES);
   ASSERT_TRUE(got.has_value());
   EXPECT_EQ((*got)[0].ErrorMessage, "Failed to read log of multiple system command:\nIs a directory");
+  // The tool's output names the log: a device or a pipe there neither fills the
+  // memory nor holds the run.
+  const std::string fifo = ::testing::TempDir() + "/multi-" + std::to_string(::getpid()) + ".log";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& odd : {std::string("/dev/zero"), fifo}) {
+    got = ParseErrorInfo("", odd);
+    ASSERT_TRUE(got.has_value());
+    EXPECT_EQ((*got)[0].ErrorMessage, "Failed to read log of multiple system command:\nnot a regular file") << odd;
+  }
+  ::unlink(fifo.c_str());
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <array>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <memory>
 #include <optional>
 
@@ -89,14 +90,28 @@ std::string MultiSystemLogReference(const std::string& output) {
 std::vector<std::string> RedactArgs(const std::vector<std::string>& args) {
   static const std::array<std::string_view, 6> kSecretOptions = {"-p", "--op", "--bp", "-P", "--old_password",
                                                                  "--new_password"};
+  // The tool's other options that take a value. Their value is skipped by
+  // position, so a value that looks like a secret option (a user named "-p")
+  // never moves the mask off the password that follows it.
+  static const std::set<std::string_view> kValueOptions = {
+      "-c",           "-i",          "-u",           "-I",        "-l",           "--oi",
+      "--ou",         "--bu",        "--rc_path",    "--rc_Path", "--action",     "--mirror_file",
+      "--ppm_list",   "--ppm",       "--ip_list",    "--bundle_id", "--tail",     "--range",
+      "--firmware",   "--firmware_cfg", "--rollback", "--update_target", "--rack_cfg", "--blade_list",
+      "--erase_file", "--file",      "--cur_pw_file", "--target_username", "--email", "--role"};
   std::vector<std::string> out = args;
   for (size_t i = 0; i < out.size(); ++i) {
+    const std::string_view arg = out[i];
+    if (kValueOptions.count(arg) != 0) {
+      ++i;
+      continue;
+    }
     for (std::string_view opt : kSecretOptions) {
-      if (out[i] == opt) {
+      if (arg == opt) {
         if (i + 1 < out.size()) out[++i] = "****";
         break;
       }
-      if (out[i].size() > opt.size() && std::string_view(out[i]).starts_with(opt)) {
+      if (arg.size() > opt.size() && arg.starts_with(opt)) {
         out[i] = std::string(opt) + "****";
         break;
       }

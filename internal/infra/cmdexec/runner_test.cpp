@@ -48,6 +48,16 @@ TEST(Runner, RedactArgsMasksEachSecretElementWhole) {
       {{"--old_password", "old one", "--new_password", "new one"}, {"--old_password", "****", "--new_password", "****"}},
       {{"-u", "admin", "-p"}, {"-u", "admin", "-p"}},  // nothing follows: nothing to mask
       {{"-I", "Redfish", "-f", "list.txt"}, {"-I", "Redfish", "-f", "list.txt"}},
+      // A value that looks like a secret option is a value: the mask stays on the
+      // password after it, and the value itself is shown as it is.
+      {{"-i", "10.0.0.1", "-u", "-p", "-p", "secret"}, {"-i", "10.0.0.1", "-u", "-p", "-p", "****"}},
+      {{"--oi", "h", "--ou", "--op", "--op", "os-pw", "-u", "-P", "-p", "bmc-pw"},
+       {"--oi", "h", "--ou", "--op", "--op", "****", "-u", "-P", "-p", "****"}},
+      {{"-c", "UserManagement", "--action", "add", "--target_username", "--new_password", "--new_password", "pw",
+        "--email", "-pw@x"},
+       {"-c", "UserManagement", "--action", "add", "--target_username", "--new_password", "--new_password", "****",
+        "--email", "-pw@x"}},
+      {{"--bu", "--bp=x", "--bp", "back-pw"}, {"--bu", "--bp=x", "--bp", "****"}},
   };
   for (const auto& c : cases) EXPECT_EQ(RedactArgs(c.in), c.want);
 }

@@ -105,36 +105,4 @@ MaybeError WriteFileAtomically(const std::string& path, const std::string& data)
   return std::nullopt;
 }
 
-Result<std::string> ReadSmallFile(const std::string& path, size_t maxBytes) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return MakeError(sysError(errno));
-  std::string data;
-  std::string problem;
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) {
-    problem = sysError(errno);
-  } else if (!S_ISREG(st.st_mode)) {
-    problem = "not a regular file";
-  } else {
-    char buf[4096];
-    for (;;) {
-      ssize_t n = ::read(fd, buf, sizeof buf);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) {
-        problem = sysError(errno);
-        break;
-      }
-      if (n == 0) break;
-      if (data.size() + static_cast<size_t>(n) > maxBytes) {
-        problem = "file is too large";
-        break;
-      }
-      data.append(buf, static_cast<size_t>(n));
-    }
-  }
-  ::close(fd);
-  if (!problem.empty()) return MakeError(problem);
-  return data;
-}
-
 }  // namespace orvik::tokenrefresh

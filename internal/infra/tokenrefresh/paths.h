@@ -26,8 +26,5 @@ MaybeError CheckPrivateDir(const std::string& dir);
 // Replaces `path` whole: writes a temporary file (mode 0600) in the same folder,
 // flushes it and renames it over the target, so readers never see a partial file.
 MaybeError WriteFileAtomically(const std::string& path, const std::string& data);
-// Reads a whole regular file of at most `maxBytes`. The error text is the system's
-// ("No such file or directory") or "file is too large".
-Result<std::string> ReadSmallFile(const std::string& path, size_t maxBytes);
 
 }  // namespace orvik::tokenrefresh

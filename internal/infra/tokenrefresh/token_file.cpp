@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "internal/infra/fileio/fileio.h"
 #include "internal/infra/tokenrefresh/paths.h"
 #include "internal/infra/tokenrefresh/protect.h"
 
@@ -57,7 +58,7 @@ class FileLock {
 };
 
 Result<TokenData> readTokenAt(const std::string& path) {
-  auto bytes = ReadSmallFile(path, kMaxTokenFileBytes);
+  auto bytes = fileio::ReadRegularFile(path, kMaxTokenFileBytes, fileio::ErrorText::ReasonOnly);
   if (!bytes) return MakeError("token file not found: " + bytes.error().message);
   auto plain = Unprotect(*bytes);
   if (!plain) return MakeError("failed to decrypt token: " + plain.error().message);

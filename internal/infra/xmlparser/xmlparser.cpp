@@ -84,11 +84,40 @@ class Reader {
   }
 
   std::string ResolvePrefix(std::string_view prefix) const {
-    for (auto it = scopes_.rbegin(); it != scopes_.rend(); ++it) {
-      auto f = it->find(std::string(prefix));
-      if (f != it->end()) return f->second;
-    }
+    auto f = bindings_.find(prefix);
+    if (f != bindings_.end() && !f->second.empty()) return f->second.back();
     return std::string(prefix);
+  }
+
+  // The innermost binding of each prefix sits on top of its own stack, so a
+  // lookup costs the same at any depth; each element remembers what it bound.
+  void OpenScope(const XML_Char** atts) {
+    std::vector<std::string> bound;
+    for (const XML_Char** a = atts; a && *a; a += 2) {
+      std::string_view an(a[0]);
+      std::string prefix;
+      if (an == "xmlns") {
+        prefix = "";
+      } else if (an.substr(0, 6) == "xmlns:") {
+        prefix = std::string(an.substr(6));
+      } else {
+        continue;
+      }
+      bindings_[prefix].push_back(a[1]);
+      bound.push_back(std::move(prefix));
+    }
+    scopes_.push_back(std::move(bound));
+  }
+
+  void CloseScope() {
+    if (scopes_.empty()) return;
+    for (const auto& prefix : scopes_.back()) {
+      auto f = bindings_.find(prefix);
+      if (f == bindings_.end()) continue;
+      f->second.pop_back();
+      if (f->second.empty()) bindings_.erase(f);
+    }
+    scopes_.pop_back();
   }
 
   // Counts a node about to be made; false (and the reading stops) past the
@@ -104,16 +133,7 @@ class Reader {
     if (r->stopped_) return;
     r->FlushText();
     if (!r->Budget()) return;
-    std::map<std::string, std::string> scope;
-    for (const XML_Char** a = atts; a && *a; a += 2) {
-      std::string_view an(a[0]);
-      if (an == "xmlns") {
-        scope[""] = a[1];
-      } else if (an.substr(0, 6) == "xmlns:") {
-        scope[std::string(an.substr(6))] = a[1];
-      }
-    }
-    r->scopes_.push_back(std::move(scope));
+    r->OpenScope(atts);
 
     Node* n = r->arena_.New();
     auto [prefix, local] = SplitQualified(name);
@@ -142,7 +162,7 @@ class Reader {
     auto* r = Self(ud);
     if (r->stopped_) return;
     r->FlushText();
-    if (!r->scopes_.empty()) r->scopes_.pop_back();
+    r->CloseScope();
     // The root is never popped: whatever follows its end tag counts as inside it.
     if (r->stack_.size() > 1) r->stack_.pop_back();
   }
@@ -193,7 +213,8 @@ class Reader {
   XML_Parser parser_ = nullptr;
   Node* result_;
   std::vector<Node*> stack_;
-  std::vector<std::map<std::string, std::string>> scopes_;
+  std::map<std::string, std::vector<std::string>, std::less<>> bindings_;  // prefix -> URIs, innermost last
+  std::vector<std::vector<std::string>> scopes_;                         // prefixes each open element bound
   std::string runText_;
   bool pending_ = false;
   size_t made_ = 0;

@@ -106,6 +106,20 @@ TEST(ParseXML, NamespacesResolvedXmlnsKeptAsAttribute) {
   EXPECT_EQ(t.root->children[1]->name.space, "urn:d");
 }
 
+TEST(ParseXML, InnerBindingsEndWithTheirElement) {
+  Tree t = ParseXML(
+      "<r xmlns:p=\"urn:1\"><p:b xmlns:p=\"urn:2\" xmlns=\"urn:d\"><p:c/><e/></p:b>"
+      "<p:d/><f/><q:g/><h xmlns=\"\"/></r>");
+  const Node* b = t.root->children[0];
+  EXPECT_EQ(b->name.space, "urn:2");  // its own declaration counts for itself
+  EXPECT_EQ(b->children[0]->name.space, "urn:2");
+  EXPECT_EQ(b->children[1]->name.space, "urn:d");
+  EXPECT_EQ(t.root->children[1]->name.space, "urn:1");  // the outer binding is back
+  EXPECT_EQ(t.root->children[2]->name.space, "");      // the default ended with b
+  EXPECT_EQ(t.root->children[3]->name.space, "q");      // an unbound prefix stays as written
+  EXPECT_EQ(t.root->children[4]->name.space, "");
+}
+
 TEST(CopyRootValues, MatchesByNameAndId) {
   Tree tpl = ParseXML(
       "<r><o ID=\"1\"><v>t1</v></o><o><v>t-none</v></o><o ID=\"2\"><v>t2</v></o>"

@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "internal/infra/base/strings.h"
+#include "internal/infra/fileio/fileio.h"
 #include "internal/service/core/file_readers.h"
 
 namespace orvik::core {
@@ -18,16 +19,6 @@ namespace orvik::core {
 namespace fs = std::filesystem;
 
 namespace {
-
-// Reads a whole file; the error is the system's text.
-Result<std::string> readWholeFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return Error{std::strerror(errno)};
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  if (in.bad()) return Error{std::strerror(errno)};
-  return ss.str();
-}
 
 Result<model::EraseFileStruct> readEraseFile(const std::string& path) {
   model::EraseFileStruct file;
@@ -84,7 +75,7 @@ std::vector<std::string> SystemListTargets(const std::string& content) {
 }
 
 Result<std::vector<std::string>> ReadSystemListTargets(const std::string& path) {
-  auto content = readWholeFile(path);
+  auto content = fileio::ReadRegularFile(path, fileio::kMaxReadBytes, fileio::ErrorText::ReasonOnly);
   if (!content) return Error{path + ": " + content.error().message};
   auto targets = SystemListTargets(*content);
   // A target names its disk-list file: a path separator in it would point the file

@@ -1,6 +1,7 @@
 #include "internal/service/core/erase_files.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -186,6 +187,18 @@ TEST(CollectIPText, SingleAddressAndSystemListTargets) {
                     "Login Information", "");
   expectReadFailure(FormatDiskListFileText("", tmp.str() + "/none.txt", "d.json", "System Information").failure,
                     "System Information", "");
+
+  // A list the user picked that is no file: refused at once, neither waiting for
+  // a writer nor reading without end.
+  const std::string fifo = tmp.str() + "/systems.fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& odd : {fifo, std::string("/dev/zero")}) {
+    expectReadFailure(CollectIPText("", odd, "Login Information").failure, "Login Information",
+                      odd + ": not a regular file");
+  }
+  const std::string big = tmp.file("big.txt", std::string((16 << 20) + 1, '#'));
+  expectReadFailure(CollectIPText("", big, "Login Information").failure, "Login Information",
+                    big + ": file is larger than 16 MiB");
 }
 
 TEST(LoadEraseFilesForTargets, ReadsThePerTargetFilesOrFailsWhole) {

@@ -1,13 +1,10 @@
 #include "internal/service/core/file_readers.h"
 
 #include <expat.h>
-#include <sys/stat.h>
 
-#include <cerrno>
-#include <cstring>
-#include <fstream>
-#include <iterator>
 #include <memory>
+
+#include "internal/infra/fileio/fileio.h"
 
 namespace orvik::core {
 
@@ -15,19 +12,14 @@ namespace {
 
 // Far beyond any settings or disk-list file; a larger file is refused before it
 // is held in memory.
-constexpr std::streamoff kMaxFileBytes = 64 * 1024 * 1024;
+constexpr size_t kMaxFileBytes = size_t{64} << 20;
 // Deeper nesting is no settings file either, and would only cost stack later on.
 constexpr size_t kMaxDepth = 256;
 
 std::optional<std::string> readWholeFile(const std::string& path, std::string& out) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return std::string(std::strerror(errno));
-  if (S_ISDIR(st.st_mode)) return std::string(std::strerror(EISDIR));
-  if (st.st_size > kMaxFileBytes) return std::string("file is larger than 64 MiB");
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::string(std::strerror(errno));
-  out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  if (in.bad()) return std::string(std::strerror(errno));
+  auto data = fileio::ReadRegularFile(path, kMaxFileBytes, fileio::ErrorText::ReasonOnly);
+  if (!data.ok()) return data.error().message;
+  out = std::move(*data);
   return std::nullopt;
 }
 

@@ -2,12 +2,8 @@
 
 #include <re2/re2.h>
 
-#include <cerrno>
-#include <cstring>
-#include <fstream>
-#include <sstream>
-
 #include "internal/infra/base/strings.h"
+#include "internal/infra/fileio/fileio.h"
 #include "internal/service/update/arg_safety.h"
 
 namespace orvik::update {
@@ -180,14 +176,13 @@ Result<std::string> ReadMultiSystemIdentityLog(const std::string& identityOutput
   }
   if (path.empty()) RE2::PartialMatch(identityOutput, anyLog, &path);
   if (path.empty()) return Error{"No log of multiple system command is found."};
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    return Error{"Failed to read log of multiple system command:\n" + path + ": " + std::strerror(errno)};
+  // The path comes from the tool's output: it may name a pipe or a device, which
+  // must neither block the run nor fill the memory.
+  auto text = fileio::ReadRegularFile(path, fileio::kMaxLogBytes, fileio::ErrorText::ReasonOnly);
+  if (!text.ok()) {
+    return Error{"Failed to read log of multiple system command:\n" + path + ": " + text.error().message};
   }
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) return Error{"Failed to read log of multiple system command:\n" + path + ": read error"};
-  return text.str();
+  return text;
 }
 
 }  // namespace orvik::update

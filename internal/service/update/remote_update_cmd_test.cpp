@@ -1,6 +1,8 @@
 #include "internal/service/update/remote_update_cmd.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -277,6 +279,13 @@ TEST_F(MultiSystemLog, FindsTheLogOfTheListThenAnyLogToken) {
   r = ReadMultiSystemIdentityLog("created: " + (dir_ / "gone.log_2").string(), list);
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(r.error().message.rfind("Failed to read log of multiple system command:\n", 0), 0u);
+
+  // A pipe named like the log must not hold the query until a writer comes.
+  const std::string fifo = (dir_ / "fifo.txt.log_3").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  r = ReadMultiSystemIdentityLog("created: " + fifo + "\n", (dir_ / "fifo.txt").string());
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error().message, "Failed to read log of multiple system command:\n" + fifo + ": not a regular file");
 }
 
 }  // namespace
