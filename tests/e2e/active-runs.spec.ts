@@ -21,7 +21,7 @@ test.describe('runs in progress', () => {
   test('a reloaded page shows the run that still works, and a second run is refused', async ({ page, host }) => {
     test.setTimeout(120_000);
     const scenario = path.join(host.workspace, 'ridorivo-sim.scenario');
-    await writeFile(scenario, 'lu-slow,lu-steps=2\n');
+    await writeFile(scenario, 'lu-slow,lu-steps=10\n');
     await skipTour(page);
     await page.goto(host.url);
     await expect(page.getByTestId('version')).toBeVisible();

@@ -108,7 +108,7 @@ answer_dialog() {  # key: alt+k keeps the window open, alt+c closes it
 log_glob='RidorivoUpdate/log/LocalUpdate_*.log'
 
 # ---- 1 and 2: the close button ----
-start_run "lu-slow,lu-steps=4" "$log_glob"
+start_run "lu-slow,lu-steps=15" "$log_glob"
 "$closer" "$main"
 answer_dialog alt+k
 visible "Orvik Service GUI" || fail "Keep Open closed the window"

@@ -95,7 +95,7 @@ wait_exit 10 || fail "an idle host did not end on SIGINT"
 echo "ok - a short token is refused; the host's own token has 128 bits; an idle host ends on SIGINT"
 
 # ---- 2: SIGINT waits for a run ----
-start_host "lu-slow,lu-steps=4"
+start_host "lu-slow,lu-steps=10"
 call_in_background RunLocalUpdate "$run_args"
 wait_file 'RidorivoUpdate/log/LocalUpdate_*.log' 30
 kill -INT "$pid"
