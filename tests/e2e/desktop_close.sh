@@ -121,11 +121,12 @@ sleep 1
 visible "Orvik Service GUI" && fail "the window stayed after the close was confirmed"
 kill -0 "$pid" 2>/dev/null || fail "the application ended while the run was still going"
 [[ -f "$work/answer.json" ]] && fail "the run ended at once: $(cat "$work/answer.json")"
+log=$(compgen -G "$work/ws/$log_glob" | head -1)
+grep -q "Firmware update result:" "$log" && fail "the run had already ended when the window closed"
 grep -q "the application ends when the run in progress has finished" "$work/app.log" ||
   fail "no word on standard error that the application waits for the run"
 wait_exit 180 || fail "the application did not end after the run"
 ((rc == 0)) || fail "the application ended with status $rc"
-log=$(compgen -G "$work/ws/$log_glob" | head -1)
 grep -q "Firmware update result:" "$log" || fail "the tool was cut off: its log has no result table"
 grep -q '"ok":true' "$work/answer.json" || fail "the run did not end well: $(cat "$work/answer.json")"
 grep -q "is updated for localhost" "$work/answer.json" || fail "the answer lacks the run's output"
