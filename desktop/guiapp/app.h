@@ -81,6 +81,8 @@ class App {
   void Startup(std::shared_ptr<HostServices> host);
   // Page loaded: shows the pending fatal dialog, then quits.
   void DomReady();
+  // Stops the token refresher and cancels previews, firmware queries and account
+  // actions; a tracked run is never cancelled (see WaitForTrackedRuns).
   void Shutdown();
   std::tuple<std::string, std::string, bool> StartupFatal();
   void SetEventHub(std::shared_ptr<EventPublisher> hub);

@@ -74,7 +74,7 @@ class GtkHost : public guiapp::HostServices, public std::enable_shared_from_this
   // so an update or an erase is never cut off. A signal that comes while the
   // question is open, or while the hidden window waits, ends the process at once.
   void RequestClose(bool bySignal);
-  // Whether the user left the process running after a forced end.
+  // Whether a second signal ended the process while a run was in progress.
   bool Forced() const { return forced_; }
 
  private:
