@@ -8,8 +8,8 @@ packages=(
   libre2-dev nlohmann-json3-dev libexpat1-dev libcurl4-openssl-dev libzip-dev
   libsodium-dev libcpp-httplib-dev libssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  libwebkit2gtk-4.1-dev libgtk-3-dev
-  nodejs npm chromium xvfb xdotool imagemagick zip unzip
+  libwebkit2gtk-4.1-dev libgtk-3-dev libx11-dev
+  nodejs npm chromium xvfb xdotool imagemagick zip unzip curl
 )
 
 missing=()

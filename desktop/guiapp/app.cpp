@@ -1,6 +1,7 @@
 #include "desktop/guiapp/app.h"
 
 #include <algorithm>
+#include <map>
 
 #include "desktop/guiapp/workdir.h"
 #include "internal/service/core/tool_path.h"
@@ -79,15 +80,58 @@ CancelOperationResponse App::CancelOperation(uint64_t id) {
 
 bool App::HasActiveRun() const { return ops_.AnyTrackedRunning(); }
 
+void App::WaitForTrackedRuns() const { ops_.WaitUntilNoTrackedRunning(); }
+
+namespace {
+
+// What the user calls each operation, for messages and the page's notice.
+std::string operationLabel(const std::string& key) {
+  static const std::map<std::string, std::string> labels = {
+      {"local-update:preview", "local update preview"},
+      {"local-update:firmware", "local firmware query"},
+      {"local-update:run", "local update"},
+      {"remote-update:preview", "remote update preview"},
+      {"remote-update:firmware", "remote firmware query"},
+      {"remote-update:run", "remote update"},
+      {"secure-erase:preview", "secure erase preview"},
+      {"secure-erase:run", "secure erase"},
+      {"decom-server:preview", "decommission preview"},
+      {"decom-server:run", "server decommission"},
+      {"bundlesync:run", "bundle sync"},
+  };
+  auto it = labels.find(key);
+  return it == labels.end() ? "" : it->second;
+}
+
+}  // namespace
+
+std::vector<ActiveOperation> App::ListActiveOperations() {
+  std::vector<ActiveOperation> out;
+  for (const auto& a : ops_.List()) {
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(a.started.time_since_epoch()).count();
+    out.push_back(ActiveOperation{a.id, a.key, a.cancellable ? "cancellable" : "tracked", operationLabel(a.key),
+                                  static_cast<int64_t>(ms)});
+  }
+  return out;
+}
+
 App::OperationHandle App::beginCancellableOperation(const std::string& key) {
-  auto begun = ops_.Begin(appContext(), key, true);
+  // A cancellable operation is never refused: it displaces the older one.
+  auto begun = ops_.Begin(appContext(), key, true).value();
   emit("operation:started", nlohmann::json::array({begun.id, key}));
   return {begun.id, begun.ctx};
 }
 
-App::OperationHandle App::beginTrackedOperation(const std::string& key) {
-  auto begun = ops_.Begin(appContext(), key, false);
-  return {begun.id, begun.ctx};
+Result<App::OperationHandle> App::beginTrackedOperation(const std::string& key) {
+  // Not derived from the application context: closing the window or a signal
+  // must never cut off a firmware update or an erase halfway.
+  auto begun = ops_.Begin(Context::Background(), key, false);
+  if (!begun.ok()) {
+    std::string label = operationLabel(key);
+    if (label.empty()) label = "run";
+    return Error{"A " + label + " is still in progress. Wait for it to end before starting another one."};
+  }
+  return OperationHandle{begun->id, begun->ctx};
 }
 
 void App::endOperation(uint64_t id) { ops_.Finish(id); }

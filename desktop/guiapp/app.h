@@ -81,11 +81,16 @@ class App {
   void Startup(std::shared_ptr<HostServices> host);
   // Page loaded: shows the pending fatal dialog, then quits.
   void DomReady();
+  // Stops the token refresher and cancels previews, firmware queries and account
+  // actions; a tracked run is never cancelled (see WaitForTrackedRuns).
   void Shutdown();
   std::tuple<std::string, std::string, bool> StartupFatal();
   void SetEventHub(std::shared_ptr<EventPublisher> hub);
   PrereqResult CheckPrerequisites();
   CancelOperationResponse CancelOperation(uint64_t id);
+  // The operations in progress, oldest first, so that a page loaded while a run
+  // goes on can show it.
+  std::vector<ActiveOperation> ListActiveOperations();
   std::string RedactCommand(const std::string& text);
 
   // ---- local update ----
@@ -164,6 +169,9 @@ class App {
   // Whether a tracked run (update, erase, decommission) is in progress; closing the
   // window then needs the user's confirmation.
   bool HasActiveRun() const;
+  // Blocks until no tracked run is in progress. Shutdown() never cancels tracked
+  // runs, so a host that must not cut one off waits here before it ends.
+  void WaitForTrackedRuns() const;
 
   // ---- internal helpers shared by the feature areas ----
   struct OperationHandle {
@@ -172,12 +180,15 @@ class App {
   };
   // Registers a cancellable operation and emits "operation:started" (id, key).
   OperationHandle beginCancellableOperation(const std::string& key);
-  // Registers a tracked operation: displaceable, not cancellable, no event.
-  OperationHandle beginTrackedOperation(const std::string& key);
+  // Registers a tracked operation: not cancellable, no event, and its context is
+  // not the application's, so shutdown does not stop it. Fails with a message for
+  // the page while a run with the same key is still in progress.
+  Result<OperationHandle> beginTrackedOperation(const std::string& key);
   void endOperation(uint64_t id);
   // Publishes an event to the page; dropped when nobody listens.
   void emit(const std::string& name, const nlohmann::json& args);
   // The application context: cancelled at shutdown; Background() before Startup.
+  // Tracked runs do not derive from it.
   ContextPtr appContext() const;
   std::shared_ptr<HostServices> host() const;
 

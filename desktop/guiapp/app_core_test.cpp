@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "desktop/guiapp/app.h"
@@ -50,11 +51,11 @@ TEST(AppOperations, CancellableOperationsAnnounceThemselves) {
   app.SetEventHub(hub);
   {
     OperationScope preview(app, app.beginCancellableOperation("local-update:preview"));
-    OperationScope run(app, app.beginTrackedOperation("local-update:run"));
+    OperationScope run(app, app.beginTrackedOperation("local-update:run").value());
     EXPECT_EQ(preview.id(), 1u);
     EXPECT_EQ(run.id(), 2u);
     EXPECT_FALSE(preview.ctx()->IsBackground());
-    EXPECT_EQ(run.ctx(), app.appContext());
+    EXPECT_TRUE(run.ctx()->IsBackground());
     EXPECT_TRUE(app.HasActiveRun());
 
     EXPECT_TRUE(app.CancelOperation(preview.id()).ok);
@@ -76,13 +77,59 @@ TEST(AppOperations, CancellableOperationsAnnounceThemselves) {
   EXPECT_EQ(hub->events[0].second, json::array({1, "local-update:preview"}));
 }
 
-TEST(AppOperations, ShutdownCancelsRunningCancellableOperations) {
+TEST(AppOperations, ShutdownCancelsPreviewsButNeverARun) {
   App app;
   app.Startup(nullptr);
-  OperationScope op(app, app.beginCancellableOperation("secure-erase:preview"));
-  EXPECT_FALSE(op.ctx()->Done());
+  OperationScope preview(app, app.beginCancellableOperation("secure-erase:preview"));
+  OperationScope run(app, app.beginTrackedOperation("secure-erase:run").value());
+  EXPECT_FALSE(preview.ctx()->Done());
   app.Shutdown();
-  EXPECT_TRUE(op.ctx()->Done());
+  EXPECT_TRUE(preview.ctx()->Done());
+  EXPECT_FALSE(run.ctx()->Done()) << "closing the window must not cut off an erase";
+}
+
+TEST(AppOperations, OneTrackedRunPerKeyAndTheListShowsWhatRuns) {
+  App app;
+  const auto before = std::chrono::system_clock::now();
+  auto first = app.beginTrackedOperation("remote-update:run");
+  ASSERT_TRUE(first.ok());
+  std::optional<OperationScope> run;
+  run.emplace(app, first.value());
+  OperationScope preview(app, app.beginCancellableOperation("remote-update:preview"));
+
+  auto second = app.beginTrackedOperation("remote-update:run");
+  ASSERT_FALSE(second.ok());
+  EXPECT_EQ(second.error().message,
+            "A remote update is still in progress. Wait for it to end before starting another one.");
+  {
+    auto other = app.beginTrackedOperation("local-update:run");
+    ASSERT_TRUE(other.ok()) << "other keys are not affected";
+    OperationScope end(app, other.value());
+  }
+
+  auto active = app.ListActiveOperations();
+  ASSERT_EQ(active.size(), 2u);  // the local run above ended with its handle
+  EXPECT_EQ(active[0].id, run->id());
+  EXPECT_EQ(active[0].kind, "tracked");
+  EXPECT_EQ(active[0].label, "remote update");
+  EXPECT_EQ(active[1].kind, "cancellable");
+  const auto startedMs = std::chrono::duration_cast<std::chrono::milliseconds>(before.time_since_epoch()).count();
+  EXPECT_GE(active[0].startedAt, startedMs);
+  EXPECT_LT(active[0].startedAt, startedMs + 60'000);
+  EXPECT_EQ(json(active[0]), (json{{"id", run->id()},
+                                   {"key", "remote-update:run"},
+                                   {"kind", "tracked"},
+                                   {"label", "remote update"},
+                                   {"startedAt", active[0].startedAt}}));
+
+  // A waiter wakes when the run ends, and a new run with the key is accepted.
+  std::thread waiter([&] { app.WaitForTrackedRuns(); });
+  std::this_thread::sleep_for(50ms);
+  run.reset();
+  waiter.join();
+  auto again = app.beginTrackedOperation("remote-update:run");
+  ASSERT_TRUE(again.ok());
+  OperationScope end(app, again.value());
 }
 
 TEST(AppEvents, RouteToHubElseHostElseNowhere) {

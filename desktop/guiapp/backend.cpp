@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <system_error>
+#include <thread>
 
 #include "desktop/guiapp/app.h"
 #include "desktop/guiapp/failure.h"
@@ -30,10 +31,37 @@ void wipeString(std::string& s) {
 
 bool blank(const std::string& s) { return str::TrimView(s).empty(); }
 
-// Account actions are not registered operations: they run with a background
-// context, cannot be cancelled and emit no events.
-cmdexec::ExecResult runUserManagement(const session::UserManageCommand& cmd) {
-  return cmdexec::ExecRidorivoContext(Context::Background(), cmd.Args);
+// Account actions are not registered operations: the page cannot cancel them and
+// they emit no events. They run under the application's context, so that shutdown
+// stops one that hangs, and under a time limit.
+cmdexec::ExecResult runUserManagement(App& app, const session::UserManageCommand& cmd) {
+  const auto limit = app.backend().accountActionTimeout;
+  auto [ctx, cancel] = Context::WithCancel(app.appContext());
+  bool timedOut = false;  // written by the timer before it cancels, read after join
+  std::thread timer([&, ctx = ctx, cancel = cancel] {
+    if (!ctx->WaitFor(limit)) {
+      timedOut = true;
+      cancel();
+    }
+  });
+  auto result = cmdexec::ExecRidorivoContext(ctx, cmd.Args);
+  cancel();
+  timer.join();
+  if (timedOut) {
+    const auto ms = limit.count();
+    const std::string within = ms % 60000 == 0 ? std::to_string(ms / 60000) + " minutes"
+                               : ms % 1000 == 0 ? std::to_string(ms / 1000) + " seconds"
+                                                : std::to_string(ms) + " milliseconds";
+    cmdexec::ErrorInfo e;
+    e.ExitCode = "GUI";
+    e.ProgramErrorCode = "GUI";
+    e.Severity = "error";
+    e.Description = "Account action timed out";
+    e.ErrorMessage = "The account action did not finish within " + within +
+                     " and was stopped. Check that the backend is reachable and try again.";
+    result.second = cmdexec::CommandResult{"", {e}};
+  }
+  return result;
 }
 
 struct SessionSnapshot {
@@ -183,7 +211,7 @@ LoginResponse App::Login(const LoginRequest& req) {
     resp.message = bad->message;
     return resp;
   }
-  auto [output, result] = runUserManagement(cmd);
+  auto [output, result] = runUserManagement(*this, cmd);
   wipeString(cmd.BackendPassword);
   for (auto& a : cmd.Args) wipeString(a);
   if (result) {
@@ -230,7 +258,7 @@ LoginResponse App::Login(const LoginRequest& req) {
 }
 
 ActionResponse App::Logout() {
-  auto [output, result] = runUserManagement(session::LogoutCommand());
+  auto [output, result] = runUserManagement(*this, session::LogoutCommand());
   if (result) return actionFailure(result, "");
   clearAuthSession(backend());
   return ActionResponse{true, "", {}};
@@ -241,7 +269,7 @@ ActionResponse App::ChangePassword(const ChangePasswordRequest& req) {
   if (blank(req.oldPassword) || blank(req.newPassword)) return actionFailureMsg("Password fields cannot be empty.");
   auto cmd = session::ChangePasswordCommand(req.oldPassword, req.newPassword);
   if (auto bad = session::CheckUserManageValues(cmd)) return actionFailureMsg(bad->message);
-  auto [output, result] = runUserManagement(cmd);
+  auto [output, result] = runUserManagement(*this, cmd);
   for (auto& a : cmd.Args) wipeString(a);
   if (result) return actionFailure(result, output);
   clearAuthSession(backend());
@@ -259,7 +287,7 @@ UsersResponse App::ListUsers() {
     resp.error = "Admin role required to list users.";
     return resp;
   }
-  auto [output, result] = runUserManagement(session::ListUsersCommand());
+  auto [output, result] = runUserManagement(*this, session::ListUsersCommand());
   if (result) {
     if (auto backendText = consoleTextFor288_2(result, output)) {
       resp.error = *backendText;
@@ -287,7 +315,7 @@ ActionResponse App::RegisterUser(const RegisterUserRequest& req) {
   if (req.password != req.confirmPassword) return actionFailureMsg("Passwords do not match.");
   auto cmd = session::RegisterUserCommand(req.username, req.password, req.email, req.role);
   if (auto bad = session::CheckUserManageValues(cmd)) return actionFailureMsg(bad->message);
-  auto [output, result] = runUserManagement(cmd);
+  auto [output, result] = runUserManagement(*this, cmd);
   for (auto& a : cmd.Args) wipeString(a);
   if (result) return actionFailure(result, output);
   return ActionResponse{true, "", {}};
@@ -299,7 +327,7 @@ ActionResponse App::DeleteUser(const std::string& userName) {
   if (blank(userName)) return actionFailureMsg("Username is required.");
   auto cmd = session::DeleteUserCommand(userName);
   if (auto bad = session::CheckUserManageValues(cmd)) return actionFailureMsg(bad->message);
-  auto [output, result] = runUserManagement(cmd);
+  auto [output, result] = runUserManagement(*this, cmd);
   if (result) return actionFailure(result, "");
   return ActionResponse{true, "", {}};
 }

@@ -3,6 +3,7 @@
 // records of the account operations (login, logout, password change, user
 // administration, the session gate).
 
+#include <chrono>
 #include <cstdint>
 #include <mutex>
 #include <optional>
@@ -44,6 +45,10 @@ struct BackendState {
   std::mutex refresherMu;
   session::SessionRefresher refresher;
   std::string refresherURL;  // the gateway the running refresher serves
+
+  // How long an account action may take before its tool is stopped: a backend
+  // that never answers must not hold a worker, or the host's shutdown, for ever.
+  std::chrono::milliseconds accountActionTimeout{std::chrono::minutes(2)};
 };
 
 // The backend user name and password of the session, for operations that pass

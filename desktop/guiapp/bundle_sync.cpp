@@ -145,7 +145,16 @@ RunResponse App::RunBundleSync(const BundleSyncRequest& req) {
   }
   bundlesync::CombineBundleSyncCmd(cmd);
 
-  auto [output, res] = runToolStreamed(*this, Context::Background(), "bundlesync:output", cmd.Cmd);
+  // Registered as a tracked run although the page never sees its identifier: a
+  // push or pull must not be cut off by closing the window, and two at once would
+  // work on the same archive.
+  auto begun = beginTrackedOperation("bundlesync:run");
+  if (!begun.ok()) {
+    refusedRun(resp, begun.error().message);
+    return resp;
+  }
+  OperationScope op(*this, std::move(begun.value()));
+  auto [output, res] = runToolStreamed(*this, op.ctx(), "bundlesync:output", cmd.Cmd);
   resp.output = output;
 
   res = core::AcceptExecResult(res, core::kRidorivoToolName);

@@ -197,8 +197,13 @@ PreviewTextResponse App::BuildLocalUpdatePreview(const LocalUpdateRequest& req) 
 }
 
 RunTextResponse App::RunLocalUpdate(const LocalUpdateRequest& req) {
-  OperationScope op(*this, beginTrackedOperation("local-update:run"));
   RunTextResponse resp;
+  auto begun = beginTrackedOperation("local-update:run");
+  if (!begun.ok()) {
+    refusedRun(resp, begun.error().message);
+    return resp;
+  }
+  OperationScope op(*this, std::move(begun.value()));
   resp.operationId = op.id();
 
   const model::LocalUpdateCommand cmd = toLocalUpdateCommand(req);

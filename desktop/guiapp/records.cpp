@@ -106,4 +106,9 @@ void to_json(json& j, const CancelOperationResponse& v) {
   PutIfNotEmpty(j, "error", v.error);
 }
 
+void to_json(json& j, const ActiveOperation& v) {
+  j = json{{"id", v.id}, {"key", v.key}, {"kind", v.kind}, {"startedAt", v.startedAt}};
+  PutIfNotEmpty(j, "label", v.label);
+}
+
 }  // namespace orvik::guiapp

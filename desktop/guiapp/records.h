@@ -122,4 +122,14 @@ struct CancelOperationResponse {
 };
 void to_json(json& j, const CancelOperationResponse& v);
 
+// One entry of ListActiveOperations.
+struct ActiveOperation {
+  uint64_t id = 0;
+  std::string key;        // "remote-update:run", ...
+  std::string kind;       // "tracked" or "cancellable"
+  std::string label;      // what the user knows it as: "remote update", ...
+  int64_t startedAt = 0;  // milliseconds since 1970-01-01 UTC
+};
+void to_json(json& j, const ActiveOperation& v);
+
 }  // namespace orvik::guiapp

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <set>
 #include <thread>
 
@@ -19,8 +21,8 @@ std::string cancelError(OperationRegistry& reg, uint64_t id) {
 TEST(OperationRegistry, CancellableOperationsGetTheirOwnContext) {
   OperationRegistry reg;
   auto parent = Context::Background();
-  auto a = reg.Begin(parent, "local-update:preview", true);
-  auto b = reg.Begin(parent, "remote-update:preview", true);
+  auto a = reg.Begin(parent, "local-update:preview", true).value();
+  auto b = reg.Begin(parent, "remote-update:preview", true).value();
   EXPECT_EQ(a.id, 1u);
   EXPECT_EQ(b.id, 2u);
   EXPECT_NE(a.ctx, parent);
@@ -37,35 +39,76 @@ TEST(OperationRegistry, CancellableOperationsGetTheirOwnContext) {
 
 TEST(OperationRegistry, NewerOperationDisplacesAndCancelsTheOlder) {
   OperationRegistry reg;
-  auto first = reg.Begin(nullptr, "remote-update:firmware", true);
-  auto second = reg.Begin(nullptr, "remote-update:firmware", true);
+  auto first = reg.Begin(nullptr, "remote-update:firmware", true).value();
+  auto second = reg.Begin(nullptr, "remote-update:firmware", true).value();
   EXPECT_TRUE(first.ctx->Done());
   EXPECT_FALSE(second.ctx->Done());
   EXPECT_EQ(cancelError(reg, first.id), kNotFound);
   // The displaced operation finishing late must not free the key of the newer one:
   // a third operation still displaces (and cancels) the second.
   reg.Finish(first.id);
-  auto third = reg.Begin(nullptr, "remote-update:firmware", true);
+  auto third = reg.Begin(nullptr, "remote-update:firmware", true).value();
   EXPECT_TRUE(second.ctx->Done());
   EXPECT_FALSE(third.ctx->Done());
   EXPECT_EQ(third.id, 3u);
 }
 
-TEST(OperationRegistry, TrackedOperationsAreDisplacedButNeverCancelled) {
+TEST(OperationRegistry, ATrackedRunIsNeverCancelledNorDisplaced) {
   OperationRegistry reg;
   auto [parent, cancelParent] = Context::WithCancel(nullptr);
-  auto run = reg.Begin(parent, "local-update:run", false);
+  auto run = reg.Begin(parent, "local-update:run", false).value();
   EXPECT_EQ(run.ctx, parent);
   EXPECT_TRUE(reg.AnyTrackedRunning());
   EXPECT_EQ(cancelError(reg, run.id), kNotCancellable);
   EXPECT_FALSE(parent->Done());
 
-  auto newer = reg.Begin(parent, "local-update:run", false);
-  EXPECT_FALSE(parent->Done()) << "displacing a tracked run must not stop it";
-  EXPECT_EQ(cancelError(reg, run.id), kNotFound);
-  EXPECT_EQ(cancelError(reg, newer.id), kNotCancellable);
-  reg.Finish(newer.id);
+  // A second run with the key is refused and takes no identifier.
+  auto refused = reg.Begin(parent, "local-update:run", false);
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error().message, OperationRegistry::kRunInProgress);
+  // Even a cancellable operation that takes the key over leaves the run
+  // registered, so a further run is still refused and the close guard still sees it.
+  auto squatter = reg.Begin(parent, "local-update:run", true).value();
+  EXPECT_EQ(squatter.id, 2u);
+  EXPECT_FALSE(parent->Done());
+  EXPECT_EQ(cancelError(reg, run.id), kNotCancellable);
+  EXPECT_FALSE(reg.Begin(parent, "local-update:run", false).ok());
+  reg.Finish(squatter.id);
+  EXPECT_TRUE(reg.AnyTrackedRunning());
+
+  auto list = reg.List();
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0].id, run.id);
+  EXPECT_EQ(list[0].key, "local-update:run");
+  EXPECT_FALSE(list[0].cancellable);
+
+  reg.Finish(run.id);
   EXPECT_FALSE(reg.AnyTrackedRunning());
+  EXPECT_TRUE(reg.List().empty());
+  auto next = reg.Begin(parent, "local-update:run", false);
+  ASSERT_TRUE(next.ok());
+  EXPECT_EQ(next->id, 3u);
+}
+
+TEST(OperationRegistry, WaitingEndsWhenTheLastRunFinishes) {
+  OperationRegistry reg;
+  reg.WaitUntilNoTrackedRunning();  // nothing runs: returns at once
+  auto a = reg.Begin(nullptr, "local-update:run", false).value();
+  auto b = reg.Begin(nullptr, "secure-erase:run", false).value();
+  auto preview = reg.Begin(nullptr, "local-update:preview", true).value();
+  std::atomic<bool> woke{false};
+  std::thread waiter([&] {
+    reg.WaitUntilNoTrackedRunning();
+    woke = true;
+  });
+  reg.Finish(a.id);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_FALSE(woke) << "one run is still going";
+  reg.Finish(b.id);
+  waiter.join();
+  EXPECT_TRUE(woke);
+  EXPECT_EQ(reg.List().size(), 1u) << "a preview does not hold the wait";
+  reg.Finish(preview.id);
 }
 
 TEST(OperationRegistry, ConcurrentUseHandsOutUniqueIds) {
@@ -74,23 +117,34 @@ TEST(OperationRegistry, ConcurrentUseHandsOutUniqueIds) {
   constexpr int kEach = 200;
   std::vector<std::vector<uint64_t>> ids(kThreads);
   std::vector<std::thread> threads;
+  std::atomic<int> refused{0};
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([&, t] {
       for (int i = 0; i < kEach; ++i) {
         auto b = reg.Begin(nullptr, "key" + std::to_string(i % 3), i % 2 == 0);
-        ids[t].push_back(b.id);
-        reg.Cancel(b.id - 1);
-        reg.Finish(b.id);
+        if (!b.ok()) {  // another thread's run with the key is in progress
+          ++refused;
+          continue;
+        }
+        ids[t].push_back(b->id);
+        reg.Cancel(b->id - 1);
+        reg.Finish(b->id);
       }
     });
   }
   for (auto& th : threads) th.join();
   std::set<uint64_t> all;
-  for (const auto& v : ids) all.insert(v.begin(), v.end());
-  EXPECT_EQ(all.size(), static_cast<size_t>(kThreads * kEach));
+  size_t handedOut = 0;
+  for (const auto& v : ids) {
+    all.insert(v.begin(), v.end());
+    handedOut += v.size();
+  }
+  EXPECT_EQ(all.size(), handedOut);
+  EXPECT_EQ(handedOut + refused, static_cast<size_t>(kThreads * kEach));
   EXPECT_EQ(*all.begin(), 1u);
-  EXPECT_EQ(*all.rbegin(), static_cast<uint64_t>(kThreads * kEach));
+  EXPECT_EQ(*all.rbegin(), handedOut);
   EXPECT_FALSE(reg.AnyTrackedRunning());
+  EXPECT_TRUE(reg.List().empty());
 }
 
 }  // namespace

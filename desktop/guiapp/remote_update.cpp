@@ -322,13 +322,17 @@ PreviewTextResponse App::BuildRemoteUpdatePreview(const RemoteUpdateRequest& req
   auto [output, res] = runToolStreamed(*this, op.ctx(), "remote-update:preview-output", argv.value(), &scrub);
   resp.preview = output;
   if (runCancelled(res, op.ctx())) {
+    // Only what the user saw happen: the partial output and the targets it names.
     resp.cancelled = true;
-  } else if (res) {
+    enrichPreviewResponse(r.systemList, resp);
+    scrub.Scrub(resp.targets);
+    return resp;
+  }
+  if (res) {
     applyRunFailure(resp, res, &scrub);
   } else {
     resp.ok = true;
   }
-  // A cancelled preview still shows the targets its partial output names.
   enrichPreviewResponse(r.systemList, argv.value(), resp);
   resp.command = scrub.Apply(resp.command);
   scrub.Scrub(resp.errors);
@@ -337,8 +341,13 @@ PreviewTextResponse App::BuildRemoteUpdatePreview(const RemoteUpdateRequest& req
 }
 
 RunTextResponse App::RunRemoteUpdate(const RemoteUpdateRequest& req) {
-  OperationScope op(*this, beginTrackedOperation("remote-update:run"));
   RunTextResponse resp;
+  auto begun = beginTrackedOperation("remote-update:run");
+  if (!begun.ok()) {
+    refusedRun(resp, begun.error().message);
+    return resp;
+  }
+  OperationScope op(*this, std::move(begun.value()));
   resp.operationId = op.id();
 
   const std::string logDir = ridorivoLogDir();

@@ -205,8 +205,13 @@ PreviewTextResponse runPreview(App& app, const SanitizeJob& job, Build build, Fo
 }
 
 RunTextResponse runJob(App& app, const SanitizeJob& job, bool loadRowsAfterGenerate) {
-  OperationScope op(app, app.beginTrackedOperation(job.runKey));
   RunTextResponse resp;
+  auto begun = app.beginTrackedOperation(job.runKey);
+  if (!begun.ok()) {
+    refusedRun(resp, begun.error().message);
+    return resp;
+  }
+  OperationScope op(app, std::move(begun.value()));
   resp.operationId = op.id();
   const std::string identity = ResolveRemoteTargetIdentity(job.systemList, job.bmcIp, "", "");
   const bool single = str::Trim(job.systemList).empty();

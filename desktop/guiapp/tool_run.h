@@ -56,4 +56,13 @@ void inputFailure(Response& resp, const std::string& message, const std::string&
   resp.targetTab = targetTab;
 }
 
+// A run refused before it started, such as a second run while one with the same
+// key is in progress: the message alone, without a step to return to.
+template <class Response>
+void refusedRun(Response& resp, const std::string& message) {
+  resp.ok = false;
+  resp.error = message;
+  resp.errors = oneErrorCard(message);
+}
+
 }  // namespace orvik::guiapp

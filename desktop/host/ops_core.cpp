@@ -6,6 +6,7 @@ void AddCoreOperations(OperationTable& t) {
   t.Add("CheckPrerequisites", Bind(&App::CheckPrerequisites));
   t.Add("StartupFatal", Bind(&App::StartupFatal));
   t.Add("CancelOperation", Bind(&App::CancelOperation));
+  t.Add("ListActiveOperations", Bind(&App::ListActiveOperations));
   t.Add("RedactCommand", Bind(&App::RedactCommand));
 }
 

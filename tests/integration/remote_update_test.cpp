@@ -479,5 +479,30 @@ TEST_F(RemoteUpdate, FirmwareQueryDisplacesARunningBundleQuery) {
   }
 }
 
+TEST_F(RemoteUpdate, CancelledPreviewAnswersOnlyItsPartialOutput) {
+  ws_.SetScenario("runner-hang");
+  auto preview = std::async(std::launch::async, [&] { return app_.BuildRemoteUpdatePreview(oob()); });
+  uint64_t id = 0;
+  ASSERT_TRUE(eventually([&] {
+    for (const auto& args : hub_->Args("operation:started")) {
+      if (args.at(1) == "remote-update:preview") id = args.at(0).get<uint64_t>();
+    }
+    auto outputs = hub_->Args("remote-update:preview-output");
+    return id != 0 && !outputs.empty() && str::Contains(outputs.back().at(0).get<std::string>(), "Working");
+  }));
+  EXPECT_TRUE(app_.CancelOperation(id).ok);
+  ASSERT_EQ(preview.wait_for(10s), std::future_status::ready);
+  nlohmann::json j = preview.get();
+  EXPECT_EQ(j.at("cancelled"), true);
+  EXPECT_EQ(j.at("operationId"), id);
+  EXPECT_TRUE(str::Contains(j.at("preview").get<std::string>(), "Working"));
+  // No command line, error text or cards: the page shows a cancelled preview,
+  // not a failure, and a command it did not run.
+  for (const auto& [key, value] : j.items()) {
+    EXPECT_TRUE(key == "ok" || key == "cancelled" || key == "operationId" || key == "preview" || key == "targets")
+        << key << " = " << value.dump();
+  }
+}
+
 }  // namespace
 }  // namespace orvik::guiapp

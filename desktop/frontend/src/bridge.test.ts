@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { EventAssembler, settle, type WireEvent } from './bridge';
+import { EventAssembler, addressWithoutToken, settle, type WireEvent } from './bridge';
 
 describe('EventAssembler', () => {
   it('rebuilds whole texts from appended pieces', () => {
@@ -43,5 +43,17 @@ describe('settle', () => {
     expect(settle({ result: null })).toBeNull();
     expect(() => settle({ error: 'unknown operation: X' })).toThrow('unknown operation: X');
     expect(() => settle('nonsense')).toThrow('malformed answer');
+  });
+});
+
+describe('addressWithoutToken', () => {
+  it.each([
+    ['http://127.0.0.1:8080/?token=abc', '/'],
+    ['http://127.0.0.1:8080/index.html?token=abc#x', '/index.html#x'],
+    ['http://127.0.0.1:8080/ui-lab/index.html?token=abc&view=cards', '/ui-lab/index.html?view=cards'],
+    ['http://127.0.0.1:8080/?view=a&token=abc&token=def', '/?view=a'],
+    ['http://127.0.0.1:8080/?view=a', '/?view=a'],
+  ])('%s', (href, want) => {
+    expect(addressWithoutToken(href)).toBe(want);
   });
 });

@@ -149,11 +149,27 @@ const TOKEN_KEY = 'orvik-bridge-token';
 
 function bridgeToken(): string {
   const fromUrl = new URLSearchParams(window.location.search).get('token');
+  if (fromUrl) hideTokenFromAddressBar();
   try {
     if (fromUrl) sessionStorage.setItem(TOKEN_KEY, fromUrl);
     return fromUrl ?? sessionStorage.getItem(TOKEN_KEY) ?? '';
   } catch {
     return fromUrl ?? '';
+  }
+}
+
+/** The address without its token, so that the token is not shown, bookmarked or shared. */
+export function addressWithoutToken(href: string): string {
+  const url = new URL(href);
+  url.searchParams.delete('token');
+  return url.pathname + url.search + url.hash;
+}
+
+function hideTokenFromAddressBar(): void {
+  try {
+    window.history.replaceState(window.history.state, '', addressWithoutToken(window.location.href));
+  } catch {
+    // Without history access the address keeps the token; the page still works.
   }
 }
 

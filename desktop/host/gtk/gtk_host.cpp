@@ -68,6 +68,15 @@ class GtkHost : public guiapp::HostServices, public std::enable_shared_from_this
     Dispatch([] { gtk_main_quit(); });
   }
 
+  // The way out of the window, shared by its close button and by SIGINT/SIGTERM.
+  // Without a tracked run the window closes. With one, the user is asked; on
+  // confirmation the window hides and the process ends once the run has ended,
+  // so an update or an erase is never cut off. A signal that comes while the
+  // question is open, or while the hidden window waits, ends the process at once.
+  void RequestClose(bool bySignal);
+  // Whether a second signal ended the process while a run was in progress.
+  bool Forced() const { return forced_; }
+
  private:
   // Runs `fn` on the main thread and waits for its value.
   template <class T>
@@ -81,7 +90,8 @@ class GtkHost : public guiapp::HostServices, public std::enable_shared_from_this
 
   Result<std::string> fileDialog(const guiapp::FileDialogOptions& o, bool save);
   void warningDialog(const std::string& title, const std::string& message, const std::string& button);
-  bool confirmClose();
+  void askToClose();
+  void closeWhenRunsEnd();
   void subscribePage();
   void onCall(JSCValue* value, WebKitScriptMessageReply* reply);
   void serve(WebKitURISchemeRequest* request);
@@ -100,6 +110,9 @@ class GtkHost : public guiapp::HostServices, public std::enable_shared_from_this
   uint64_t pageSubscription_ = 0;
   uint64_t pageGeneration_ = 0;  // main thread only
   bool domReadyDone_ = false;
+  GtkWidget* confirm_ = nullptr;  // the open close question, main thread only
+  bool waitingForRuns_ = false;   // hidden, ending when the runs end
+  bool forced_ = false;
   std::atomic<int> inFlight_{0};
   GtkWidget* window_ = nullptr;
   WebKitWebView* view_ = nullptr;
@@ -209,21 +222,59 @@ void GtkHost::warningDialog(const std::string& title, const std::string& message
   gtk_widget_destroy(dialog);
 }
 
-bool GtkHost::confirmClose() {
-  GtkWidget* dialog = gtk_message_dialog_new(
-      GTK_WINDOW(window_), GTK_DIALOG_MODAL, GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE, "%s",
-      "A firmware update, erase or decommission run is still in progress.");
+void GtkHost::RequestClose(bool bySignal) {
+  if (bySignal && (confirm_ || waitingForRuns_)) {
+    forced_ = app_.HasActiveRun();
+    gtk_main_quit();
+    return;
+  }
+  if (confirm_ || waitingForRuns_) return;
+  if (!app_.HasActiveRun()) {
+    if (window_) gtk_widget_destroy(window_);  // "destroy" ends the main loop
+    return;
+  }
+  askToClose();
+}
+
+void GtkHost::askToClose() {
+  if (window_) gtk_window_present(GTK_WINDOW(window_));
+  confirm_ = gtk_message_dialog_new(GTK_WINDOW(window_), GTK_DIALOG_MODAL, GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE,
+                                    "%s",
+                                    "A firmware update, erase, decommission or bundle sync run is still in progress.");
   gtk_message_dialog_format_secondary_text(
-      GTK_MESSAGE_DIALOG(dialog), "%s",
-      "If you close the application now, the run continues without it and its result is not shown. "
-      "Close anyway?");
-  gtk_window_set_title(GTK_WINDOW(dialog), "Run in progress");
-  gtk_dialog_add_button(GTK_DIALOG(dialog), "Keep Open", GTK_RESPONSE_CANCEL);
-  gtk_dialog_add_button(GTK_DIALOG(dialog), "Close Anyway", GTK_RESPONSE_ACCEPT);
-  gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
-  int response = gtk_dialog_run(GTK_DIALOG(dialog));
-  gtk_widget_destroy(dialog);
-  return response == GTK_RESPONSE_ACCEPT;
+      GTK_MESSAGE_DIALOG(confirm_), "%s",
+      "If you close the window, the run goes on to its end and the application quits when it has finished; "
+      "its result is not shown. Close the window?");
+  gtk_window_set_title(GTK_WINDOW(confirm_), "Run in progress");
+  gtk_dialog_add_button(GTK_DIALOG(confirm_), "_Keep Open", GTK_RESPONSE_CANCEL);
+  gtk_dialog_add_button(GTK_DIALOG(confirm_), "_Close Window", GTK_RESPONSE_ACCEPT);
+  gtk_dialog_set_default_response(GTK_DIALOG(confirm_), GTK_RESPONSE_CANCEL);
+  // Answered asynchronously, so that a signal can still end the process while
+  // the question is open.
+  g_signal_connect(confirm_, "response", G_CALLBACK(+[](GtkDialog* dialog, gint response, gpointer self) {
+                     auto* host = static_cast<GtkHost*>(self);
+                     gtk_widget_destroy(GTK_WIDGET(dialog));
+                     host->confirm_ = nullptr;
+                     if (response == GTK_RESPONSE_ACCEPT) host->closeWhenRunsEnd();
+                   }),
+                   this);
+  gtk_widget_show_all(confirm_);
+}
+
+void GtkHost::closeWhenRunsEnd() {
+  waitingForRuns_ = true;
+  if (window_) gtk_widget_hide(window_);
+  std::fprintf(stderr, "The window is closed; the application ends when the run in progress has finished.\n");
+  std::fflush(stderr);
+  g_timeout_add(
+      250,
+      [](gpointer self) -> gboolean {
+        auto* host = static_cast<GtkHost*>(self);
+        if (host->app_.HasActiveRun()) return G_SOURCE_CONTINUE;
+        gtk_main_quit();
+        return G_SOURCE_REMOVE;
+      },
+      this);
 }
 
 MaybeError GtkHost::Open() {
@@ -321,22 +372,24 @@ MaybeError GtkHost::Open() {
 
   g_signal_connect(window_, "delete-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer self) -> gboolean {
                      auto* host = static_cast<GtkHost*>(self);
-                     // Closing during a tracked run would orphan the tool mid-flash.
-                     if (host->app_.HasActiveRun() && !host->confirmClose()) return TRUE;
-                     return FALSE;
+                     // Closing during a tracked run would cut the tool off mid-flash.
+                     if (!host->app_.HasActiveRun() && !host->confirm_ && !host->waitingForRuns_) return FALSE;
+                     host->RequestClose(false);
+                     return TRUE;
                    }),
                    this);
   g_signal_connect(window_, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer self) {
                      static_cast<GtkHost*>(self)->view_ = nullptr;
+                     static_cast<GtkHost*>(self)->window_ = nullptr;
                      gtk_main_quit();
                    }),
                    this);
-  auto quitOnSignal = +[](gpointer) -> gboolean {
-    gtk_main_quit();
+  auto closeOnSignal = +[](gpointer self) -> gboolean {
+    static_cast<GtkHost*>(self)->RequestClose(true);
     return G_SOURCE_CONTINUE;
   };
-  g_unix_signal_add(SIGINT, quitOnSignal, nullptr);
-  g_unix_signal_add(SIGTERM, quitOnSignal, nullptr);
+  g_unix_signal_add(SIGINT, closeOnSignal, this);
+  g_unix_signal_add(SIGTERM, closeOnSignal, this);
   return std::nullopt;
 }
 
@@ -359,12 +412,16 @@ MaybeError RunWindow(guiapp::App& app, const OperationTable& table, std::span<co
   if (auto err = host->Open()) return err;
   app.Startup(host);  // before the page loads: enters the working directory, checks the tool
   host->Run();
+  // Stops previews, queries and account actions; tracked runs have ended here,
+  // unless a second signal forced the end.
   app.Shutdown();
-  if (host->InFlight() > 0) {
-    // Calls still running (a tracked run the user chose to leave) use the App
-    // that would be destroyed on return; the tool itself is not waited for.
+  if (host->Forced()) {
+    std::fprintf(stderr, "Quitting while a run is in progress: the tool is left without the application.\n");
+  }
+  if (host->InFlight() > 0 || app.HasActiveRun()) {
+    // Calls still running use the App that would be destroyed on return.
     std::fflush(nullptr);
-    std::_Exit(0);
+    std::_Exit(host->Forced() ? 130 : 0);
   }
   return std::nullopt;
 }

@@ -13,6 +13,7 @@
 #include "desktop/guiapp/app.h"
 #include "desktop/host/bridge.h"
 #include "desktop/host/operation_table.h"
+#include "desktop/host/web/quit_signals.h"
 #include "desktop/host/web/web_host.h"
 
 namespace {
@@ -40,7 +41,7 @@ int main(int argc, char** argv) {
     } else if (arg == "--token") {
       const char* v = value();
       if (!v || !host::IsValidToken(v)) {
-        return usage("--token needs letters, digits, '-', '_', '.' or '~' (at most 256)");
+        return usage(std::string("--token needs ") + host::kTokenRule);
       }
       options.token = v;
     } else {
@@ -71,19 +72,11 @@ int main(int argc, char** argv) {
   std::cout << web->Url() << std::endl;
   app.DomReady();  // a fatal start-up condition goes to standard error; we keep serving
 
-  bool warned = false;
-  for (;;) {
-    int sig = 0;
-    sigwait(&quitSignals, &sig);
-    if (app.HasActiveRun() && !warned) {
-      // Leaving now would abandon the tool in the middle of an update or erase.
-      std::cerr << "A run is still in progress. Interrupt again to quit anyway." << std::endl;
-      warned = true;
-      continue;
-    }
-    break;
+  if (host::AwaitQuit(app, quitSignals, std::cerr)) {
+    std::cerr << "Ending while a run is in progress: the tool is left without the application." << std::endl;
+    std::_Exit(130);  // the run's worker cannot be waited for
   }
-  if (app.HasActiveRun()) std::_Exit(130);  // the run's worker cannot be waited for
+  host::EndOnNextSignal(quitSignals);  // shutdown waits for calls in progress
   app.Shutdown();
   web->Stop();
   return 0;

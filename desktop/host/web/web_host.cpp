@@ -162,7 +162,7 @@ void WebHost::routes() {
 }
 
 Result<int> WebHost::Bind() {
-  if (options_.token.empty()) return Error{"the bridge token must not be empty"};
+  if (!IsValidToken(options_.token)) return Error{std::string("the bridge token must be ") + kTokenRule};
   if (options_.port == 0) {
     port_ = server_->bind_to_any_port("127.0.0.1");
     if (port_ <= 0) return Error{"cannot listen on 127.0.0.1"};
@@ -222,7 +222,7 @@ std::string RandomToken() {
 }
 
 bool IsValidToken(const std::string& token) {
-  if (token.empty() || token.size() > 256) return false;
+  if (token.size() < kMinTokenLength || token.size() > 256) return false;
   for (char c : token) {
     bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
               c == '_' || c == '.' || c == '~';

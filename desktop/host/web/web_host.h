@@ -79,7 +79,10 @@ class WebHost : public guiapp::HostServices {
 
 // 128 random bits as 32 lower-case hexadecimal digits.
 std::string RandomToken();
-// A token given on the command line must survive a URL unchanged.
+// A token given on the command line must survive a URL unchanged and carry at
+// least 128 bits: at least 32 characters of the URL-safe set.
+constexpr size_t kMinTokenLength = 32;
+constexpr const char* kTokenRule = "32 to 256 letters, digits, '-', '_', '.' or '~'";
 bool IsValidToken(const std::string& token);
 
 }  // namespace orvik::host

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include <vector>
 
 namespace orvik::host {
 namespace {
@@ -15,11 +16,13 @@ const PageAsset kPage[] = {
     {"app.js", "text/javascript; charset=utf-8", "void 0;"},
 };
 
+constexpr const char* kToken = "secret-token_1-padded-to-32-chars";
+
 class WebHostTest : public ::testing::Test {
  protected:
   void SetUp() override {
     WebHostOptions o;
-    o.token = "secret-token_1";
+    o.token = kToken;
     o.page = kPage;
     web = std::make_shared<WebHost>(app, Operations(), o);
     auto port = web->Bind();
@@ -35,7 +38,7 @@ class WebHostTest : public ::testing::Test {
     web->Stop();
   }
 
-  httplib::Result Call(const std::string& body, const std::string& token = "secret-token_1",
+  httplib::Result Call(const std::string& body, const std::string& token = kToken,
                        httplib::Headers extra = {}) {
     if (!token.empty()) extra.emplace("X-Bridge-Token", token);
     return client->Post("/bridge/call", extra, body, "application/json");
@@ -48,7 +51,7 @@ class WebHostTest : public ::testing::Test {
 };
 
 TEST_F(WebHostTest, PrintsAUrlWithTheToken) {
-  EXPECT_EQ(web->Url(), "http://" + own + "/?token=secret-token_1");
+  EXPECT_EQ(web->Url(), "http://" + own + "/?token=" + std::string(kToken));
 }
 
 TEST_F(WebHostTest, ServesThePageAndNothingElse) {
@@ -69,7 +72,7 @@ TEST_F(WebHostTest, ServesThePageAndNothingElse) {
 
 TEST_F(WebHostTest, BridgeCallsNeedTheToken) {
   const std::string body = R"({"op":"CheckPrerequisites","args":[]})";
-  for (const char* token : {"", "secret-token_", "secret-token_2", "secret-token_1x", "SECRET-TOKEN_1"}) {
+  for (const char* token : {"", "secret-token_1-padded-to-32-char", "secret-token_2-padded-to-32-chars", "secret-token_1-padded-to-32-charsx", "SECRET-TOKEN_1-PADDED-TO-32-CHARS"}) {
     auto r = Call(body, token);
     ASSERT_TRUE(r);
     EXPECT_EQ(r->status, 403) << token;
@@ -121,7 +124,7 @@ TEST_F(WebHostTest, RefusesForeignHostAndOrigin) {
       {{{"Host", "localhost" + port}, {"Origin", "http://localhost" + port}}, 200},
   };
   for (const auto& c : cases) {
-    auto r = Call(body, "secret-token_1", c.headers);
+    auto r = Call(body, kToken, c.headers);
     ASSERT_TRUE(r);
     EXPECT_EQ(r->status, c.status) << c.headers.begin()->second;
   }
@@ -169,7 +172,7 @@ TEST_F(WebHostTest, EventStreamDeliversEventsInOrder) {
     httplib::Client c("127.0.0.1", web->Port());
     c.set_read_timeout(std::chrono::seconds(10));
     auto r = c.Get(
-        "/bridge/events?token=secret-token_1",
+        "/bridge/events?token=" + std::string(kToken),
         [&](const httplib::Response& res) {
           status = res.status;
           return true;
@@ -224,6 +227,32 @@ TEST(WebHostToken, RandomTokensAreLongAndDistinct) {
   EXPECT_NE(a, b);
   EXPECT_TRUE(IsValidToken(a));
   for (const char* bad : {"", "has space", "a&b", "x/y", "t?k", "ä"}) EXPECT_FALSE(IsValidToken(bad)) << bad;
+}
+
+TEST(WebHostToken, AGivenTokenNeedsAtLeast128Bits) {
+  const std::string url32(32, 'a');
+  struct Case {
+    std::string token;
+    bool valid;
+  };
+  for (const auto& c : std::vector<Case>{{"x", false},
+                                         {url32.substr(1), false},
+                                         {url32, true},
+                                         {"0123456789-_.~ABCDEFGHIJKLMNOPQRSTUVWXYZ", true},
+                                         {url32.substr(1) + "/", false},
+                                         {std::string(256, 'k'), true},
+                                         {std::string(257, 'k'), false}}) {
+    EXPECT_EQ(IsValidToken(c.token), c.valid) << c.token;
+  }
+  // The host itself refuses to serve with a guessable token.
+  App app;
+  WebHostOptions o;
+  o.token = "short";
+  o.page = kPage;
+  WebHost web(app, Operations(), o);
+  auto port = web.Bind();
+  ASSERT_FALSE(port.ok());
+  EXPECT_NE(port.error().message.find("32"), std::string::npos) << port.error().message;
 }
 
 }  // namespace

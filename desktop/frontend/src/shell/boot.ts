@@ -5,9 +5,10 @@ import { installErrorCardBehaviour } from '../ui/error-card';
 import { call, errorText } from '../ui/facade';
 import { installTooltips } from '../ui/tooltip';
 import type { PrereqResult } from '../ui/types';
+import { watchActiveRuns } from './active-runs';
 import { runLoginChangeSubscribers, setLoginChangeListener } from './auth';
 import { allScreens } from './screens';
-import { attachShell, installGotoTabLinks, refreshFooter, renderShell, setShellStatus } from './shell';
+import { attachShell, installGotoTabLinks, refreshFooter, renderShell, setRunNotice, setShellStatus } from './shell';
 
 function failed(root: HTMLElement, e: unknown): void {
   render(html`<p class="boot-failure" data-testid="boot-failure">Failed to start: ${errorText(e)}</p>`, root);
@@ -34,6 +35,8 @@ export async function boot(root: HTMLElement): Promise<void> {
       return;
     }
     await renderShell();
+    // A run started before this page loaded (a reload, another tab) is still going.
+    watchActiveRuns(setRunNotice);
 
     const failures: string[] = [];
     await Promise.all(

@@ -13,3 +13,4 @@ export {
 } from './backend-gate';
 export { startTour } from './tour';
 export type { TabId, LockKind } from './nav';
+export { listActiveOperations, runsOnly, type ActiveOperation } from './active-runs';

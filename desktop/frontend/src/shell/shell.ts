@@ -18,9 +18,11 @@ interface ShellState {
   status: string;
   statusError: boolean;
   auth: AuthStateResponse | null;
+  /** Runs that were in progress when the page loaded (see active-runs.ts). */
+  runNotice: string;
 }
 
-const state: ShellState = { tab: 'wizard', status: '', statusError: false, auth: null };
+const state: ShellState = { tab: 'wizard', status: '', statusError: false, auth: null, runNotice: '' };
 let root: HTMLElement | null = null;
 const navLock = new NavigationLock(() => draw());
 
@@ -36,6 +38,13 @@ export function currentTab(): TabId {
 export function setShellStatus(text: string, isError: boolean): void {
   state.status = text;
   state.statusError = isError;
+}
+
+/** Shows (or, with an empty text, removes) the notice of runs in progress above the screen. */
+export function setRunNotice(text: string): void {
+  if (text === state.runNotice) return;
+  state.runNotice = text;
+  draw();
 }
 
 /** Takes the navigation lock for tabId and returns its token. */
@@ -141,6 +150,9 @@ function layout(): TemplateResult {
       </div>
     </aside>
     <main class="main" id="main-pane">
+      ${state.runNotice
+        ? html`<div class="run-notice" role="status" data-testid="run-notice">${state.runNotice}</div>`
+        : nothing}
       ${keyed(state.tab, html`<div class="screen-host" data-screen=${state.tab}></div>`)}
     </main>
   </div>`;
