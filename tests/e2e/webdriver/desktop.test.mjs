@@ -14,7 +14,7 @@ import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import { existsSync } from 'node:fs';
 import { copyFile, mkdir, mkdtemp, rm, writeFile } from 'node:fs/promises';
-import { createServer } from 'node:net';
+import { connect, createServer } from 'node:net';
 import { createRequire } from 'node:module';
 import os from 'node:os';
 import path from 'node:path';
@@ -256,4 +256,45 @@ test('file browsing: the places start in the working directory and list its file
   const missing = await callWithEvents('ListDirectory', [path.join(workspace, 'no-such-folder')], []);
   assert.equal(missing.result.ok, false);
   assert.ok(missing.result.error.length > 0);
+});
+
+/** Whether something accepts connections on 127.0.0.1:port within `ms`. */
+async function listening(port, ms) {
+  const deadline = Date.now() + ms;
+  while (Date.now() < deadline) {
+    const ok = await new Promise((resolve) => {
+      const socket = connect(port, '127.0.0.1');
+      socket.once('connect', () => {
+        socket.destroy();
+        resolve(true);
+      });
+      socket.once('error', () => resolve(false));
+    });
+    if (ok) return true;
+    await new Promise((r) => setTimeout(r, 200));
+  }
+  return false;
+}
+
+// Only the command line opens the window to automation: the environment variable
+// that makes WebKit listen for an inspector is ignored without --automation.
+test('without --automation the window opens no inspector server, with it it does', async () => {
+  for (const automation of [false, true]) {
+    const port = await freePort();
+    const home = path.join(workspace, `home-inspector-${automation}`);
+    const app = spawn(appBinary, [...(automation ? ['--automation'] : []), '--workdir', workspace], {
+      env: { ...process.env, HOME: home, XDG_DATA_HOME: path.join(home, 'data'), XDG_CACHE_HOME: path.join(home, 'cache'),
+        WEBKIT_INSPECTOR_SERVER: `127.0.0.1:${port}` },
+      stdio: 'ignore',
+    });
+    try {
+      // Long enough for the window and its web process to be up in both cases.
+      assert.equal(await listening(port, automation ? 15000 : 5000), automation, `automation ${automation}`);
+    } finally {
+      const exited = new Promise((r) => app.once('exit', r));
+      app.kill('SIGTERM');
+      await Promise.race([exited, new Promise((r) => setTimeout(r, 5000))]);
+      if (app.exitCode === null && app.signalCode === null) app.kill('SIGKILL');
+    }
+  }
 });
