@@ -12,9 +12,11 @@ import { expect, openLab, skipTour, startHost, test } from './ui-lab/fixtures';
 
 const DIALOG = '[role="dialog"], [role="alertdialog"]';
 
-/** Serious and critical findings of an axe scan, one readable line each. */
-async function seriousViolations(page: Page, what: string): Promise<string[]> {
-  const result = await new AxeBuilder({ page }).analyze();
+/** Serious and critical findings of an axe scan (of `within` only, when given), one readable line each. */
+async function seriousViolations(page: Page, what: string, within?: string): Promise<string[]> {
+  const builder = new AxeBuilder({ page });
+  if (within) builder.include(within);
+  const result = await builder.analyze();
   return result.violations
     .filter((v) => v.impact === 'serious' || v.impact === 'critical')
     .map((v) => `${what}: ${v.id} (${v.impact}) ${v.help} at ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`);
@@ -53,7 +55,10 @@ async function probeDialog(page: Page, button: Locator, what: string): Promise<s
     ? await page.locator(`#${await dialog.getAttribute('aria-labelledby')}`).innerText()
     : (await dialog.getAttribute('aria-label')) ?? '(unnamed)';
   const label = `${what} → dialog "${name}"`;
-  const found = await seriousViolations(page, label);
+  // The page behind is scanned on its own; here only what the dialog adds.
+  await dialog.evaluate((d) => d.setAttribute('data-a11y-probe', ''));
+  const found = await seriousViolations(page, label, '[data-a11y-probe]');
+  await dialog.evaluate((d) => d.removeAttribute('data-a11y-probe'));
   expect(await dialog.getAttribute('aria-modal'), `${label} is modal`).toBe('true');
   expect(name, `${label} has a name`).not.toBe('(unnamed)');
 
@@ -143,6 +148,8 @@ test.describe('axe scan', () => {
     test.setTimeout(180_000);
     await skipTour(page);
     await openLab(page, host);
+    const labTab = page.getByTestId('nav-local-update');
+    await labTab.click();
     await expect(page.locator('.page-header__title')).toHaveText('Component lab');
     const findings: string[] = [];
     // Cards of every kind on the page at once.
@@ -155,7 +162,6 @@ test.describe('axe scan', () => {
 
     let dialogs = 0;
     const count = (await screenButtons(page)).length;
-    const labTab = page.getByTestId('nav-local-update');
     for (let i = 0; i < count; i++) {
       // A card's "Go to Backend Access" leaves the lab.
       if ((await labTab.getAttribute('aria-current')) !== 'page') await labTab.click();
