@@ -139,8 +139,16 @@ xvfb-run -a -s "-screen 0 1280x900x24" bash -c '
     xdotool search --name "^Orvik Service GUI\$" >/dev/null 2>&1 && break
     sleep 0.2
   done
-  xdotool search --name "^Orvik Service GUI\$" >/dev/null 2>&1 || { echo "no window"; kill $app; exit 1; }
-  sleep 3
+  win=$(xdotool search --name "^Orvik Service GUI\$" 2>/dev/null | head -1)
+  [[ -n "$win" ]] || { echo "no window"; kill $app; exit 1; }
+  # The warning would come as soon as the page has loaded: wait until it is drawn.
+  for ((i = 0; i < 30; i++)); do
+    colours=$(import -window "$win" png:- 2>/dev/null | convert png:- -format "%k" info: 2>/dev/null || echo 0)
+    ((colours > 50)) && break
+    sleep 1
+  done
+  ((colours > 50)) || { echo "the page was not drawn"; kill $app; exit 1; }
+  sleep 2
   if xdotool search --name "^ridorivo not found\$" >/dev/null 2>&1; then echo "missing-tool warning"; kill $app; exit 1; fi
   kill -TERM $app
   wait $app
