@@ -10,7 +10,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libwebkit2gtk-4.1-dev libgtk-3-dev
   nodejs npm chromium xvfb xdotool imagemagick zip unzip
-  webkit2gtk-driver desktop-file-utils appstream file dpkg-dev curl
+  webkit2gtk-driver desktop-file-utils appstream file dpkg-dev curl x11-utils
 )
 
 missing=()

@@ -126,7 +126,7 @@ pid=
 ok "installed browser host: works in --workdir and serves the icon"
 
 # The desktop entry's command, started from elsewhere with --workdir, opens the
-# window without the missing-tool warning.
+# window with the application's icon and without the missing-tool warning.
 exec_line=$(sed -n 's/^Exec=//p' /usr/share/applications/com.orvik.servicegui.desktop)
 exec_line=${exec_line//%[fFuU]/}
 read -r -a command <<<"$exec_line"
@@ -148,12 +148,13 @@ xvfb-run -a -s "-screen 0 1280x900x24" bash -c '
     sleep 1
   done
   ((colours > 50)) || { echo "the page was not drawn"; kill $app; exit 1; }
+  xprop -id "$win" _NET_WM_ICON | grep -q "Icon (128 x 128)" || { echo "the window has no icon"; kill $app; exit 1; }
   sleep 2
   if xdotool search --name "^ridorivo not found\$" >/dev/null 2>&1; then echo "missing-tool warning"; kill $app; exit 1; fi
   kill -TERM $app
   wait $app
 ' _ "${app_env[@]}" "${command[@]}" --workdir "$workspace/work" || fail "the desktop entry's command: $(cat "$workspace/app.log" 2>/dev/null)"
-ok "the desktop entry's command opens the window in --workdir with the tool found"
+ok "the desktop entry's command opens the window, with its icon, in --workdir with the tool found"
 
 remove_package
 for f in $installed; do [[ ! -e "$f" ]] || fail "dpkg -r left $f behind"; done
