@@ -216,12 +216,12 @@ test('a run answers one result card per target, with its log', async () => {
   assert.ok(events.length > 0, 'no run-output event');
   assert.equal(events.at(-1).args[0], result.output);
 
-  // A failing component gives an error card beside the target's card.
+  // A failing component makes the target's card an error and the run a failure.
   await scenario('lu-partial');
   const failed = await callWithEvents('RunLocalUpdate', [{ localInterface: 'Inband', action: '--force_init', isBundle: true }], []);
   assert.equal(failed.result.ok, false);
   assert.equal(failed.result.targets[0].severity, 'error');
-  assert.ok(failed.result.errors.length >= 1 || failed.result.error, 'the failure is reported');
+  assert.ok(failed.result.error.length > 0, 'the failure is reported as text');
   await scenario('');
 });
 
