@@ -9,7 +9,8 @@ packages=(
   libsodium-dev libcpp-httplib-dev libssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libwebkit2gtk-4.1-dev libgtk-3-dev libx11-dev
-  nodejs npm chromium xvfb xdotool imagemagick zip unzip curl
+  nodejs npm chromium xvfb xdotool imagemagick zip unzip
+  webkit2gtk-driver desktop-file-utils appstream file dpkg-dev curl x11-utils
 )
 
 missing=()

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The whole test suite: installs what is missing, builds, and runs unit,
-# integration, page and end-to-end tests, then the same C++ tests under
-# AddressSanitizer and UndefinedBehaviorSanitizer.
+# integration, page and end-to-end tests, checks the Debian package (built,
+# validated, and as root installed, started and removed), then the same C++
+# tests under AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -20,6 +21,8 @@ ctest --test-dir build --output-on-failure -j"$jobs"
 if [[ -f desktop/frontend/package.json ]]; then
   (cd desktop/frontend && npm test)
 fi
+
+tests/package/package_test.sh build
 
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVIK_SANITIZE=ON \
   -DORVIK_DESKTOP=OFF -DORVIK_WEB=OFF -DORVIK_BENCH=OFF

@@ -1,4 +1,5 @@
-// Bundles the page into one script, one style sheet and three font files:
+// Bundles the page into one script, one style sheet and three font files, beside
+// the application's icon (the installed desktop icon, as icon.svg):
 //   node build.mjs [outdir]        (default: dist)
 // The bridge module is bundled ahead of the page's entry so window.guiapp exists
 // before any page code runs. Style sheets imported by src/main.ts end up in the
@@ -50,3 +51,4 @@ if (existsSync(pageCss)) parts.push(await readFile(pageCss, 'utf8'));
 await writeFile(pageCss, parts.join('\n'));
 await rm(path.join(out, 'page.css'));
 await copyFile(path.join(here, 'index.html'), path.join(out, 'index.html'));
+await copyFile(path.join(here, '..', 'data', 'com.orvik.servicegui.svg'), path.join(out, 'icon.svg'));

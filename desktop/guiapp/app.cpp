@@ -23,8 +23,18 @@ void App::Startup(std::shared_ptr<HostServices> host) {
   evaluateStartupGuards();
 }
 
+void App::SetWorkDir(std::string dir) {
+  std::lock_guard lock(mu_);
+  workDir_ = std::move(dir);
+}
+
 void App::evaluateStartupGuards() {
-  workdir::EnsureWorkDir();
+  std::string chosen;
+  {
+    std::lock_guard lock(mu_);
+    chosen = workDir_;
+  }
+  workdir::EnsureWorkDir(chosen);
   std::lock_guard lock(mu_);
   if (workdir::HasRidorivo(".")) {
     fatalStartup_.reset();

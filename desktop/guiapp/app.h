@@ -77,6 +77,9 @@ class App {
   App& operator=(const App&) = delete;
 
   // ---- start-up and core ----
+  // The working directory the user chose on the command line; Startup enters it
+  // instead of searching for the tool. Call before Startup.
+  void SetWorkDir(std::string dir);
   // Window start-up hook: stores the host and runs the start-up guard.
   void Startup(std::shared_ptr<HostServices> host);
   // Page loaded: shows the pending fatal dialog, then quits.
@@ -199,7 +202,8 @@ class App {
   void evaluateStartupGuards();
   void stopRefresher();  // defined by the backend area
 
-  mutable std::mutex mu_;  // guards host_, hub_, appCtx_, fatalStartup_
+  mutable std::mutex mu_;  // guards host_, hub_, appCtx_, fatalStartup_, workDir_
+  std::string workDir_;
   std::shared_ptr<HostServices> host_;
   std::shared_ptr<EventPublisher> hub_;
   ContextPtr appCtx_;

@@ -292,5 +292,24 @@ TEST_F(Startup, ToolPresentPassesAndCheckFollowsItsLaterState) {
   EXPECT_EQ(app.CheckPrerequisites().message, "Please make sure ./ridorivo exists in the working directory.");
 }
 
+TEST_F(Startup, ChosenWorkDirIsEnteredWithoutSearchingElsewhere) {
+  // The current directory holds a tool; the chosen one decides all the same.
+  fs::path tool = dir_ / core::kRidorivoFileName;
+  std::ofstream(tool) << "#!/bin/sh\n";
+  ::chmod(tool.c_str(), 0755);
+  fs::path chosen = dir_ / "chosen";
+  fs::create_directory(chosen);
+  for (bool chosenHasTool : {false, true}) {
+    if (chosenHasTool) fs::copy_file(tool, chosen / core::kRidorivoFileName);
+    fs::current_path(dir_);
+    App app;
+    app.SetWorkDir(chosen.string());
+    app.Startup(std::make_shared<FakeHost>());
+    EXPECT_EQ(fs::current_path(), chosen) << chosenHasTool;
+    EXPECT_EQ(std::get<2>(app.StartupFatal()), !chosenHasTool);
+    EXPECT_EQ(app.CheckPrerequisites().ok, chosenHasTool);
+  }
+}
+
 }  // namespace
 }  // namespace orvik::guiapp

@@ -108,10 +108,14 @@ std::string ResolveWorkDir(const Probe& probe) {
   return absOrSelf(probe.cwd);
 }
 
-void EnsureWorkDir() {
+void EnsureWorkDir(const std::string& chosen) {
+  std::error_code ec;
+  if (!chosen.empty()) {
+    fs::current_path(chosen, ec);
+    return;
+  }
   std::string dir = ResolveWorkDir(CurrentProbe());
   if (dir.empty() || dir == "." || !HasRidorivo(dir)) return;
-  std::error_code ec;
   fs::current_path(dir, ec);  // a failure leaves us where we are
 }
 

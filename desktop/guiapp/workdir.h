@@ -24,7 +24,9 @@ inline bool HasRidorivo(const std::string& dir) { return !ToolProblem(dir).has_v
 // The directory to work in: the first candidate that holds the tool, else the
 // current directory (or ".").
 std::string ResolveWorkDir(const Probe& probe);
-// Resolves and, when the result holds the tool, changes into it.
-void EnsureWorkDir();
+// Resolves and, when the result holds the tool, changes into it. A directory
+// the user chose (`chosen`, not empty) is entered instead, with or without the
+// tool: searching elsewhere would run a tool the user did not point at.
+void EnsureWorkDir(const std::string& chosen = "");
 
 }  // namespace orvik::guiapp::workdir

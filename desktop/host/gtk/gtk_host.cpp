@@ -13,6 +13,9 @@
 #include <string>
 #include <thread>
 
+#include "desktop/host/gtk/automation.h"
+#include "desktop/host/gtk/window_icon.h"
+
 namespace orvik::host::gtk {
 
 namespace {
@@ -43,8 +46,8 @@ void Dispatch(std::function<void()> fn) {
 
 class GtkHost : public guiapp::HostServices, public std::enable_shared_from_this<GtkHost> {
  public:
-  GtkHost(guiapp::App& app, const OperationTable& table, std::span<const PageAsset> page)
-      : app_(app), table_(table), page_(page), mainThread_(std::this_thread::get_id()) {}
+  GtkHost(guiapp::App& app, const OperationTable& table, std::span<const PageAsset> page, WindowOptions options)
+      : app_(app), table_(table), page_(page), options_(options), mainThread_(std::this_thread::get_id()) {}
 
   MaybeError Open();
   void Run();
@@ -105,6 +108,7 @@ class GtkHost : public guiapp::HostServices, public std::enable_shared_from_this
   guiapp::App& app_;
   const OperationTable& table_;
   std::span<const PageAsset> page_;
+  WindowOptions options_;
   std::thread::id mainThread_;
   EventHub hub_;
   uint64_t pageSubscription_ = 0;
@@ -312,7 +316,9 @@ MaybeError GtkHost::Open() {
   webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
 
   view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
-                                       content, "settings", settings, nullptr));
+                                       content, "settings", settings, "is-controlled-by-automation",
+                                       options_.automation ? TRUE : FALSE, nullptr));
+  if (options_.automation) AllowAutomation(context, view_);
   g_object_unref(settings);
   g_object_unref(content);
   g_object_unref(context);
@@ -363,6 +369,7 @@ MaybeError GtkHost::Open() {
   window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_title(GTK_WINDOW(window_), kTitle);
   gtk_window_set_default_size(GTK_WINDOW(window_), 1024, 768);
+  SetWindowIcon(GTK_WINDOW(window_), page_);
   GtkCssProvider* css = gtk_css_provider_new();
   gtk_css_provider_load_from_data(css, "window { background-color: rgb(18, 24, 38); }", -1, nullptr);
   gtk_style_context_add_provider(gtk_widget_get_style_context(window_), GTK_STYLE_PROVIDER(css),
@@ -402,13 +409,14 @@ void GtkHost::Run() {
 }  // namespace
 
 MaybeError RunWindow(guiapp::App& app, const OperationTable& table, std::span<const PageAsset> page, int& argc,
-                     char**& argv) {
+                     char**& argv, WindowOptions options) {
+  if (!options.automation) CloseInspectorServer();
   if (!gtk_init_check(&argc, &argv)) {
     const char* display = g_getenv("DISPLAY");
     return Error{display && *display ? std::string("cannot open display ") + display
                                      : std::string("cannot open a display: DISPLAY is not set")};
   }
-  auto host = std::make_shared<GtkHost>(app, table, page);
+  auto host = std::make_shared<GtkHost>(app, table, page, options);
   if (auto err = host->Open()) return err;
   app.Startup(host);  // before the page loads: enters the working directory, checks the tool
   host->Run();

@@ -11,9 +11,13 @@
 
 namespace orvik::host::gtk {
 
+struct WindowOptions {
+  bool automation = false;  // a WebDriver may drive the window (--automation)
+};
+
 // Opens the window, runs its event loop until the application quits, then runs
 // the shutdown hook. Fails when the window cannot run at all (no display).
 MaybeError RunWindow(guiapp::App& app, const OperationTable& table, std::span<const PageAsset> page,
-                     int& argc, char**& argv);
+                     int& argc, char**& argv, WindowOptions options = {});
 
 }  // namespace orvik::host::gtk

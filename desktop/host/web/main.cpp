@@ -1,5 +1,5 @@
 // orvik-service-gui-web: the application served to a browser on 127.0.0.1.
-//   orvik-service-gui-web [--port N] [--token T]
+//   orvik-service-gui-web [--workdir DIR] [--port N] [--token T]
 // Prints the page's URL as its only line on standard output and serves until
 // interrupted.
 
@@ -12,6 +12,7 @@
 
 #include "desktop/guiapp/app.h"
 #include "desktop/host/bridge.h"
+#include "desktop/host/cli_options.h"
 #include "desktop/host/operation_table.h"
 #include "desktop/host/web/quit_signals.h"
 #include "desktop/host/web/web_host.h"
@@ -20,7 +21,7 @@ namespace {
 
 int usage(const std::string& problem) {
   std::cerr << "Error: " << problem << "\n"
-            << "usage: orvik-service-gui-web [--port N] [--token T]\n";
+            << orvik::host::UsageText(orvik::host::Program::Web);
   return 2;
 }
 
@@ -28,6 +29,16 @@ int usage(const std::string& problem) {
 
 int main(int argc, char** argv) {
   using namespace orvik;
+  auto cli = host::TakeCommonOptions(host::Program::Web, argc, argv);
+  if (!cli) return usage(cli.error().message);
+  if (cli->help) {
+    std::cout << host::UsageText(host::Program::Web);
+    return 0;
+  }
+  if (cli->version) {
+    std::cout << host::VersionText(host::Program::Web) << std::endl;
+    return 0;
+  }
   host::WebHostOptions options;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
@@ -61,6 +72,7 @@ int main(int argc, char** argv) {
   signal(SIGPIPE, SIG_IGN);
 
   guiapp::App app;
+  app.SetWorkDir(cli->workdir);
   auto web = std::make_shared<host::WebHost>(app, host::Operations(), options);
   auto port = web->Bind();
   if (!port.ok()) {

@@ -11,7 +11,7 @@ import { allScreens } from './screens';
 import { attachShell, installGotoTabLinks, refreshFooter, renderShell, setRunNotice, setShellStatus } from './shell';
 
 function failed(root: HTMLElement, e: unknown): void {
-  render(html`<p class="boot-failure" data-testid="boot-failure">Failed to start: ${errorText(e)}</p>`, root);
+  render(html`<p class="boot-failure" data-testid="boot-failure" role="alert">Failed to start: ${errorText(e)}</p>`, root);
 }
 
 export async function boot(root: HTMLElement): Promise<void> {

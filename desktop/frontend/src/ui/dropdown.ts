@@ -133,12 +133,13 @@ export function dropdown(o: DropdownOptions): TemplateResult {
   const options = normalizeOptions(o.options);
   const current = options.some((x) => x.value === o.value) ? o.value : (options[0]?.value ?? '');
   const listId = `${o.id}-list`;
+  const buttonId = `${o.id}-button`;
   return html`<div class="dropdown ${o.disabled ? 'is-disabled' : ''}" data-dropdown=${o.id}
     @change=${(e: Event) => {
       if (e.target instanceof HTMLInputElement && e.target.type === 'hidden') o.onChange?.(e.target.value);
     }}>
     <input type="hidden" id=${o.id} name=${o.id} .value=${live(o.value ?? '')} />
-    <button type="button" class="dropdown__button" aria-haspopup="listbox" aria-expanded="false"
+    <button type="button" class="dropdown__button" id=${buttonId} aria-haspopup="listbox" aria-expanded="false"
       aria-controls=${listId} aria-label=${o.label ?? nothing} ?disabled=${o.disabled ?? false}
       data-testid=${`${o.id}-button`}
       @click=${(e: Event) => {
@@ -150,7 +151,8 @@ export function dropdown(o: DropdownOptions): TemplateResult {
       @keydown=${onButtonKey}>
       <span class="dropdown__label" .textContent=${live(labelFor(options, o.value))}></span>${icons.chevronDown()}
     </button>
-    <ul class="dropdown__list" id=${listId} role="listbox" hidden @keydown=${onListKey}>
+    <ul class="dropdown__list" id=${listId} role="listbox" aria-label=${o.label ?? nothing}
+      aria-labelledby=${o.label ? nothing : buttonId} hidden @keydown=${onListKey}>
       ${options.map(
         (opt) => html`<li role="option" tabindex="-1" data-value=${opt.value}
           aria-selected=${live(String(opt.value === current))}

@@ -1,0 +1,300 @@
+// The real desktop window under WebDriver: WebKitWebDriver starts
+// orvik-service-gui --automation --workdir <workspace> (with the simulator as
+// ./ridorivo) and drives it: boot, navigation, a preview with live output events,
+// a run with its result cards, a confirmation dialog and file browsing.
+//
+//   xvfb-run -a node --test tests/e2e/webdriver/desktop.test.mjs
+// ORVIK_DESKTOP_APP and ORVIK_SIM name the binaries (default: build/).
+//
+// Flows that need a feature screen drive the facade the page itself uses
+// (window.guiapp.App and its events) and the shell's own dialogs; each is one
+// function below, so pointing it at a screen's buttons later changes only it.
+import { after, before, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
+import { existsSync } from 'node:fs';
+import { copyFile, mkdir, mkdtemp, rm, writeFile } from 'node:fs/promises';
+import { connect, createServer } from 'node:net';
+import { createRequire } from 'node:module';
+import os from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const repo = path.resolve(here, '../../..');
+const require = createRequire(path.join(repo, 'desktop/frontend/package.json'));
+const { By, Key, until, Capabilities, WebDriver } = require('selenium-webdriver');
+const http = require('selenium-webdriver/http');
+
+function firstExisting(candidates) {
+  for (const c of candidates) if (c && existsSync(c)) return c;
+  throw new Error(`none of these exists: ${candidates.filter(Boolean).join(', ')}`);
+}
+const appBinary = firstExisting([process.env.ORVIK_DESKTOP_APP, path.join(repo, 'build/orvik-service-gui')]);
+const simBinary = firstExisting([process.env.ORVIK_SIM, path.join(repo, 'build/sim/ridorivo')]);
+const driverBinary = process.env.ORVIK_WEBDRIVER ?? '/usr/bin/WebKitWebDriver';
+
+const NAV_LABELS = [
+  'Wizard',
+  'RC Setting',
+  'Backend Access',
+  'BundleSync',
+  'Remote Update',
+  'Local Update',
+  'System/Data Sanitization',
+];
+
+let workspace;
+let driverProcess;
+let driver;
+
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const server = createServer();
+    server.once('error', reject);
+    server.listen(0, '127.0.0.1', () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+  });
+}
+
+async function waitForDriver(url) {
+  for (let i = 0; i < 100; i++) {
+    try {
+      const res = await fetch(`${url}/status`);
+      if (res.ok) return;
+    } catch {
+      /* not listening yet */
+    }
+    await new Promise((r) => setTimeout(r, 100));
+  }
+  throw new Error('WebKitWebDriver did not start');
+}
+
+/** Sets the simulator's scenario for the next tool runs ('' for the plain one). */
+function scenario(words) {
+  return writeFile(path.join(workspace, 'ridorivo-sim.scenario'), `${words}\n`);
+}
+
+/** Calls a facade operation from inside the window, collecting the named events meanwhile. */
+async function callWithEvents(op, args, eventNames) {
+  return driver.executeAsyncScript(
+    function (op, args, eventNames, done) {
+      const events = [];
+      const offs = eventNames.map((name) => window.guiapp.on(name, (...a) => events.push({ name, args: a })));
+      window.guiapp.App[op](...args).then(
+        (result) => {
+          offs.forEach((off) => off());
+          done({ result, events });
+        },
+        (e) => {
+          offs.forEach((off) => off());
+          done({ error: String(e), events });
+        },
+      );
+    },
+    op,
+    args,
+    eventNames,
+  );
+}
+
+async function byTestId(id) {
+  return driver.wait(until.elementLocated(By.css(`[data-testid="${id}"]`)), 10000);
+}
+
+async function activeTestId() {
+  return driver.executeScript('return document.activeElement && document.activeElement.dataset.testid || ""');
+}
+
+before(async () => {
+  workspace = await mkdtemp(path.join(os.tmpdir(), 'orvik-webdriver-'));
+  const home = path.join(workspace, 'home');
+  await mkdir(home);
+  await copyFile(simBinary, path.join(workspace, 'ridorivo'));
+  await writeFile(path.join(workspace, 'system_list.txt'), '10.0.0.7 admin secret\n');
+  await scenario('');
+
+  const port = await freePort();
+  const url = `http://127.0.0.1:${port}`;
+  // The window inherits the driver's environment: a private home, so no stored
+  // tour state and no download folders of this machine count.
+  driverProcess = spawn(driverBinary, [`--port=${port}`], {
+    env: {
+      ...process.env,
+      HOME: home,
+      XDG_DATA_HOME: path.join(home, 'data'),
+      XDG_CACHE_HOME: path.join(home, 'cache'),
+      XDG_CONFIG_HOME: path.join(home, 'config'),
+    },
+    stdio: ['ignore', 'ignore', 'inherit'],
+  });
+  await waitForDriver(url);
+  const caps = new Capabilities({
+    'webkitgtk:browserOptions': { binary: appBinary, args: ['--automation', '--workdir', workspace] },
+  });
+  driver = await WebDriver.createSession(new http.Executor(new http.HttpClient(url)), caps);
+  await driver.manage().setTimeouts({ script: 30000 });
+});
+
+after(async () => {
+  if (driver) await driver.quit().catch(() => {});
+  if (driverProcess && driverProcess.exitCode === null) {
+    const exited = new Promise((r) => driverProcess.once('exit', r));
+    driverProcess.kill('SIGTERM');
+    await Promise.race([exited, new Promise((r) => setTimeout(r, 5000))]);
+  }
+  // WebKit's helper processes may still be writing their cache for a moment.
+  await rm(workspace, { recursive: true, force: true, maxRetries: 5, retryDelay: 200 });
+});
+
+test('boot: the page starts in the chosen working directory, the first-run tour opens and Escape ends it', async () => {
+  assert.equal(await driver.getTitle(), 'Orvik Service GUI');
+  const tour = await byTestId('tour-card');
+  assert.equal(await tour.getAttribute('role'), 'dialog');
+  assert.equal(await activeTestId(), 'tour-next');
+  await driver.actions().sendKeys(Key.ESCAPE).perform();
+  await driver.wait(until.stalenessOf(tour), 5000);
+
+  assert.equal(await (await byTestId('version')).getText(), 'v2.1.0');
+  assert.equal(await (await byTestId('connection')).getText(), 'Ready');
+  // The tool was found in --workdir: no start-up problem in the footer.
+  assert.equal((await driver.findElements(By.css('[data-testid="footer-status"]'))).length, 0);
+  const prereq = await callWithEvents('CheckPrerequisites', [], []);
+  assert.deepEqual(prereq.result, { ok: true, message: '' });
+});
+
+test('navigation: every tab by mouse, and one by keyboard', async () => {
+  const buttons = await driver.findElements(By.css('nav[aria-label="Screens"] button'));
+  assert.deepEqual(await Promise.all(buttons.map((b) => b.getText())), NAV_LABELS);
+  for (const [i, label] of [...NAV_LABELS.entries()].reverse()) {
+    await buttons[i].click();
+    assert.equal(await buttons[i].getAttribute('aria-current'), 'page');
+    const title = await driver.wait(until.elementLocated(By.css('.page-header__title')), 5000);
+    await driver.wait(until.elementTextIs(title, label), 5000);
+  }
+  const backend = await byTestId('nav-backend-access');
+  await driver.executeScript('arguments[0].focus()', backend);
+  await driver.actions().sendKeys(Key.ENTER).perform();
+  await driver.wait(async () => (await backend.getAttribute('aria-current')) === 'page', 5000);
+});
+
+// Live output: the page's listener sees the text grow while the tool writes, and
+// the last event equals the preview in the answer.
+test('a preview streams its output live to the page and answers the whole text', async () => {
+  await scenario('runner-lines=6,runner-slow=150');
+  const { result, events, error } = await callWithEvents(
+    'BuildLocalUpdatePreview',
+    [{ localInterface: 'Inband', action: '--force_init', isBundle: true }],
+    ['operation:started', 'local-update:preview-output'],
+  );
+  assert.equal(error, undefined);
+  const started = events.filter((e) => e.name === 'operation:started');
+  assert.deepEqual(started.map((e) => e.args), [[result.operationId, 'local-update:preview']]);
+  const outputs = events.filter((e) => e.name === 'local-update:preview-output').map((e) => e.args[0]);
+  assert.ok(outputs.length >= 3, `only ${outputs.length} output events`);
+  for (let i = 1; i < outputs.length; i++) assert.ok(outputs[i].startsWith(outputs[i - 1]), `event ${i} does not extend ${i - 1}`);
+  assert.match(outputs[0], /^Progress line 1\b/);
+  assert.equal(outputs.at(-1), result.preview);
+  assert.match(result.preview, /Progress line 6/);
+});
+
+test('a run answers one result card per target, with its log', async () => {
+  await scenario('host=rack7-node3');
+  const { result, events, error } = await callWithEvents(
+    'RunLocalUpdate',
+    [{ localInterface: 'Inband', action: '--force_init', isBundle: true }],
+    ['local-update:run-output'],
+  );
+  assert.equal(error, undefined);
+  assert.equal(result.ok, true, result.error);
+  assert.equal(result.targets.length, 1);
+  assert.equal(result.targets[0].targetId, 'rack7-node3');
+  assert.equal(result.targets[0].severity, 'success');
+  assert.match(result.targets[0].logDetails.logPath, /LocalUpdate_rack7-node3_.*\.log$/);
+  assert.ok(events.length > 0, 'no run-output event');
+  assert.equal(events.at(-1).args[0], result.output);
+
+  // A failing component makes the target's card an error and the run a failure.
+  await scenario('lu-partial');
+  const failed = await callWithEvents('RunLocalUpdate', [{ localInterface: 'Inband', action: '--force_init', isBundle: true }], []);
+  assert.equal(failed.result.ok, false);
+  assert.equal(failed.result.targets[0].severity, 'error');
+  assert.ok(failed.result.error.length > 0, 'the failure is reported as text');
+  await scenario('');
+});
+
+test('a confirmation dialog: focus on its default, Escape cancels, Enter confirms, focus returns', async () => {
+  await (await byTestId('nav-local-update')).click();
+  const home = await byTestId('page-home');
+  for (const key of [Key.ESCAPE, Key.ENTER]) {
+    await home.click();
+    const dialog = await byTestId('home-dialog');
+    assert.equal(await dialog.getAttribute('role'), 'dialog');
+    assert.equal(await dialog.getAttribute('aria-modal'), 'true');
+    assert.equal(await driver.executeScript('return document.activeElement.dataset.role'), 'keep');
+    // Tab stays inside the dialog.
+    for (let i = 0; i < 4; i++) await driver.actions().sendKeys(Key.TAB).perform();
+    assert.equal(await driver.executeScript('return arguments[0].contains(document.activeElement)', dialog), true);
+    await driver.executeScript('arguments[0].querySelector("[data-role=keep]").focus()', dialog);
+    await driver.actions().sendKeys(key).perform();
+    await driver.wait(until.stalenessOf(dialog), 5000);
+    assert.equal(await activeTestId(), 'page-home');
+  }
+});
+
+test('file browsing: the places start in the working directory and list its files', async () => {
+  const roots = await callWithEvents('GetFilePickerRoots', [], []);
+  assert.equal(roots.result.ok, true);
+  assert.equal(roots.result.cwd, workspace);
+  const listing = await callWithEvents('ListDirectory', [roots.result.cwd], []);
+  assert.equal(listing.result.ok, true, listing.result.error);
+  const names = listing.result.entries.map((e) => e.name);
+  assert.ok(names.includes('ridorivo'), names.join(', '));
+  assert.ok(names.includes('system_list.txt'), names.join(', '));
+  const missing = await callWithEvents('ListDirectory', [path.join(workspace, 'no-such-folder')], []);
+  assert.equal(missing.result.ok, false);
+  assert.ok(missing.result.error.length > 0);
+});
+
+/** Whether something accepts connections on 127.0.0.1:port within `ms`. */
+async function listening(port, ms) {
+  const deadline = Date.now() + ms;
+  while (Date.now() < deadline) {
+    const ok = await new Promise((resolve) => {
+      const socket = connect(port, '127.0.0.1');
+      socket.once('connect', () => {
+        socket.destroy();
+        resolve(true);
+      });
+      socket.once('error', () => resolve(false));
+    });
+    if (ok) return true;
+    await new Promise((r) => setTimeout(r, 200));
+  }
+  return false;
+}
+
+// Only the command line opens the window to automation: the environment variable
+// that makes WebKit listen for an inspector is ignored without --automation.
+test('without --automation the window opens no inspector server, with it it does', async () => {
+  for (const automation of [false, true]) {
+    const port = await freePort();
+    const home = path.join(workspace, `home-inspector-${automation}`);
+    const app = spawn(appBinary, [...(automation ? ['--automation'] : []), '--workdir', workspace], {
+      env: { ...process.env, HOME: home, XDG_DATA_HOME: path.join(home, 'data'), XDG_CACHE_HOME: path.join(home, 'cache'),
+        WEBKIT_INSPECTOR_SERVER: `127.0.0.1:${port}` },
+      stdio: 'ignore',
+    });
+    try {
+      // Long enough for the window and its web process to be up in both cases.
+      assert.equal(await listening(port, automation ? 15000 : 5000), automation, `automation ${automation}`);
+    } finally {
+      const exited = new Promise((r) => app.once('exit', r));
+      app.kill('SIGTERM');
+      await Promise.race([exited, new Promise((r) => setTimeout(r, 5000))]);
+      if (app.exitCode === null && app.signalCode === null) app.kill('SIGKILL');
+    }
+  }
+});
