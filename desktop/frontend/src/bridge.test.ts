@@ -48,13 +48,14 @@ describe('settle', () => {
 
 describe('output growth', () => {
   it('records the texts built by appending, and forgets them on a whole text or a gap', async () => {
-    const { grewFrom } = await import('./output-growth');
+    const { appendedPiece } = await import('./output-growth');
+    const grewFrom = (a: string, b: string): boolean => appendedPiece(a, b) !== undefined;
     const a = new EventAssembler();
     const first = a.accept({ seq: 1, name: 'o', args: ['one\n'] });
     const second = a.accept({ seq: 2, name: 'o', base: 1, append: 'two\n' });
     const t1 = (first as { args: string[] }).args[0]!;
     const t2 = (second as { args: string[] }).args[0]!;
-    expect(grewFrom(t1, t2)).toBe(true);
+    expect(appendedPiece(t1, t2)).toBe('two\n');
     expect(grewFrom('one\n', 'one\ntwo\n')).toBe(true);
     expect(grewFrom('', t2)).toBe(false);
 

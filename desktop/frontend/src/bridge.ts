@@ -42,7 +42,7 @@ export class EventAssembler {
       }
       const text = last.text + event.append;
       this.texts.set(name, { seq: event.seq, text });
-      recordGrowth(name, last.text, text);
+      recordGrowth(name, last.text, text, event.append);
       return { name, args: [text] };
     }
     forgetGrowth(name);

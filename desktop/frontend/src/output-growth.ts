@@ -2,10 +2,10 @@
 // by appending a piece to the one before, so that the live-output box can append
 // what a new text adds without comparing megabytes of text. Only the newest step
 // per event is kept: holding older texts would keep their memory alive.
-const steps = new Map<string, { from: string; to: string }>();
+const steps = new Map<string, { from: string; to: string; piece: string }>();
 
-export function recordGrowth(name: string, from: string, to: string): void {
-  steps.set(name, { from, to });
+export function recordGrowth(name: string, from: string, to: string, piece: string): void {
+  steps.set(name, { from, to, piece });
 }
 
 export function forgetGrowth(name?: string): void {
@@ -13,12 +13,16 @@ export function forgetGrowth(name?: string): void {
   else steps.delete(name);
 }
 
-/** True when the bridge built `next` by appending to `previous` (compared by identity first). */
-export function grewFrom(previous: string, next: string): boolean {
+/**
+ * The piece that the bridge appended to `previous` to build `next`, or undefined.
+ * The texts are compared by identity first, so this costs no time in their length;
+ * the piece spares the caller a slice of `next`, which would flatten it.
+ */
+export function appendedPiece(previous: string, next: string): string | undefined {
   for (const s of steps.values()) {
     if (s.to.length === next.length && s.from.length === previous.length && s.to === next && s.from === previous) {
-      return true;
+      return s.piece;
     }
   }
-  return false;
+  return undefined;
 }

@@ -156,16 +156,19 @@ async function streamOutput(host: HTMLElement): Promise<void> {
       on(n: string, cb: (t: unknown) => void): void;
       off(n: string, cb: (t: unknown) => void): void;
     };
-    __labOutput?: { first: number; events: number };
+    __labOutput?: { first: number; last: number; events: number; drawing: number };
   };
   streaming = true;
   s.output = '';
-  w.__labOutput = { first: 0, events: 0 };
+  w.__labOutput = { first: 0, last: 0, events: 0, drawing: 0 };
   const stats = w.__labOutput;
   const listener = (t: unknown): void => {
-    if (stats.events++ === 0) stats.first = performance.now();
+    const t0 = performance.now();
+    if (stats.events++ === 0) stats.first = t0;
     s.output = Array.isArray(t) ? String(t[0]) : String(t);
     draw(host);
+    stats.last = performance.now();
+    stats.drawing += stats.last - t0;
   };
   w.guiapp.on('bundlesync:output', listener);
   try {

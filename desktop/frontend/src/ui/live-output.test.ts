@@ -14,22 +14,21 @@ describe('isNearEnd', () => {
 });
 
 describe('outputChange', () => {
-  const never = (): boolean => false;
-  const always = (): boolean => true;
+  const none = (): string | undefined => undefined;
+  const bridgePiece = (): string | undefined => 'more';
   const big = 'x'.repeat(CHUNK + 10);
   it.each([
-    ['', 'first\n', never, 'append'],
-    ['a\n', 'a\n', never, 'same'],
-    ['a\nb', 'a\nbc\n', never, 'append'],
-    ['line 1\nPress ENTER', 'line 1\nPlease wait\n', never, 'replace'],
-    ['again and again\n', 'again\n', never, 'replace'],
+    ['', 'first\n', none, { kind: 'append', added: 'first\n' }],
+    ['a\n', 'a\n', none, { kind: 'same' }],
+    ['a\nb', 'a\nbc\n', none, { kind: 'append', added: 'c\n' }],
+    ['line 1\nPress ENTER', 'line 1\nPlease wait\n', none, { kind: 'replace' }],
+    ['again and again\n', 'again\n', none, { kind: 'replace' }],
     // A long text is appended to only when the bridge built it by appending ...
-    [big, `${big}more`, always, 'append'],
+    [big, `${big}more`, bridgePiece, { kind: 'append', added: 'more' }],
     // ... and is never compared character by character.
-    [big, `${big}more`, never, 'replace'],
-    [big, 'y'.repeat(big.length + 4), always, 'append'],
-  ] as const)('%#: %j then %j', (shown, next, grew, expected) => {
-    expect(outputChange(shown, next, grew)).toBe(expected);
+    [big, `${big}more`, none, { kind: 'replace' }],
+  ] as const)('%#: %j then %j', (shown, next, piece, expected) => {
+    expect(outputChange(shown, next, piece)).toEqual(expected);
   });
 });
 

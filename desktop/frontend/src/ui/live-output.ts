@@ -8,7 +8,7 @@
 // the one shown replaces it.
 import { html, noChange, type TemplateResult } from 'lit-html';
 import { Directive, directive, PartType, type ChildPart, type PartInfo } from 'lit-html/directive.js';
-import { grewFrom } from '../output-growth';
+import { appendedPiece } from '../output-growth';
 
 /** True when the remaining scroll distance is below 8 pixels. */
 export function isNearEnd(scrollHeight: number, scrollTop: number, clientHeight: number): boolean {
@@ -40,15 +40,25 @@ export function restoreFollow(root: ParentNode, state: Map<string, { follow: boo
 /** Largest block of complete lines, in characters (a longer line is one block of its own). */
 export const CHUNK = 64 * 1024;
 
-/** What to do with the box when `next` arrives while it shows `shown`. */
-export function outputChange(shown: string, next: string, grew: (from: string, to: string) => boolean): 'same' | 'append' | 'replace' {
-  if (next === shown) return 'same';
-  if (shown === '') return 'append';
-  if (next.length < shown.length) return 'replace';
-  if (grew(shown, next)) return 'append';
+export type OutputChange = { kind: 'same' } | { kind: 'append'; added: string } | { kind: 'replace' };
+
+/**
+ * What to do with the box when `next` arrives while it shows `shown`. `piece` names
+ * what the bridge appended to `shown` to build `next`, if it did.
+ */
+export function outputChange(
+  shown: string,
+  next: string,
+  piece: (from: string, to: string) => string | undefined,
+): OutputChange {
+  if (next === shown) return { kind: 'same' };
+  if (shown === '') return { kind: 'append', added: next };
+  if (next.length < shown.length) return { kind: 'replace' };
+  const added = piece(shown, next);
+  if (added !== undefined) return { kind: 'append', added };
   // Texts that did not come through the bridge's pieces: compare while that is cheap.
-  if (shown.length <= CHUNK && next.startsWith(shown)) return 'append';
-  return 'replace';
+  if (shown.length <= CHUNK && next.startsWith(shown)) return { kind: 'append', added: next.slice(shown.length) };
+  return { kind: 'replace' };
 }
 
 /**
@@ -96,16 +106,16 @@ class OutputText extends Directive {
 
   override update(part: ChildPart, [text]: [string]): unknown {
     const box = part.parentNode as HTMLElement;
-    const change = outputChange(this.shown, text, grewFrom);
-    if (change === 'same' && this.tail) return noChange;
+    const change = outputChange(this.shown, text, appendedPiece);
+    if (change.kind === 'same' && this.tail) return noChange;
     const follow = !this.tail || isAtEnd(box);
-    if (!this.tail || change === 'replace') {
+    if (!this.tail || change.kind === 'replace') {
       this.clear(part);
       this.tail = document.createTextNode('');
       box.insertBefore(this.tail, part.endNode);
       this.append(box, text);
-    } else if (change === 'append') {
-      this.append(box, text.slice(this.shown.length));
+    } else if (change.kind === 'append') {
+      this.append(box, change.added);
     }
     this.shown = text;
     if (follow) {
