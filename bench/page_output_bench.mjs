@@ -111,18 +111,18 @@ async function main() {
           if (!box || !last || !stats || stats.events === 0) return false;
           const atEnd = box.scrollHeight - box.scrollTop - box.clientHeight < 8;
           if (!atEnd || !last.textContent.includes(line)) return false;
-          return { ms: performance.now() - stats.first, events: stats.events, drawing: stats.drawing, arriving: stats.last - stats.first };
+          return { ms: performance.now() - stats.first, events: stats.events, drawing: stats.drawing, arriving: stats.last - stats.first, second: stats.second - stats.first };
         },
         lastLine,
         { polling: 'raf', timeout: 300_000 },
       );
-      const { ms, events: n, drawing, arriving } = await shown.jsonValue();
+      const { ms, events: n, drawing, arriving, second } = await shown.jsonValue();
       const wallMs = Number(process.hrtime.bigint() - t0) / 1e6;
       await page.getByTestId('stream-output').waitFor({ state: 'visible' });
       await page.waitForFunction(() => !document.querySelector('[data-testid="stream-output"]').disabled, null, { timeout: 300_000 });
       pageMs.push(ms);
       events = n;
-      console.log(`round ${r + 1}: first event to last line shown ${ms.toFixed(1)} ms (click to shown ${wallMs.toFixed(1)} ms, ${n} events over ${arriving.toFixed(1)} ms, ${drawing.toFixed(1)} ms of it drawing)`);
+      console.log(`round ${r + 1}: first event to last line shown ${ms.toFixed(1)} ms (click to shown ${wallMs.toFixed(1)} ms, ${n} events over ${arriving.toFixed(1)} ms, the second after ${second.toFixed(1)} ms, ${drawing.toFixed(1)} ms drawing)`);
     }
 
     const shownMs = median(pageMs);

@@ -156,15 +156,16 @@ async function streamOutput(host: HTMLElement): Promise<void> {
       on(n: string, cb: (t: unknown) => void): void;
       off(n: string, cb: (t: unknown) => void): void;
     };
-    __labOutput?: { first: number; last: number; events: number; drawing: number };
+    __labOutput?: { first: number; second: number; last: number; events: number; drawing: number };
   };
   streaming = true;
   s.output = '';
-  w.__labOutput = { first: 0, last: 0, events: 0, drawing: 0 };
+  w.__labOutput = { first: 0, second: 0, last: 0, events: 0, drawing: 0 };
   const stats = w.__labOutput;
   const listener = (t: unknown): void => {
     const t0 = performance.now();
     if (stats.events++ === 0) stats.first = t0;
+    if (stats.events === 2) stats.second = t0;
     s.output = Array.isArray(t) ? String(t[0]) : String(t);
     draw(host);
     stats.last = performance.now();
