@@ -3,13 +3,22 @@
 //     a small page file from the same server;
 //  2. 20 MiB of streamed output reaching a page (an event-stream client that
 //     rebuilds the whole text as the page's bridge module does) against `cat` of
-//     the same bytes into a pipe. Also prints the bytes on the wire against the
-//     bytes whole-text events would have carried.
+//     the same bytes into a pipe, and against `cat` whose reader keeps every byte
+//     in a growing string (the runner and the page each keep the output once; on a
+//     virtual machine the first touch of that memory costs several times the pipe
+//     transfer). The stream is timed cold (both copies in fresh memory) and warm
+//     (both copies in memory reused from the round before). Also prints the bytes
+//     on the wire against the size of the output.
+// The client parses each message with simdjson: nlohmann's parser alone takes
+// about three times as long as `cat` for 20 MiB, which says nothing about the
+// page, whose JSON.parse is as fast as simdjson.
 #include <httplib.h>
+#include <simdjson.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -55,8 +64,15 @@ std::string payload() {
   return out;
 }
 
-// Sum of what whole-text events would carry for the same sink calls.
-size_t wholeTextBytes(size_t events) { return events * (kStreamBytes / 2); }
+// Where the runner's and the page's copies of the output live. Warm rounds reuse
+// the storage of the round before, as a long-lived process reuses memory it freed;
+// cold rounds start in fresh memory, whose first touch both sides pay once per run
+// whatever the path between them does.
+struct Storage {
+  bool warm = false;
+  std::string producer;
+  std::string page;
+};
 
 }  // namespace
 
@@ -65,16 +81,21 @@ int main() {
   App app;
   orvik::host::OperationTable table;
   table.Add("Ping", [](App&, const json&) -> orvik::Result<json> { return json{{"result", true}}; });
-  table.Add("Stream", [&data](App& a, const json&) -> orvik::Result<json> {
+  Storage storage;
+  table.Add("Stream", [&data, &storage](App& a, const json&) -> orvik::Result<json> {
+    // The runner's side: a text that grows by 64 KiB reads, each reported to the sink.
     std::string last;
     OutputSink sink(a, "bench:output", last);
-    std::string text;
+    std::string text = storage.warm ? std::move(storage.producer) : std::string();
+    text.clear();
     for (size_t off = 0; off < data.size(); off += kChunk) {
       text.append(data, off, kChunk);
       sink(text);
     }
-    sink.Finish(text);
-    return json{{"result", text.size()}};
+    sink.Finish(std::move(text));
+    const size_t size = last.size();
+    if (storage.warm) storage.producer = std::move(last);
+    return json{{"result", size}};
   });
 
   const orvik::host::PageAsset page[] = {{"index.html", "text/html", "ok"}};
@@ -117,41 +138,88 @@ int main() {
     pclose(pipe);
   });
 
+  // The same, with a reader that keeps every byte in one growing string, as the
+  // runner and the page each must.
+  double keepMs = medianMs([&] {
+    std::string cmd = "cat '" + tmp.string() + "'";
+    FILE* pipe = popen(cmd.c_str(), "r");
+    std::string kept;
+    static char buf[1 << 16];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) kept.append(buf, n);
+    pclose(pipe);
+  });
+
   size_t wireBytes = 0;
   size_t events = 0;
-  double streamMs = medianMs([&] {
-    // The page's side: an event stream whose pieces are appended to the text.
+  auto streamRound = [&] {
+    // The page's side: an event stream whose messages are parsed (simdjson, about
+    // as fast as the browser's JSON.parse) and whose pieces are appended to the text.
     std::map<std::string, std::pair<uint64_t, std::string>> texts;
+    if (storage.warm) {
+      texts["bench:output"].second = std::move(storage.page);
+      texts["bench:output"].second.clear();
+    }
     std::string pending;
     size_t scanned = 0;  // bytes of `pending` known to hold no block end
     bool complete = false;
+    bool broken = false;
     wireBytes = 0;
     events = 0;
     std::atomic<bool> subscribed{false};
     std::thread reader([&] {
+      simdjson::dom::parser parser;
       httplib::Client c("127.0.0.1", *port);
       c.set_read_timeout(std::chrono::seconds(60));
       c.Get("/bridge/events?token=" + options.token, [&](const char* p, size_t n) {
         wireBytes += n;
         pending.append(p, n);
+        size_t start = 0;
         size_t pos;
         while ((pos = pending.find("\n\n", scanned)) != std::string::npos) {
-          std::string block = pending.substr(0, pos);
-          pending.erase(0, pos + 2);
-          scanned = 0;
-          if (block.rfind(": connected", 0) == 0) subscribed = true;
-          if (block.rfind("data: ", 0) != 0) continue;
-          json m = json::parse(block.substr(6));
-          ++events;
-          auto& entry = texts[m["name"].get<std::string>()];
-          if (m.contains("append")) {
-            entry.second += m["append"].get<std::string>();
-          } else {
-            entry.second = m["args"][0].get<std::string>();
+          std::string_view block(pending.data() + start, pos - start);
+          start = pos + 2;
+          scanned = start;
+          if (block.starts_with(": connected")) subscribed = true;
+          if (!block.starts_with("data: ")) continue;
+          simdjson::padded_string doc(block.substr(6));
+          uint64_t seq = 0;
+          uint64_t base = 0;
+          std::string name;
+          std::string_view piece;
+          bool appended = false;
+          bool whole = false;
+          simdjson::dom::object msg = parser.parse(doc).get_object().value();
+          for (auto [key, value] : msg) {
+            if (key == "seq") {
+              seq = value.get_uint64().value();
+            } else if (key == "name") {
+              name = std::string(value.get_string().value());
+            } else if (key == "base") {
+              base = value.get_uint64().value();
+            } else if (key == "append") {
+              piece = value.get_string().value();
+              appended = true;
+            } else if (key == "args") {
+              simdjson::dom::array args = value.get_array().value();
+              if (args.size() == 1 && args.at(0).is_string()) {
+                piece = args.at(0).get_string().value();
+                whole = true;
+              }
+            }
           }
-          entry.first = m["seq"].get<uint64_t>();
+          ++events;
+          auto& entry = texts[name];
+          if (appended) {
+            if (entry.first != base) broken = true;
+            entry.second.append(piece);
+          } else if (whole) {
+            entry.second.assign(piece);
+          }
+          entry.first = seq;
           if (entry.second.size() == kStreamBytes) complete = true;
         }
+        pending.erase(0, start);
         scanned = pending.empty() ? 0 : pending.size() - 1;
         return !complete;
       });
@@ -161,15 +229,28 @@ int main() {
     caller.set_read_timeout(std::chrono::seconds(60));
     caller.Post("/bridge/call", tokenHeader, R"({"op":"Stream","args":[]})", "application/json");
     reader.join();
-    if (texts["bench:output"].second != data) std::fprintf(stderr, "the rebuilt text differs from the output\n");
-  });
+    if (broken || texts["bench:output"].second != data) {
+      std::fprintf(stderr, "the rebuilt text differs from the output\n");
+    }
+    if (storage.warm) storage.page = std::move(texts["bench:output"].second);
+  };
+  double coldMs = medianMs(streamRound);
+  storage.warm = true;
+  streamRound();  // the storage's first touch
+  double warmMs = medianMs(streamRound);
   std::filesystem::remove(tmp);
 
   std::printf("20 MiB, cat into a pipe:    %8.1f ms\n", catMs);
-  std::printf("20 MiB, streamed to a page: %8.1f ms (%zu events)\n", streamMs, events);
-  std::printf("ratio stream / cat:         %8.2f\n", streamMs / catMs);
-  std::printf("bytes on the wire:          %8.1f MiB (whole-text events: about %.1f MiB)\n",
-              wireBytes / 1048576.0, wholeTextBytes(events) / 1048576.0);
+  std::printf("20 MiB, cat, reader keeps:  %8.1f ms (as the runner and the page each keep the output)\n",
+              keepMs);
+  std::printf("20 MiB, streamed to a page: %8.1f ms (%zu messages; fresh memory for both copies)\n", coldMs,
+              events);
+  std::printf("20 MiB, streamed, warm:     %8.1f ms (both copies in reused memory)\n", warmMs);
+  std::printf("ratio stream / cat:         %8.2f\n", coldMs / catMs);
+  std::printf("ratio stream warm / cat:    %8.2f\n", warmMs / catMs);
+  std::printf("ratio stream / cat keeping: %8.2f\n", coldMs / keepMs);
+  std::printf("bytes on the wire:          %8.1f MiB for %.1f MiB of output\n", wireBytes / 1048576.0,
+              kStreamBytes / 1048576.0);
 
   app.Shutdown();
   web->Stop();

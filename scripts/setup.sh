@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config ccache
   libre2-dev nlohmann-json3-dev libexpat1-dev libcurl4-openssl-dev libzip-dev
   libsodium-dev libcpp-httplib-dev libssl-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libsimdjson-dev
   libwebkit2gtk-4.1-dev libgtk-3-dev libx11-dev
   nodejs npm chromium xvfb xdotool imagemagick zip unzip
   webkit2gtk-driver desktop-file-utils appstream file dpkg-dev curl x11-utils

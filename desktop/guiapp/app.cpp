@@ -159,6 +159,19 @@ void App::emit(const std::string& name, const nlohmann::json& args) {
   if (target) target->Publish(name, args);
 }
 
+void App::emitText(const std::string& name, const std::string& text) {
+  std::shared_ptr<EventPublisher> target;
+  {
+    std::lock_guard lock(mu_);
+    if (hub_) {
+      target = hub_;
+    } else {
+      target = host_;
+    }
+  }
+  if (target) target->PublishText(name, text);
+}
+
 OutputSink::OutputSink(App& app, std::string eventName, std::string& lastOutput,
                        std::chrono::milliseconds interval)
     : app_(app), eventName_(std::move(eventName)), lastOutput_(lastOutput), interval_(interval) {}
@@ -172,14 +185,14 @@ void OutputSink::operator()(const std::string& text) {
     return;
   }
   auto now = std::chrono::steady_clock::now();
-  // Each event copies the whole text: the longer it is, the rarer the events.
-  const auto wait = std::max(interval_, std::chrono::milliseconds(text.size() / (16 * 1024)));
+  // Each event reads the whole text once: the longer it is, the rarer the events.
+  const auto wait = std::max(interval_, std::chrono::milliseconds(text.size() / (256 * 1024)));
   if (emittedCall_ != 0 && !quietRepeat && now - lastEmit_ < wait) return;
   lastEmit_ = now;
   emittedCall_ = calls_;
   emittedSize_ = text.size();
   emittedHash_ = std::hash<std::string>{}(text);
-  app_.emit(eventName_, nlohmann::json::array({text}));
+  app_.emitText(eventName_, text);
 }
 
 void OutputSink::Finish(std::string finalOutput) {
@@ -188,10 +201,8 @@ void OutputSink::Finish(std::string finalOutput) {
     return;
   }
   emittedCall_ = calls_;
-  nlohmann::json args = nlohmann::json::array();
-  args.push_back(std::move(finalOutput));
-  app_.emit(eventName_, args);
-  lastOutput_ = std::move(args[0].get_ref<std::string&>());
+  app_.emitText(eventName_, finalOutput);
+  lastOutput_ = std::move(finalOutput);
 }
 
 ContextPtr App::appContext() const {

@@ -190,6 +190,8 @@ class App {
   void endOperation(uint64_t id);
   // Publishes an event to the page; dropped when nobody listens.
   void emit(const std::string& name, const nlohmann::json& args);
+  // emit(name, [text]) without copying the text.
+  void emitText(const std::string& name, const std::string& text);
   // The application context: cancelled at shutdown; Background() before Startup.
   // Tracked runs do not derive from it.
   ContextPtr appContext() const;
@@ -220,11 +222,12 @@ class App {
 // Turns the runner's output callback into output events. Each event carries the
 // whole output so far; events are coalesced in time so that a fast tool costs
 // linear work, and Finish() always sends the final text, so the last event equals
-// the run's output. The interval grows with the text (one millisecond per 16 KiB),
-// so that a long or huge output is not copied into events faster than about
-// 16 MB/s. A text held back is sent at once when the runner repeats it after the
-// tool went quiet, so the page never lags behind a tool that waits; a repeat of
-// what was already sent is dropped.
+// the run's output. The interval grows with the text (one millisecond per 256 KiB):
+// the hub reads the whole text for every event to tell an extension from a
+// rewrite, and that pass must stay a small part of a huge output's run. A text
+// held back is sent at once when the runner repeats it after the tool went quiet,
+// so the page never lags behind a tool that waits; a repeat of what was already
+// sent is dropped.
 class OutputSink {
  public:
   OutputSink(App& app, std::string eventName, std::string& lastOutput,
@@ -234,9 +237,9 @@ class OutputSink {
   std::function<void(const std::string&)> callback() {
     return [this](const std::string& t) { (*this)(t); };
   }
-  // Call once after the run with the runner's returned output. The text moves
-  // through the final event into `lastOutput` without a copy: the operation reads
-  // it from there (a streamed output can be tens of megabytes).
+  // Call once after the run with the runner's returned output. The text goes out
+  // in the final event and moves into `lastOutput` without a copy: the operation
+  // reads it from there (a streamed output can be tens of megabytes).
   void Finish(std::string finalOutput);
 
  private:

@@ -197,12 +197,13 @@ TEST(OutputSinkTest, LongTextsAreSentLessOftenButAQuietRepeatAlwaysGoesOut) {
   app.SetEventHub(hub);
   std::string last;
   OutputSink sink(app, "remote-update:run-output", last, 10ms);
+  // Built before the first event, so that only the sleep lies between the two calls.
   std::string text(64 * 1024, 'x');
-  sink(text);
-  text.append(32 * 1024 * 1024, 'y');  // 32 MiB: two seconds between events
+  text.append(64 * 1024 * 1024, 'y');  // 64 MiB: 256 ms between events
+  sink(text.substr(0, 64 * 1024));
   std::this_thread::sleep_for(30ms);
   sink(text);
-  EXPECT_EQ(hub->events.size(), 1u) << "a 32 MiB text must not go out 30 ms after the last event";
+  EXPECT_EQ(hub->events.size(), 1u) << "a 64 MiB text must not go out 30 ms after the last event";
   sink(text);  // the tool went quiet: what was held back goes out now
   ASSERT_EQ(hub->events.size(), 2u);
   EXPECT_EQ(hub->events[1].second.at(0).get<std::string>().size(), text.size());

@@ -17,6 +17,12 @@ class EventPublisher {
   virtual ~EventPublisher() = default;
   // Must be safe to call from any thread.
   virtual void Publish(const std::string& name, const nlohmann::json& args) = 0;
+  // An event whose one argument is a text (the output events). Publishers that
+  // can send only what a long output appended override it, so that the caller
+  // need not copy the whole text into a JSON list for every event.
+  virtual void PublishText(const std::string& name, const std::string& text) {
+    Publish(name, nlohmann::json::array({text}));
+  }
 };
 
 struct FileFilter {

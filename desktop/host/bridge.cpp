@@ -1,6 +1,8 @@
 #include "desktop/host/bridge.h"
 
+#include <algorithm>
 #include <cstring>
+#include <random>
 
 #include "internal/infra/base/json_util.h"
 
@@ -72,6 +74,103 @@ size_t CompleteUtf8Prefix(std::string_view text) {
   return continuation < need ? i - 1 : n;
 }
 
+namespace {
+
+// Length of the valid UTF-8 sequence at the start of `p` (n > 0 bytes), or 0.
+size_t utf8SequenceLength(const unsigned char* p, size_t n) {
+  const unsigned char c = p[0];
+  auto cont = [&](size_t i, unsigned char lo = 0x80, unsigned char hi = 0xBF) {
+    return i < n && p[i] >= lo && p[i] <= hi;
+  };
+  if (c >= 0xC2 && c <= 0xDF) return cont(1) ? 2 : 0;
+  if (c == 0xE0) return cont(1, 0xA0) && cont(2) ? 3 : 0;
+  if ((c >= 0xE1 && c <= 0xEC) || c == 0xEE || c == 0xEF) return cont(1) && cont(2) ? 3 : 0;
+  if (c == 0xED) return cont(1, 0x80, 0x9F) && cont(2) ? 3 : 0;  // no surrogates
+  if (c == 0xF0) return cont(1, 0x90) && cont(2) && cont(3) ? 4 : 0;
+  if (c >= 0xF1 && c <= 0xF3) return cont(1) && cont(2) && cont(3) ? 4 : 0;
+  if (c == 0xF4) return cont(1, 0x80, 0x8F) && cont(2) && cont(3) ? 4 : 0;
+  return 0;
+}
+
+// A seeded 64-bit hash over 8-byte words that can be continued: the state after
+// a text's whole words, extended by the words that follow, equals the state of
+// the longer text. finishHash() folds in the last partial word and the length.
+constexpr uint64_t kMulA = 0x9E3779B97F4A7C15ull;
+constexpr uint64_t kMulB = 0xBF58476D1CE4E5B9ull;
+
+uint64_t hashWords(uint64_t h, const char* p, size_t words) {
+  for (size_t i = 0; i < words; ++i) {
+    uint64_t w;
+    std::memcpy(&w, p + i * 8, 8);
+    h ^= w * kMulA;
+    h = ((h << 31) | (h >> 33)) * kMulB;
+  }
+  return h;
+}
+
+uint64_t finishHash(uint64_t h, const char* tail, size_t tailBytes, size_t size) {
+  uint64_t w = 0;
+  std::memcpy(&w, tail, tailBytes);
+  h ^= (w ^ size) * kMulA;
+  h ^= h >> 32;
+  h *= kMulB;
+  h ^= h >> 29;
+  return h;
+}
+
+uint64_t randomSeed() {
+  std::random_device rd;
+  return (static_cast<uint64_t>(rd()) << 32) ^ rd();
+}
+
+}  // namespace
+
+void AppendJsonString(std::string& out, std::string_view text) {
+  static const char* hex = "0123456789abcdef";
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const size_t n = text.size();
+  out.reserve(out.size() + n + 2);
+  out.push_back('"');
+  size_t run = 0;  // start of the bytes that are copied as they are
+  size_t i = 0;
+  while (i < n) {
+    const unsigned char c = p[i];
+    if (c >= 0x20 && c < 0x80 && c != '"' && c != '\\') {
+      ++i;
+      continue;
+    }
+    if (c >= 0x80) {
+      if (size_t len = utf8SequenceLength(p + i, n - i)) {
+        i += len;
+        continue;
+      }
+    }
+    out.append(text.data() + run, i - run);
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      case '\b': out += "\\b"; break;
+      case '\f': out += "\\f"; break;
+      default:
+        if (c < 0x20) {
+          out += "\\u00";
+          out.push_back(hex[c >> 4]);
+          out.push_back(hex[c & 15]);
+        } else {
+          out += "\xEF\xBF\xBD";  // a byte that starts no valid sequence
+        }
+    }
+    run = ++i;
+  }
+  out.append(text.data() + run, n - run);
+  out.push_back('"');
+}
+
+EventHub::EventHub(size_t maxPiece) : maxPiece_(std::max<size_t>(maxPiece, 4)), seed_(randomSeed()) {}
+
 uint64_t EventHub::Subscribe(Sink sink) {
   std::lock_guard lock(mu_);
   uint64_t id = ++nextSubscriber_;
@@ -90,38 +189,76 @@ size_t EventHub::SubscriberCount() const {
 }
 
 void EventHub::Publish(const std::string& name, const json& args) {
-  std::lock_guard lock(mu_);
-  uint64_t seq = ++seq_;
-  const bool isText = args.is_array() && args.size() == 1 && args[0].is_string();
-  if (!isText) {
-    json msg{{"seq", seq}, {"name", name}, {"args", args.is_array() ? args : json::array({args})}};
-    std::string wire = jsonutil::Dump(msg);
-    for (auto& [id, sub] : subscribers_) {
-      sub.sent.erase(name);
-      sub.sink(wire);
-    }
+  if (args.is_array() && args.size() == 1 && args[0].is_string()) {
+    PublishText(name, args[0].get_ref<const std::string&>());
     return;
   }
+  std::lock_guard lock(mu_);
+  json msg{{"seq", ++seq_}, {"name", name}, {"args", args.is_array() ? args : json::array({args})}};
+  std::string wire = jsonutil::Dump(msg);
+  texts_.erase(name);
+  for (auto& [id, sub] : subscribers_) {
+    sub.sent.erase(name);
+    sub.sink(wire);
+  }
+}
 
-  const std::string& text = args[0].get_ref<const std::string&>();
+void EventHub::PublishText(const std::string& name, const std::string& text) {
+  std::lock_guard lock(mu_);
   LastText& last = texts_[name];
-  bool extends = last.lineage != 0 && text.size() >= last.text.size() &&
-                 std::memcmp(text.data(), last.text.data(), last.text.size()) == 0;
-  if (!extends) last.lineage = ++nextLineage_;
-  last.text = text;
-  const size_t cut = CompleteUtf8Prefix(text);
+  const size_t words = text.size() / 8;
+  uint64_t h = seed_;
+  size_t hashed = 0;  // words of `text` already in h
+  bool extends = false;
+  if (last.lineage != 0 && text.size() >= last.size) {
+    const size_t lastWords = last.size / 8;
+    h = hashWords(seed_, text.data(), lastWords);
+    hashed = lastWords;
+    extends = h == last.wordsHash &&
+              finishHash(h, text.data() + lastWords * 8, last.size % 8, last.size) == last.hash;
+  }
+  if (!extends) {
+    last.lineage = ++nextLineage_;
+    h = seed_;
+    hashed = 0;
+  }
+  h = hashWords(h, text.data() + hashed * 8, words - hashed);
+  last.size = text.size();
+  last.wordsHash = h;
+  last.hash = finishHash(h, text.data() + words * 8, text.size() % 8, text.size());
 
+  const std::string_view all(text);
+  const size_t cut = CompleteUtf8Prefix(all);
   for (auto& [id, sub] : subscribers_) {
     Sent& sent = sub.sent[name];
-    json msg{{"seq", seq}, {"name", name}};
+    size_t from = 0;
+    uint64_t base = 0;
     if (sent.lineage == last.lineage && sent.seq != 0 && sent.bytes <= cut) {
-      msg["base"] = sent.seq;
-      msg["append"] = std::string_view(text).substr(sent.bytes, cut - sent.bytes);
-    } else {
-      msg["args"] = json::array({std::string_view(text).substr(0, cut)});
+      from = sent.bytes;
+      base = sent.seq;
     }
-    sent = Sent{last.lineage, seq, cut};
-    sub.sink(jsonutil::Dump(msg));
+    do {
+      size_t end = cut;
+      if (end - from > maxPiece_) end = from + CompleteUtf8Prefix(all.substr(from, maxPiece_));
+      const uint64_t seq = ++seq_;
+      std::string msg;
+      msg.reserve(end - from + name.size() + 64);
+      msg.append("{\"seq\":").append(std::to_string(seq)).append(",\"name\":");
+      AppendJsonString(msg, name);
+      if (base != 0) {
+        msg.append(",\"base\":").append(std::to_string(base)).append(",\"append\":");
+        AppendJsonString(msg, all.substr(from, end - from));
+        msg.push_back('}');
+      } else {
+        msg.append(",\"args\":[");
+        AppendJsonString(msg, all.substr(from, end - from));
+        msg.append("]}");
+      }
+      sub.sink(std::move(msg));
+      base = seq;
+      from = end;
+    } while (from < cut);
+    sent = Sent{last.lineage, base, cut};
   }
 }
 

@@ -9,7 +9,8 @@
 //         {"seq": n, "name": "x", "base": m, "append": "text"}    (output grew)
 // A "base" event continues the text of event m of the same name and subscriber:
 // the page appends, so streaming a long output costs work linear in its size, and
-// listeners still receive the whole text.
+// listeners still receive the whole text. A long piece goes out as several
+// messages, each continuing the one before.
 
 #include <cstdint>
 #include <functional>
@@ -53,6 +54,10 @@ bool ConstantTimeEquals(std::string_view a, std::string_view b);
 // read completes.
 size_t CompleteUtf8Prefix(std::string_view text);
 
+// Appends `text` to `out` as a JSON string (quotes included), with invalid UTF-8
+// replaced by U+FFFD.
+void AppendJsonString(std::string& out, std::string_view text);
+
 // Fans events out to the pages that listen, each through its own sink. Output
 // events (a single text argument) that extend the text sent before are encoded as
 // appended pieces per subscriber. Sinks are called under the hub's lock, in the
@@ -61,15 +66,25 @@ class EventHub : public guiapp::EventPublisher {
  public:
   using Sink = std::function<void(std::string message)>;
 
+  // A text piece longer than `maxPiece` bytes is split over several messages, so
+  // that no message, and no buffer on its way to the page, holds a huge output.
+  explicit EventHub(size_t maxPiece = 256u << 10);
+
   uint64_t Subscribe(Sink sink);
   void Unsubscribe(uint64_t id);
   void Publish(const std::string& name, const json& args) override;
+  void PublishText(const std::string& name, const std::string& text) override;
   size_t SubscriberCount() const;
 
  private:
+  // The hub keeps no copy of an output (that would double its memory): a text
+  // extends the previous one when its prefix of the previous length hashes alike.
+  // The hash is seeded per hub, so tool output cannot aim at a collision.
   struct LastText {
     uint64_t lineage = 0;  // changes whenever a text does not extend the previous one
-    std::string text;
+    size_t size = 0;
+    uint64_t wordsHash = 0;  // state after the whole 8-byte words of the text
+    uint64_t hash = 0;       // the finished hash of the whole text
   };
   struct Sent {
     uint64_t lineage = 0;
@@ -81,6 +96,8 @@ class EventHub : public guiapp::EventPublisher {
     std::map<std::string, Sent> sent;
   };
 
+  const size_t maxPiece_;
+  const uint64_t seed_;
   mutable std::mutex mu_;
   uint64_t seq_ = 0;
   uint64_t nextLineage_ = 0;

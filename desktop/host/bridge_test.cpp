@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace orvik::host {
@@ -184,6 +185,85 @@ TEST(EventHub, StreamingCostIsLinearInTheOutput) {
   EXPECT_EQ(page.texts["secure-erase:run-output"].second, text);
   // Whole texts each time would carry about 20 MB; pieces carry the output once.
   EXPECT_LT(page.wireBytes, text.size() + 200 * 100);
+}
+
+TEST(EventHub, ARewrittenTextIsSentWholeEvenWhenItIsLonger) {
+  // The runner replaces a prompt once its line end arrives: same start, longer
+  // text, but the bytes already sent changed.
+  EventHub hub;
+  PageModel page;
+  std::vector<std::string> wires;
+  hub.Subscribe([&](std::string m) {
+    wires.push_back(m);
+    page.Receive(m);
+  });
+  const std::string before = "step 1\nPress ENTER to continue";
+  const std::string after = "step 1\nPlease wait until multi-system command finished.\n";
+  hub.PublishText("local-update:run-output", before);
+  hub.PublishText("local-update:run-output", after);
+  hub.PublishText("local-update:run-output", after + "done\n");
+  ASSERT_EQ(wires.size(), 3u);
+  EXPECT_TRUE(json::parse(wires[1]).contains("args")) << wires[1];
+  EXPECT_TRUE(json::parse(wires[2]).contains("append")) << wires[2];
+  EXPECT_FALSE(page.gap);
+  EXPECT_EQ(page.texts["local-update:run-output"].second, after + "done\n");
+}
+
+TEST(EventHub, LongPiecesAreSplitWithoutBreakingACharacter) {
+  EventHub hub(16);
+  PageModel page;
+  size_t longest = 0;
+  hub.Subscribe([&](std::string m) {
+    json msg = json::parse(m);
+    const json& piece = msg.contains("append") ? msg["append"] : msg["args"][0];
+    longest = std::max(longest, piece.get_ref<const std::string&>().size());
+    EXPECT_EQ(piece.get<std::string>().find("\xEF\xBF\xBD"), std::string::npos) << "a character was cut: " << m;
+    page.Receive(m);
+  });
+  std::string text;
+  for (int i = 0; i < 40; ++i) {
+    text += "\xE2\x82\xAC line \xF0\x9F\x98\x80 " + std::to_string(i) + "\n";
+    if (i % 9 == 0) hub.PublishText("bundlesync:output", text);
+  }
+  hub.PublishText("bundlesync:output", text);
+  EXPECT_FALSE(page.gap);
+  EXPECT_LE(longest, 16u);
+  EXPECT_EQ(page.texts["bundlesync:output"].second, text);
+  // Every message was delivered to listeners as a prefix of the output.
+  for (const auto& [name, args] : page.delivered) {
+    EXPECT_EQ(text.rfind(args[0].get<std::string>(), 0), 0u);
+  }
+}
+
+TEST(AppendJsonString, EscapesAndReplacesInvalidUtf8) {
+  struct Case {
+    std::string text;
+    std::string decoded;  // what a JSON reader gets back
+  };
+  const std::string fffd = "\xEF\xBF\xBD";
+  const std::vector<Case> cases = {
+      {"", ""},
+      {"plain text", "plain text"},
+      {"quote \" backslash \\ slash /", "quote \" backslash \\ slash /"},
+      {"\n\r\t\b\f", "\n\r\t\b\f"},
+      {std::string("nul \0 esc \x1B[32m del \x7F", 20), std::string("nul \0 esc \x1B[32m del \x7F", 20)},
+      {"\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80", "\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80"},
+      {"bad \xFF end", "bad " + fffd + " end"},
+      {"stray \x80", "stray " + fffd},
+      {"overlong \xC0\xAF", "overlong " + fffd + fffd},
+      {"surrogate \xED\xA0\x80", "surrogate " + fffd + fffd + fffd},
+      {"beyond \xF4\x90\x80\x80", "beyond " + fffd + fffd + fffd + fffd},
+      {"cut \xE2\x82x", "cut " + fffd + fffd + "x"},
+      {"cut at end \xF0\x9F\x98", "cut at end " + fffd + fffd + fffd},
+  };
+  for (const auto& c : cases) {
+    std::string out = "[";
+    AppendJsonString(out, c.text);
+    out += "]";
+    json parsed = json::parse(out, nullptr, false);
+    ASSERT_FALSE(parsed.is_discarded()) << out;
+    EXPECT_EQ(parsed[0].get<std::string>(), c.decoded) << out;
+  }
 }
 
 TEST(EventHub, UnsubscribedSinksAreNotCalled) {

@@ -341,3 +341,33 @@ test.describe('backend gate', () => {
     await expect(page.locator('.page-header__title')).toHaveText('Backend Access');
   });
 });
+
+test.describe('live output box', () => {
+  test('follows the end of a long streamed output, shows its last line and stays put once scrolled up', async ({ page, host }) => {
+    const scenario = path.join(host.workspace, 'ridorivo-sim.scenario');
+    await writeFile(scenario, 'runner-large=2\n');
+    try {
+      const box = page.locator('#lab-output');
+      await page.getByTestId('stream-output').click();
+      await expect(result(page)).toHaveText(/^stream:/, { timeout: 30_000 });
+      await expect(page.getByTestId('stream-output')).toBeEnabled();
+      // 2 MiB of 64-byte lines, the last one numbered 32767, every byte once.
+      const lastLine = box.locator('.live-output__lines').last();
+      await expect(lastLine).toContainText('Line 00032767 of the large output');
+      await expect(lastLine).toBeInViewport();
+      expect(await box.evaluate((el) => el.textContent?.length)).toBe(2 * 1024 * 1024);
+      expect(await box.evaluate((el) => el.scrollHeight - el.scrollTop - el.clientHeight)).toBeLessThan(8);
+
+      // Scrolled up by the user while output arrives, the box keeps its place.
+      await writeFile(scenario, 'runner-lines=300,runner-slow=10\n');
+      await page.getByTestId('stream-output').click();
+      await expect(box).toContainText('Progress line 100');
+      await box.evaluate((el) => (el.scrollTop = 0));
+      await expect(box).toContainText('Progress line 300');
+      await expect(page.getByTestId('stream-output')).toBeEnabled();
+      expect(await box.evaluate((el) => [el.scrollTop, el.scrollHeight - el.clientHeight > 1000])).toEqual([0, true]);
+    } finally {
+      await rm(scenario, { force: true });
+    }
+  });
+});

@@ -57,3 +57,29 @@ describe('addressWithoutToken', () => {
     expect(addressWithoutToken(href)).toBe(want);
   });
 });
+
+describe('output growth', () => {
+  it('records the texts built by appending, and forgets them on a whole text or a gap', async () => {
+    const { appendedPiece } = await import('./output-growth');
+    const grewFrom = (a: string, b: string): boolean => appendedPiece(a, b) !== undefined;
+    const a = new EventAssembler();
+    const first = a.accept({ seq: 1, name: 'o', args: ['one\n'] });
+    const second = a.accept({ seq: 2, name: 'o', base: 1, append: 'two\n' });
+    const t1 = (first as { args: string[] }).args[0]!;
+    const t2 = (second as { args: string[] }).args[0]!;
+    expect(appendedPiece(t1, t2)).toBe('two\n');
+    expect(grewFrom('one\n', 'one\ntwo\n')).toBe(true);
+    expect(grewFrom('', t2)).toBe(false);
+
+    const third = a.accept({ seq: 3, name: 'o', base: 2, append: 'three\n' });
+    const t3 = (third as { args: string[] }).args[0]!;
+    expect(grewFrom(t2, t3)).toBe(true);
+    expect(grewFrom(t1, t3)).toBe(false);  // a skipped step is not vouched for
+
+    a.accept({ seq: 4, name: 'o', args: ['one\ntwo\nthree\nfour\n'] });
+    expect(grewFrom(t3, 'one\ntwo\nthree\nfour\n')).toBe(false);
+    a.accept({ seq: 5, name: 'o', base: 4, append: 'five\n' });
+    a.accept({ seq: 7, name: 'o', base: 6, append: 'lost\n' });
+    expect(grewFrom('one\ntwo\nthree\nfour\n', 'one\ntwo\nthree\nfour\nfive\n')).toBe(false);
+  });
+});

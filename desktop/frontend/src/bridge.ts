@@ -10,6 +10,8 @@
 // Output events may arrive as appended pieces; the assembler below rebuilds the
 // whole text so listeners always receive the complete output so far.
 
+import { forgetGrowth, recordGrowth } from './output-growth';
+
 export type Listener = (...args: unknown[]) => void;
 type Operation = (...args: unknown[]) => Promise<unknown>;
 
@@ -35,12 +37,15 @@ export class EventAssembler {
       const last = this.texts.get(name);
       if (!last || last.seq !== event.base) {
         this.texts.delete(name);
+        forgetGrowth(name);
         return { gap: name };
       }
       const text = last.text + event.append;
       this.texts.set(name, { seq: event.seq, text });
+      recordGrowth(name, last.text, text, event.append);
       return { name, args: [text] };
     }
+    forgetGrowth(name);
     const args = Array.isArray(event.args) ? event.args : [];
     if (args.length === 1 && typeof args[0] === 'string') {
       this.texts.set(name, { seq: event.seq, text: args[0] });
@@ -52,6 +57,7 @@ export class EventAssembler {
 
   reset(): void {
     this.texts.clear();
+    forgetGrowth();
   }
 }
 

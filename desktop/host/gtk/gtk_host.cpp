@@ -55,6 +55,7 @@ class GtkHost : public guiapp::HostServices, public std::enable_shared_from_this
 
   // HostServices
   void Publish(const std::string& name, const json& args) override { hub_.Publish(name, args); }
+  void PublishText(const std::string& name, const std::string& text) override { hub_.PublishText(name, text); }
   Result<std::string> OpenFileDialog(const guiapp::FileDialogOptions& o) override {
     return onMain<Result<std::string>>([&] { return fileDialog(o, false); });
   }

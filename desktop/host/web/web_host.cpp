@@ -122,7 +122,10 @@ void WebHost::routes() {
             static const std::string hello = ": connected\n\n";
             return sink.write(hello.data(), hello.size());
           }
-          std::deque<std::string> batch;
+          // One write carries at most about 1 MiB, so that the buffers on the way
+          // to the socket stay small and are reused rather than faulted in fresh.
+          constexpr size_t kBatchBytes = 1u << 20;
+          std::string out;
           bool overflowed = false;
           {
             std::unique_lock lock(queue->mu);
@@ -131,18 +134,18 @@ void WebHost::routes() {
                    std::chrono::steady_clock::now() < deadline) {
               queue->cv.wait_for(lock, std::chrono::milliseconds(200));
             }
-            batch.swap(queue->messages);
-            queue->bytes = 0;
             overflowed = queue->overflowed;
+            while (!queue->messages.empty() && out.size() < kBatchBytes) {
+              const std::string& m = queue->messages.front();
+              out.append("data: ").append(m).append("\n\n");
+              queue->bytes -= m.size();
+              queue->messages.pop_front();
+            }
           }
           if (stopping_ || overflowed) return false;
-          if (batch.empty()) {
+          if (out.empty()) {
             static const std::string keepAlive = ": keep-alive\n\n";
             return sink.write(keepAlive.data(), keepAlive.size());
-          }
-          std::string out;
-          for (const auto& m : batch) {
-            out.append("data: ").append(m).append("\n\n");
           }
           return sink.write(out.data(), out.size());
         },
@@ -195,6 +198,8 @@ std::string WebHost::Url() const {
 }
 
 void WebHost::Publish(const std::string& name, const json& args) { hub_.Publish(name, args); }
+
+void WebHost::PublishText(const std::string& name, const std::string& text) { hub_.PublishText(name, text); }
 
 Result<std::string> WebHost::OpenFileDialog(const guiapp::FileDialogOptions&) {
   return Error{"native file dialogs are not available in the browser; use the page's file picker"};

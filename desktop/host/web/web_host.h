@@ -54,6 +54,7 @@ class WebHost : public guiapp::HostServices {
 
   // HostServices
   void Publish(const std::string& name, const json& args) override;
+  void PublishText(const std::string& name, const std::string& text) override;
   Result<std::string> OpenFileDialog(const guiapp::FileDialogOptions& options) override;
   Result<std::string> SaveFileDialog(const guiapp::FileDialogOptions& options) override;
   void WarningDialog(const std::string& title, const std::string& message,

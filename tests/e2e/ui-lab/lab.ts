@@ -16,6 +16,7 @@ import {
   confirmDialog,
   dropdown,
   errorCard,
+  liveOutputBox,
   pageFrame,
   passwordBox,
   pickFile,
@@ -27,6 +28,7 @@ import {
 import type { PickerKind, PickerMode } from '../../../desktop/frontend/src/ui/picker-model';
 
 interface LabState {
+  output: string;
   result: string;
   tokens: number[];
   errors: OperationError[];
@@ -37,7 +39,7 @@ interface LabState {
   info: boolean;
 }
 
-const s: LabState = { result: '', tokens: [], errors: [], raw: '', status: '', path: '', choice: 'b', info: false };
+const s: LabState = { output: '', result: '', tokens: [], errors: [], raw: '', status: '', path: '', choice: 'b', info: false };
 
 const FAILURES: Record<string, { errors: OperationError[]; raw: string }> = {
   a: {
@@ -132,12 +134,55 @@ function draw(host: HTMLElement): void {
           <label>Interface ${dropdown({ id: 'lab-choice', value: s.choice, options: [{ value: 'a', label: 'Remote-INB' }, { value: 'b', label: 'Remote-RHI' }, 'Local'], onChange: (v) => { s.choice = v; setResult(`choice:${v}`, host); } })}</label>
         </div>
         ${busyText('Running dry-run (no firmware update)…')}
+        <div class="lab-row">
+          <button class="btn" data-testid="stream-output" ?disabled=${streaming} @click=${() => void streamOutput(host)}>Stream output</button>
+        </div>
+        ${liveOutputBox('lab-output', s.output, 'Lab output')}
       `,
       status: s.status ? html`<span data-testid="lab-status">${s.status}</span>` : nothing,
       footer: html`<output data-testid="lab-result">${s.result}</output>`,
     }),
     host,
   );
+}
+
+// Runs a bundle sync whose tool output (the simulator's scenario) streams into
+// the lab's output box; window.__labOutput holds when the first event arrived.
+let streaming = false;
+async function streamOutput(host: HTMLElement): Promise<void> {
+  const w = window as unknown as {
+    guiapp: {
+      App: Record<string, (...a: unknown[]) => Promise<unknown>>;
+      on(n: string, cb: (t: unknown) => void): void;
+      off(n: string, cb: (t: unknown) => void): void;
+    };
+    __labOutput?: { first: number; second: number; last: number; events: number; drawing: number };
+  };
+  streaming = true;
+  s.output = '';
+  w.__labOutput = { first: 0, second: 0, last: 0, events: 0, drawing: 0 };
+  const stats = w.__labOutput;
+  const listener = (t: unknown): void => {
+    const t0 = performance.now();
+    if (stats.events++ === 0) stats.first = t0;
+    if (stats.events === 2) stats.second = t0;
+    s.output = Array.isArray(t) ? String(t[0]) : String(t);
+    draw(host);
+    stats.last = performance.now();
+    stats.drawing += stats.last - t0;
+  };
+  w.guiapp.on('bundlesync:output', listener);
+  try {
+    const actions = (await w.guiapp.App['GetBundleSyncActions']!()) as string[];
+    const answer = (await w.guiapp.App['RunBundleSync']!({ action: actions[0] ?? '' })) as { ok: boolean };
+    setResult(`stream:${answer.ok ? 'ok' : 'failed'}`, host);
+  } catch (e) {
+    setResult(`stream:error ${String(e)}`, host);
+  } finally {
+    w.guiapp.off('bundlesync:output', listener);
+    streaming = false;
+    draw(host);
+  }
 }
 
 function setResult(text: string, host: HTMLElement): void {

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { isNearEnd } from './live-output';
+import { CHUNK, countLines, isNearEnd, outputChange, splitLines } from './live-output';
 
 describe('isNearEnd', () => {
   it.each([
@@ -10,5 +10,55 @@ describe('isNearEnd', () => {
     [100, 0, 200, true],
   ])('height %d top %d client %d', (h, top, client, expected) => {
     expect(isNearEnd(h, top, client)).toBe(expected);
+  });
+});
+
+describe('outputChange', () => {
+  const none = (): string | undefined => undefined;
+  const bridgePiece = (): string | undefined => 'more';
+  const big = 'x'.repeat(CHUNK + 10);
+  it.each([
+    ['', 'first\n', none, { kind: 'append', added: 'first\n' }],
+    ['a\n', 'a\n', none, { kind: 'same' }],
+    ['a\nb', 'a\nbc\n', none, { kind: 'append', added: 'c\n' }],
+    ['line 1\nPress ENTER', 'line 1\nPlease wait\n', none, { kind: 'replace' }],
+    ['again and again\n', 'again\n', none, { kind: 'replace' }],
+    // A long text is appended to only when the bridge built it by appending ...
+    [big, `${big}more`, bridgePiece, { kind: 'append', added: 'more' }],
+    // ... and is never compared character by character.
+    [big, `${big}more`, none, { kind: 'replace' }],
+  ] as const)('%#: %j then %j', (shown, next, piece, expected) => {
+    expect(outputChange(shown, next, piece)).toEqual(expected);
+  });
+});
+
+describe('splitLines', () => {
+  it.each([
+    ['', 8, [], ''],
+    ['no line end', 8, [], 'no line end'],
+    ['a\nb\n', 8, ['a\nb\n'], ''],
+    ['a\nb\nunfinished', 8, ['a\nb\n'], 'unfinished'],
+    // Blocks end at a line end and stay within the limit ...
+    ['111\n222\n333\n444\n', 8, ['111\n222\n', '333\n444\n'], ''],
+    ['11\n22\n33\n', 7, ['11\n22\n', '33\n'], ''],
+    // ... unless one line alone is longer.
+    ['0123456789abc\nx\n', 4, ['0123456789abc\n', 'x\n'], ''],
+    ['\r\n\r\nprogress 10%\rprogress 20%', 8, ['\r\n\r\n'], 'progress 10%\rprogress 20%'],
+  ] as const)('%#: %j', (text, chunk, blocks, rest) => {
+    const out = splitLines(text, chunk);
+    expect(out).toEqual({ blocks, rest });
+    expect(out.blocks.join('') + out.rest).toBe(text);
+  });
+});
+
+describe('countLines', () => {
+  it.each([
+    ['', 0],
+    ['a', 0],
+    ['a\n', 1],
+    ['\n\n\n', 3],
+    ['a\r\nb\r\n', 2],
+  ])('%j has %d', (text, n) => {
+    expect(countLines(text)).toBe(n);
   });
 });

@@ -1,6 +1,14 @@
 // A live output box follows its end while the user leaves it there; scrolling up
 // stops the following until the user scrolls back down.
-import { html, type TemplateResult } from 'lit-html';
+//
+// The box appends what a new text adds instead of setting the whole text again:
+// complete lines go into blocks of at most CHUNK characters that the browser
+// lays out only when they are near the view (content-visibility), and the last,
+// unfinished line sits in one text node after them. A text that does not extend
+// the one shown replaces it.
+import { html, noChange, type TemplateResult } from 'lit-html';
+import { Directive, directive, PartType, type ChildPart, type PartInfo } from 'lit-html/directive.js';
+import { appendedPiece } from '../output-growth';
 
 /** True when the remaining scroll distance is below 8 pixels. */
 export function isNearEnd(scrollHeight: number, scrollTop: number, clientHeight: number): boolean {
@@ -29,7 +37,136 @@ export function restoreFollow(root: ParentNode, state: Map<string, { follow: boo
   });
 }
 
+/** Largest block of complete lines, in characters (a longer line is one block of its own). */
+export const CHUNK = 64 * 1024;
+
+export type OutputChange = { kind: 'same' } | { kind: 'append'; added: string } | { kind: 'replace' };
+
+/**
+ * What to do with the box when `next` arrives while it shows `shown`. `piece` names
+ * what the bridge appended to `shown` to build `next`, if it did.
+ */
+export function outputChange(
+  shown: string,
+  next: string,
+  piece: (from: string, to: string) => string | undefined,
+): OutputChange {
+  if (next === shown) return { kind: 'same' };
+  if (shown === '') return { kind: 'append', added: next };
+  if (next.length < shown.length) return { kind: 'replace' };
+  const added = piece(shown, next);
+  if (added !== undefined) return { kind: 'append', added };
+  // Texts that did not come through the bridge's pieces: compare while that is cheap.
+  if (shown.length <= CHUNK && next.startsWith(shown)) return { kind: 'append', added: next.slice(shown.length) };
+  return { kind: 'replace' };
+}
+
+/**
+ * Splits `text` (the unfinished line shown so far plus what arrived) into blocks of
+ * complete lines, each at most `chunk` characters unless one line is longer, and
+ * the unfinished rest.
+ */
+export function splitLines(text: string, chunk = CHUNK): { blocks: string[]; rest: string } {
+  const end = text.lastIndexOf('\n') + 1;
+  const blocks: string[] = [];
+  let start = 0;
+  while (start < end) {
+    let cut = end;
+    if (end - start > chunk) {
+      cut = text.lastIndexOf('\n', start + chunk - 1) + 1;
+      if (cut <= start) cut = text.indexOf('\n', start + chunk) + 1;  // one very long line
+    }
+    blocks.push(text.slice(start, cut));
+    start = cut;
+  }
+  return { blocks, rest: text.slice(end) };
+}
+
+/** Number of line ends in `text`. */
+export function countLines(text: string): number {
+  let n = 0;
+  for (let i = text.indexOf('\n'); i !== -1; i = text.indexOf('\n', i + 1)) n++;
+  return n;
+}
+
+class OutputText extends Directive {
+  private shown = '';
+  private rest = '';
+  private tail: Text | null = null;
+  private lastBlock: HTMLElement | null = null;
+
+  constructor(info: PartInfo) {
+    super(info);
+    if (info.type !== PartType.CHILD) throw new Error('outputText belongs in element content');
+  }
+
+  render(text: string): string {
+    return text;
+  }
+
+  override update(part: ChildPart, [text]: [string]): unknown {
+    const box = part.parentNode as HTMLElement;
+    const change = outputChange(this.shown, text, appendedPiece);
+    if (change.kind === 'same' && this.tail) return noChange;
+    const follow = !this.tail || isAtEnd(box);
+    if (!this.tail || change.kind === 'replace') {
+      this.clear(part);
+      this.tail = document.createTextNode('');
+      box.insertBefore(this.tail, part.endNode);
+      this.append(box, text);
+    } else if (change.kind === 'append') {
+      this.append(box, change.added);
+    }
+    this.shown = text;
+    if (follow) {
+      box.scrollTop = box.scrollHeight;
+      // A box drawn for the first time is not in the document yet.
+      if (!box.isConnected) queueMicrotask(() => (box.scrollTop = box.scrollHeight));
+    }
+    return noChange;
+  }
+
+  private clear(part: ChildPart): void {
+    let node = part.startNode ? part.startNode.nextSibling : part.parentNode.firstChild;
+    while (node && node !== part.endNode) {
+      const next = node.nextSibling;
+      node.remove();
+      node = next;
+    }
+    this.rest = '';
+    this.lastBlock = null;
+  }
+
+  private append(box: HTMLElement, added: string): void {
+    const { blocks, rest } = splitLines(this.rest + added);
+    if (blocks.length > 0) {
+      const style = getComputedStyle(box);
+      const lineHeight = parseFloat(style.lineHeight) || (parseFloat(style.fontSize) || 13) * 1.3;
+      for (const block of blocks) {
+        const last = this.lastBlock;
+        const lastText = last?.firstChild as Text | null | undefined;
+        if (last && lastText && lastText.length + block.length <= CHUNK) {
+          lastText.appendData(block);
+          last.style.containIntrinsicBlockSize = `auto ${countLines(lastText.data) * lineHeight}px`;
+          continue;
+        }
+        const el = document.createElement('span');
+        el.className = 'live-output__lines';
+        el.textContent = block;
+        el.style.containIntrinsicBlockSize = `auto ${countLines(block) * lineHeight}px`;
+        box.insertBefore(el, this.tail);
+        this.lastBlock = el;
+      }
+    }
+    this.rest = rest;
+    if (this.tail) this.tail.data = rest;
+  }
+}
+
+/** The whole output as the content of a box, appended to where the new text extends the old. */
+export const outputText = directive(OutputText);
+
 /** A monospace box for console output; the text is bound as text, never as markup. */
 export function liveOutputBox(id: string, text: string, label = 'Output'): TemplateResult {
-  return html`<pre class="live-output" id=${id} tabindex="0" role="log" aria-label=${label}>${text}</pre>`;
+  return html`<pre class="live-output" id=${id} tabindex="0" role="log" aria-label=${label}>${outputText(text)}</pre>`;
 }

@@ -1,0 +1,28 @@
+// Which output text grew from which. The bridge records each text that it built
+// by appending a piece to the one before, so that the live-output box can append
+// what a new text adds without comparing megabytes of text. Only the newest step
+// per event is kept: holding older texts would keep their memory alive.
+const steps = new Map<string, { from: string; to: string; piece: string }>();
+
+export function recordGrowth(name: string, from: string, to: string, piece: string): void {
+  steps.set(name, { from, to, piece });
+}
+
+export function forgetGrowth(name?: string): void {
+  if (name === undefined) steps.clear();
+  else steps.delete(name);
+}
+
+/**
+ * The piece that the bridge appended to `previous` to build `next`, or undefined.
+ * The texts are compared by identity first, so this costs no time in their length;
+ * the piece spares the caller a slice of `next`, which would flatten it.
+ */
+export function appendedPiece(previous: string, next: string): string | undefined {
+  for (const s of steps.values()) {
+    if (s.to.length === next.length && s.from.length === previous.length && s.to === next && s.from === previous) {
+      return s.piece;
+    }
+  }
+  return undefined;
+}
