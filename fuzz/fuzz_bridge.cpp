@@ -124,8 +124,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const json parsed = json::parse(answer.body, nullptr, false);
   const bool shaped = parsed.is_object() && parsed.size() == 1 && (parsed.contains("result") || parsed.contains("error"));
   if (!shaped) fuzz::Fail("answer is not {result} or {error}", "", answer.body);
-  const bool statusFits = answer.httpStatus == 200 || (answer.httpStatus == 400 || answer.httpStatus == 404);
-  if (!statusFits || ((answer.httpStatus != 200) != parsed.contains("error") && answer.httpStatus != 200)) {
+  // 400 and 404 always carry an error; 200 carries a result or an operation's error.
+  const int status = answer.httpStatus;
+  const bool statusFits = status == 200 || ((status == 400 || status == 404) && parsed.contains("error"));
+  if (!statusFits) {
     fuzz::Fail("status does not fit the answer", std::to_string(answer.httpStatus), answer.body);
   }
 
