@@ -48,9 +48,13 @@ tsan() {
   cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVIK_TSAN=ON \
     -DORVIK_DESKTOP=OFF -DORVIK_WEB=OFF -DORVIK_BENCH=OFF
   cmake --build build-tsan -j"$jobs" --target "${tests[@]}"
-  TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
-    ctest --test-dir build-tsan --output-on-failure -j"$jobs" -LE e2e \
-    -L "^($(IFS='|'; echo "${tests[*]}"))\$"
+  # Each executable whole, several at once; a failing one prints its log. The one
+  # test that measures wall-clock intervals on a 32 MiB text is left out: under
+  # ThreadSanitizer's slowdown its clock, not the code, decides.
+  printf '%s\n' "${tests[@]}" | TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+    GTEST_FILTER='-OutputSinkTest.LongTextsAreSentLessOftenButAQuietRepeatAlwaysGoesOut' \
+    xargs -P "$jobs" -I{} sh -c 'build-tsan/{} >build-tsan/{}.log 2>&1 && echo "tsan: {} passed" ||
+      { cat build-tsan/{}.log; echo "tsan: {} FAILED"; exit 1; }'
 }
 stage tsan tsan
 
