@@ -5,6 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config ccache
+  clang-14 libclang-rt-14-dev
   libre2-dev nlohmann-json3-dev libexpat1-dev libcurl4-openssl-dev libzip-dev
   libsodium-dev libcpp-httplib-dev libssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev libsimdjson-dev

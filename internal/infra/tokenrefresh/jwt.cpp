@@ -9,6 +9,13 @@
 namespace orvik::tokenrefresh {
 
 std::optional<std::string> DecodeBase64URL(std::string_view text) {
+  // libsodium's decoder lets some bytes above 0x7F through as if they were
+  // base64 characters; only the URL-safe alphabet is base64 here.
+  for (char c : text) {
+    const bool alphabet = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+                          c == '_';
+    if (!alphabet) return std::nullopt;
+  }
   if (sodium_init() < 0) return std::nullopt;
   std::string out(text.size() * 3 / 4 + 3, '\0');
   size_t len = 0;
