@@ -96,7 +96,6 @@ export function wizardView(w: Wizard, sanitize: SanitizeFlow): TemplateResult {
   const s = w.s;
   const flow = w.flow();
   const body = !flow ? taskChoice(w) : s.task === 'sanitize' ? sanitizeBody(w, sanitize) : firmwareBody();
-  const showStatus = s.status !== '' && !s.statusError;
   return pageFrame({
     title: TITLE,
     description: DESCRIPTIONS[s.task],
@@ -106,7 +105,8 @@ export function wizardView(w: Wizard, sanitize: SanitizeFlow): TemplateResult {
     stepper: flow ? stepper(flow.steps(), flow.current()) : nothing,
     body: html`${errorArea(w, sanitize)}<div class="wz-body" data-testid="wizard-body" data-task=${s.task || 'none'}
       data-step=${flow?.current() ?? ''}>${body}</div>`,
-    status: showStatus ? html`<p class="wf-status" data-testid="wz-status">${s.status}</p>` : nothing,
+    // A failure stands in the status line too, beside its cards.
+    status: s.status ? html`<p class="wz-status ${s.statusError ? 'is-error' : ''}" data-testid="wz-status">${s.status}</p>` : nothing,
     footer: footer(w, sanitize),
   });
 }
