@@ -74,7 +74,7 @@ test('a scope card moves on at once and one system needs only its BMC address', 
   await expect(stepTitle(page)).toHaveText('System Data Sanitization');
   await next(page).click();
   await expect(status(page)).toHaveText('Select Single System or Multi System.');
-  await expect(page.locator('.error-card').first()).toContainText('Update could not continue');
+  await expect(page.locator('.error-card').first()).toContainText('Select Single System or Multi System.');
 
   await page.getByTestId('scope-single').click();
   await expect(stepTitle(page)).toHaveText('Data Sanitization — Target Selection');
@@ -171,9 +171,11 @@ test('a multi-system erase with a list made in the editor', async ({ page }) => 
   await next(page).click();
   await page.getByTestId('action-secure-erase').click();
   await expect(page.getByLabel('Secure Erase')).toBeChecked();
-  await page.getByLabel('Decommission Server').check();
+  await page.getByTestId('field-eraseItem').getByText('Decommission Server', { exact: true }).click();
+  await expect(page.getByLabel('Decommission Server')).toBeChecked();
   await expect(page.getByTestId('field-eraseItem')).toContainText('Decommission removes disk data and resets BIOS and BMC settings.');
-  await page.getByLabel('Secure Erase').check();
+  await page.getByTestId('field-eraseItem').getByText('Secure Erase', { exact: true }).click();
+  await expect(page.getByTestId('field-eraseItem')).not.toContainText('Decommission removes');
   await page.locator('#diskListFile').fill(' ');
   await next(page).click();
   await expect(status(page)).toHaveText('Specify the disk list file or folder before continuing.');

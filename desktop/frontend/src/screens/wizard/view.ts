@@ -92,6 +92,16 @@ function footer(w: Wizard, sanitize: SanitizeFlow): TemplateResult | typeof noth
   </div>`;
 }
 
+/** Enter in a text box of a step presses Next, when Next is there and enabled. */
+function enterPressesNext(w: Wizard, e: KeyboardEvent): void {
+  const t = e.target;
+  if (e.key !== 'Enter' || e.isComposing || !(t instanceof HTMLInputElement) || (t.type !== 'text' && t.type !== 'password')) return;
+  const nextButton = footerButtons(w, null).find((b) => b.id === 'next');
+  if (!nextButton || nextButton.disabled) return;
+  e.preventDefault();
+  void w.flow()?.next();
+}
+
 export function wizardView(w: Wizard, sanitize: SanitizeFlow): TemplateResult {
   const s = w.s;
   const flow = w.flow();
@@ -104,7 +114,7 @@ export function wizardView(w: Wizard, sanitize: SanitizeFlow): TemplateResult {
     testId: 'screen-wizard',
     stepper: flow ? stepper(flow.steps(), flow.current()) : nothing,
     body: html`${errorArea(w, sanitize)}<div class="wz-body" data-testid="wizard-body" data-task=${s.task || 'none'}
-      data-step=${flow?.current() ?? ''}>${body}</div>`,
+      data-step=${flow?.current() ?? ''} @keydown=${(e: KeyboardEvent) => enterPressesNext(w, e)}>${body}</div>`,
     // A failure stands in the status line too, beside its cards.
     status: s.status ? html`<p class="wz-status ${s.statusError ? 'is-error' : ''}" data-testid="wz-status">${s.status}</p>` : nothing,
     footer: footer(w, sanitize),
