@@ -60,6 +60,8 @@ try {
   await page.getByTestId('preview-text').waitFor();
   await page.getByTestId('wz-run').click();
   await page.getByTestId('confirm-dialog').waitFor();
+  // Pressing Run brought the footer into view; show the step from its top.
+  await page.evaluate(() => document.querySelectorAll('main, .page, .page__work').forEach((el) => el.scrollTo(0, 0)));
   await page.waitForTimeout(400);
   await page.screenshot({ path: path.join(out, 'wizard-sanitize-confirm.png') });
 } finally {

@@ -164,7 +164,7 @@ function confirmStep(f: SanitizeFlow, w: Wizard): TemplateResult {
     ${action !== 'disk-list' && p
       ? html`<section class="wf-section" data-testid="preview-text">
           <h3 class="wf-subheading">Preview</h3>
-          ${liveOutputBox('wz-preview-output', p.preview ?? '', 'Preview')}
+          <pre class="live-output" tabindex="0" role="log" aria-label="Preview" data-testid="preview-output">${p.preview ?? ''}</pre>
           ${p.command ? html`<p class="wf-field__label">Command</p><pre class="mono wf-argv" data-testid="preview-command">${p.command}</pre>` : nothing}
         </section>`
       : nothing}`;

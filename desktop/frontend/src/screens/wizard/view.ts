@@ -2,6 +2,7 @@
 // flow's step, status line and footer.
 import { html, nothing, type TemplateResult } from 'lit-html';
 import { errorCard } from '../../ui/error-card';
+import { icons } from '../../ui/icons';
 import { pageFrame } from '../../ui/page';
 import { stepper } from '../../ui/stepper';
 import { errorCards } from '../../workflow/widgets';
@@ -38,10 +39,12 @@ function taskChoice(w: Wizard): TemplateResult {
       : nothing}
     <h2 class="wz-question">What do you want to do?</h2>
     <div class="wz-cards">
-      <button type="button" class="wz-card" data-testid="task-fw" @click=${() => w.chooseTask('fw')}>
+      <button type="button" class="wz-card wz-card--task" data-testid="task-fw" @click=${() => w.chooseTask('fw')}>
+        <span class="wz-card__icon" aria-hidden="true">${icons.cloudDown()}</span>
         <span class="wz-card__title">System Firmware Update</span>
       </button>
-      <button type="button" class="wz-card" data-testid="task-sanitize" @click=${() => w.chooseTask('sanitize')}>
+      <button type="button" class="wz-card wz-card--task" data-testid="task-sanitize" @click=${() => w.chooseTask('sanitize')}>
+        <span class="wz-card__icon" aria-hidden="true">${icons.shieldCheck()}</span>
         <span class="wz-card__title">System Data Sanitization</span>
       </button>
     </div>
