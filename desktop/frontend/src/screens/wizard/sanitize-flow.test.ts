@@ -158,6 +158,24 @@ describe('a preview arms Run only for the request it checked', () => {
     expect(f.calls.some(([op]) => op === 'RunSecureErase')).toBe(false);
   });
 
+  it('starting a preview drops the previous one at once', async () => {
+    const f = wizardFixture({ BuildSecureErasePreview: { ok: true, preview: 'plan' } });
+    atAction(f);
+    f.sanitize.chooseBranch('server-sanitize');
+    await f.sanitize.next();
+    expect(f.sanitize.runButton()?.disabled).toBe(false);
+    f.wizard.back();
+    f.hold(true);
+    const pending = f.sanitize.next();
+    await tick();
+    expect(f.wizard.s.preview).toBeNull();
+    expect(f.sanitize.runButton()).toBeNull();
+    f.hold(false);
+    f.release();
+    await pending;
+    expect(f.sanitize.runButton()?.disabled).toBe(false);
+  });
+
   it('a change while a preview is out leaves Run disabled when the answer lands', async () => {
     const f = wizardFixture({ BuildSecureErasePreview: { ok: true, preview: 'plan' } });
     atAction(f);
