@@ -35,7 +35,8 @@ Preview:
 
 const single = (r: SanitizeReq) => r.isSingle === true;
 
-function planTable(r: SanitizeReq, p: PreviewResponse): TemplateResult {
+/** "Disk list generation plan": per planned file its target and whether it exists. */
+export function planTable(r: SanitizeReq, p: PreviewResponse): TemplateResult {
   return html`<section class="wf-section" data-testid="disk-plan">
     <h3 class="wf-subheading">Disk list generation plan</h3>
     <table class="wf-table">

@@ -1,0 +1,395 @@
+// The wizard's frame: task choice, Home, Back, Cancel, the footer's buttons, the
+// error area, live outputs and the start-up load. Each task is a flow module that
+// the frame drives; the frame owns the operation token, so an answer that comes
+// back after Back, Home or a newer operation is dropped in one place.
+import type { StepItem } from '../../ui/stepper';
+import type { ConfirmOptions } from '../../ui/dialog';
+import { errorText } from '../../ui/facade';
+import type { AuthStateResponse } from '../../ui/types';
+import { errorCardPlan, type CardPlan } from '../../workflow/model';
+import type { ViewState, WorkflowConfig } from '../../workflow/types';
+import { outputText } from '../../workflow/model';
+import { applyRecent, readRecent, removeRecent, writeRecent, type RecentStore } from './recent';
+import {
+  DEFAULT_RC,
+  clearPasswords,
+  initialState,
+  resetFirmwareTask,
+  resetSanitizeTask,
+  type Task,
+  type WizardState,
+} from './state';
+
+export interface Deps {
+  call<T>(op: string, ...args: unknown[]): Promise<T>;
+  /** Subscribes to an event; returns the unsubscribe. */
+  on(name: string, fn: (...args: unknown[]) => void): () => void;
+  confirm(message: string, o: ConfirmOptions): Promise<boolean>;
+  lockNavigation(kind: 'preview' | 'run'): number;
+  unlockNavigation(token: number): void;
+  goToTab(tab: string): void;
+  startTour(): void;
+  store: RecentStore;
+  pickFile(kind: 'xml' | 'any' | 'path' | 'txt'): Promise<string | undefined>;
+  /** Opens the system-list editor; resolves with the saved path, undefined when cancelled. */
+  editSystemList(path: string): Promise<string | undefined>;
+  redraw(): void;
+}
+
+/** One task of the wizard. The frame calls these; the flow keeps its own step. */
+export interface WizardFlow {
+  readonly task: Exclude<Task, ''>;
+  steps(): StepItem[];
+  current(): string;
+  /** Next is refused (disabled) beyond the frame's own rules. */
+  nextBlocked(): boolean;
+  next(): Promise<void>;
+  /** One step back; false when already on the first step. */
+  back(): boolean;
+  /** The task's state back to its initial values. */
+  reset(): void;
+  /** "Run another system": the target step of this flow. */
+  toTargetStep(): void;
+  /** Background work of the flow that makes the wizard busy (loads, fetches). */
+  busy(): boolean;
+}
+
+export const STARTED_KEYS = [
+  'remote-update:preview',
+  'local-update:preview',
+  'secure-erase:preview',
+  'decom-server:preview',
+  'remote-update:firmware',
+  'local-update:firmware',
+];
+
+export const RUN_OUTPUT_EVENTS = ['remote-update:run-output', 'local-update:run-output', 'secure-erase:run-output', 'decom-server:run-output'];
+
+export const DEFAULT_NON_CMM = [
+  'OOB',
+  'Remote-INB',
+  'Remote-RHI',
+  'No specific interface',
+  '(Multi) OOB',
+  '(Multi) Remote-INB',
+  '(Multi) Remote-RHI',
+  '(Multi) No specific interface',
+];
+export const DEFAULT_CMM = ['OOB', '(Multi) OOB', '(Multi) OOB with Blade', '(Multi) No specific interface with Blade'];
+
+export const RC_MISSING = 'Load or create an RC configuration file before continuing.';
+export const ERROR_AREA_TITLE = 'Update could not continue';
+
+export interface FooterButton {
+  id: 'back' | 'cancel' | 'next' | 'run' | 'done';
+  label: string;
+  disabled: boolean;
+  primary?: boolean;
+  danger?: boolean;
+}
+
+interface InterfaceListsResponse {
+  nonCMM?: string[];
+  cmm?: string[];
+}
+
+export class Wizard {
+  readonly s: WizardState = initialState();
+  rcMissing = false;
+  keepData = false;
+  auth: AuthStateResponse | null = null;
+  interfaceLists = { nonCmm: [...DEFAULT_NON_CMM], cmm: [...DEFAULT_CMM] };
+  /** Which run-output event streams into the live run output; empty when none. */
+  runOutputEvent = '';
+  private mounted = false;
+  private flows = new Map<Task, WizardFlow>();
+
+  constructor(readonly deps: Deps) {}
+
+  addFlow(flow: WizardFlow): void {
+    this.flows.set(flow.task, flow);
+  }
+
+  flow(): WizardFlow | undefined {
+    return this.flows.get(this.s.task);
+  }
+
+  redraw(): void {
+    this.deps.redraw();
+  }
+
+  setStatus(text: string, isError = false): void {
+    this.s.status = text;
+    this.s.statusError = isError && text !== '';
+    if (!isError) this.s.sessionErrors = [];
+  }
+
+  busy(): boolean {
+    return this.s.previewInProgress || (this.flow()?.busy() ?? false);
+  }
+
+  /** A new operation token; every older answer becomes stale. */
+  beginOperation(): number {
+    this.s.activeOperationId = 0;
+    this.s.cancelPending = false;
+    return ++this.s.operationToken;
+  }
+
+  isCurrent(token: number): boolean {
+    return token === this.s.operationToken;
+  }
+
+  invalidate(): void {
+    this.s.operationToken++;
+    this.s.previewInProgress = false;
+    this.s.cancelPending = false;
+    this.s.activeOperationId = 0;
+  }
+
+  rememberValues(): void {
+    writeRecent(this.deps.store, this.s);
+  }
+
+  // ---- start-up and mounting
+
+  /** The shell's start-up load: the interface lists, then the login state. */
+  async load(): Promise<void> {
+    try {
+      const res = await this.deps.call<InterfaceListsResponse>('GetRemoteUpdateInterfaceLists');
+      if (Array.isArray(res?.nonCMM) && res.nonCMM.length > 0) this.interfaceLists.nonCmm = res.nonCMM.map(String);
+      if (Array.isArray(res?.cmm) && res.cmm.length > 0) this.interfaceLists.cmm = res.cmm.map(String);
+    } catch {
+      /* the built-in lists stay */
+    }
+    await this.refreshAuth();
+  }
+
+  async refreshAuth(): Promise<void> {
+    try {
+      const auth = await this.deps.call<AuthStateResponse>('GetAuthState');
+      const changed = (auth?.loggedIn ?? false) !== (this.auth?.loggedIn ?? false);
+      this.auth = auth ?? null;
+      if (changed) this.redraw();
+    } catch {
+      /* the last known state stays */
+    }
+  }
+
+  /** Every mount: remembered values and events the first time, then the RC check and the login state. */
+  async mount(): Promise<void> {
+    if (!this.mounted) {
+      this.mounted = true;
+      applyRecent(this.s, readRecent(this.deps.store));
+      this.subscribe();
+    }
+    this.redraw();
+    const rcPath = this.s.remote.rcFile.trim() || DEFAULT_RC;
+    try {
+      const message = await this.deps.call<string>('ValidateRcFileSelection', 'open', rcPath);
+      this.rcMissing = !!message;
+    } catch {
+      this.rcMissing = true;
+    }
+    await this.refreshAuth();
+    this.redraw();
+  }
+
+  private subscribe(): void {
+    this.deps.on('operation:started', (id, key) => {
+      const n = Number(id);
+      if (!STARTED_KEYS.includes(String(key)) || !Number.isFinite(n) || n <= 0) return;
+      // Only an operation of ours that still waits gets Cancel.
+      if (!this.busy()) return;
+      this.s.activeOperationId = n;
+      this.redraw();
+    });
+    for (const name of RUN_OUTPUT_EVENTS) {
+      this.deps.on(name, (...args) => {
+        if (!this.s.running || this.runOutputEvent !== name) return;
+        const text = outputText(args);
+        if (text === undefined) return;
+        this.s.liveRunOutput = text;
+        this.redraw();
+      });
+    }
+  }
+
+  // ---- task choice, Home, Back, Cancel
+
+  chooseTask(task: Exclude<Task, ''>): void {
+    if (this.keepData) {
+      this.keepData = false;
+    } else {
+      this.resetTask(task);
+      applyRecent(this.s, readRecent(this.deps.store));
+    }
+    this.s.task = task;
+    this.setStatus('');
+    this.redraw();
+  }
+
+  private resetTask(task: Exclude<Task, ''>): void {
+    clearPasswords(this.s);
+    if (task === 'fw') resetFirmwareTask(this.s);
+    else resetSanitizeTask(this.s);
+    this.flows.get(task)?.reset();
+  }
+
+  private clearRunState(): void {
+    this.s.preview = null;
+    this.s.previewSnapshot = '';
+    this.s.runResult = null;
+    this.s.livePreviewOutput = '';
+    this.s.liveRunOutput = '';
+    this.setStatus('');
+  }
+
+  homeDisabled(): boolean {
+    return this.s.running || this.busy();
+  }
+
+  home(reset: boolean): void {
+    if (this.homeDisabled()) return;
+    this.invalidate();
+    this.s.task = '';
+    this.s.fwStep = 'mode';
+    this.s.sanitizeStep = 'scope';
+    this.clearRunState();
+    clearPasswords(this.s);
+    if (reset) {
+      this.resetTask('fw');
+      this.resetTask('sanitize');
+      removeRecent(this.deps.store);
+      this.keepData = false;
+    } else {
+      this.keepData = true;
+    }
+    this.redraw();
+  }
+
+  back(): void {
+    const flow = this.flow();
+    if (!flow || this.s.running || this.busy()) return;
+    this.invalidate();
+    if (!flow.back()) {
+      this.resetTask(flow.task);
+      this.s.task = '';
+    }
+    this.setStatus('');
+    this.redraw();
+  }
+
+  async cancel(): Promise<void> {
+    const id = this.s.activeOperationId;
+    if (!id || this.s.cancelPending) return;
+    this.s.cancelPending = true;
+    this.redraw();
+    let failed = false;
+    try {
+      const res = await this.deps.call<{ ok?: boolean }>('CancelOperation', id);
+      failed = !res?.ok;
+    } catch {
+      failed = true;
+    }
+    if (!failed) return; // the operation's own answer, marked cancelled, ends the wait
+    this.invalidate();
+    this.setStatus('');
+    this.redraw();
+  }
+
+  // ---- result page actions
+
+  backToHome(): void {
+    if (this.s.running) return;
+    clearPasswords(this.s);
+    this.s.task = '';
+    this.s.fwStep = 'mode';
+    this.s.sanitizeStep = 'scope';
+    this.clearRunState();
+    this.redraw();
+  }
+
+  runAnother(): void {
+    const flow = this.flow();
+    if (!flow || this.s.running) return;
+    clearPasswords(this.s);
+    flow.toTargetStep();
+    this.clearRunState();
+    this.redraw();
+  }
+
+  done(): void {
+    const flow = this.flow();
+    if (!flow || this.s.running) return;
+    this.s.preview = null;
+    this.s.previewSnapshot = '';
+    this.s.runResult = null;
+    clearPasswords(this.s);
+    this.rememberValues();
+    this.resetTask(flow.task);
+    this.s.task = '';
+    this.clearRunState();
+    this.redraw();
+  }
+
+  // ---- file fields
+
+  /** Runs a picker or an editor; a failure becomes the error status. */
+  async fileAction(open: () => Promise<string | undefined>, apply: (path: string) => void): Promise<void> {
+    try {
+      const path = await open();
+      if (path) {
+        apply(path);
+        this.setStatus('');
+      }
+    } catch (e) {
+      this.setStatus(`Error: ${errorText(e)}`, true);
+    }
+    this.redraw();
+  }
+
+  /** Reports a failure of a facade call as the error status. */
+  fail(e: unknown): void {
+    this.setStatus(errorText(e), true);
+  }
+}
+
+/** The footer of the current step, in display order. */
+export function footerButtons(w: Wizard, run: FooterButton | null): FooterButton[] {
+  const s = w.s;
+  const flow = w.flow();
+  if (!flow) return [];
+  const busy = w.busy();
+  const step = flow.current();
+  const out: FooterButton[] = [];
+  out.push({ id: 'back', label: 'Back', disabled: s.running || busy });
+  if (busy) {
+    out.push({ id: 'cancel', label: s.cancelPending ? 'Cancelling…' : 'Cancel', disabled: !s.activeOperationId || s.cancelPending });
+  }
+  if (step !== 'confirm' && step !== 'result' && step !== 'backend-login') {
+    out.push({ id: 'next', label: 'Next →', disabled: s.running || busy || flow.nextBlocked(), primary: true });
+  }
+  if (step === 'confirm' && run) out.push(run);
+  if (step === 'result') out.push({ id: 'done', label: 'Done', disabled: s.running, primary: true });
+  return out;
+}
+
+/** The error area's cards: the existing-file warning, else the cards of the failure. */
+export function errorAreaPlan(w: Wizard, existingFile: boolean): { warning: boolean; cards: CardPlan[] } {
+  if (existingFile) return { warning: true, cards: [] };
+  const s = w.s;
+  if (!s.statusError) return { warning: false, cards: [] };
+  const onResult = w.flow()?.current() === 'result';
+  const view = {
+    step: onResult && s.runResult ? 'result' : s.preview ? 'preview' : 'form',
+    formStepIdx: 0,
+    req: { sessionErrors: s.sessionErrors },
+    preview: s.preview,
+    runResult: s.runResult,
+    status: s.status,
+    statusError: s.statusError,
+    liveOutput: onResult ? s.liveRunOutput : s.livePreviewOutput,
+  } as unknown as ViewState;
+  const cfg = { errorCardTitle: ERROR_AREA_TITLE, fields: [] } as unknown as WorkflowConfig;
+  return { warning: false, cards: errorCardPlan(cfg, view) };
+}

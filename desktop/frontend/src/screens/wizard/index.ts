@@ -1,0 +1,73 @@
+// The Wizard tab: guided firmware update and data sanitization.
+import { render } from 'lit-html';
+import { on } from '../../bridge';
+import { editSystemList } from '../../editors/system-list';
+import { currentTab, goToTab, lockNavigation, startTour, unlockNavigation, type ScreenDef } from '../../shell/index';
+import { confirmDialog } from '../../ui/dialog';
+import { call } from '../../ui/facade';
+import { pickAnyFile, pickRcFile } from '../../ui/file-picker';
+import { captureFollow, restoreFollow } from '../../ui/live-output';
+import { Wizard } from './frame';
+import { FirmwareFlow } from './fw-flow';
+import { SanitizeFlow } from './sanitize-flow';
+import { TITLE, wizardView } from './view';
+
+const ID = 'wizard';
+let host: HTMLElement | null = null;
+
+function draw(): void {
+  if (!host || !host.isConnected || currentTab() !== ID) return;
+  const follow = captureFollow(host);
+  render(wizardView(wizard, sanitize), host);
+  restoreFollow(host, follow);
+}
+
+const wizard = new Wizard({
+  call,
+  on,
+  confirm: (message, o) => confirmDialog(message, o),
+  lockNavigation: (kind) => lockNavigation(ID, kind),
+  unlockNavigation,
+  goToTab: (tab) => void goToTab(tab),
+  startTour: () => void startTour(true),
+  store: {
+    read: (key) => {
+      try {
+        return window.localStorage.getItem(key);
+      } catch {
+        return null;
+      }
+    },
+    write: (key, value) => {
+      try {
+        window.localStorage.setItem(key, value);
+      } catch {
+        /* storage unavailable: nothing to remember */
+      }
+    },
+    remove: (key) => {
+      try {
+        window.localStorage.removeItem(key);
+      } catch {
+        /* storage unavailable */
+      }
+    },
+  },
+  pickFile: (kind) => (kind === 'xml' ? pickRcFile() : pickAnyFile(kind)),
+  editSystemList: (path) => editSystemList({ path }),
+  redraw: draw,
+});
+const sanitize = new SanitizeFlow(wizard);
+wizard.addFlow(sanitize);
+wizard.addFlow(new FirmwareFlow(wizard));
+
+export const wizardScreen: ScreenDef = {
+  id: ID,
+  title: TITLE,
+  loadName: 'Wizard',
+  load: () => wizard.load(),
+  mount(el) {
+    host = el;
+    void wizard.mount();
+  },
+};

@@ -1,0 +1,178 @@
+// The wizard's state: the chosen task, each flow's step and request, and the
+// operation in progress. It lives for the page's lifetime, so a tab switch keeps it.
+import { INITIAL as SANITIZE_INITIAL, type SanitizeReq } from '../sanitization/model';
+import type { PreviewResponse, RunResponse } from '../../workflow/types';
+import type { OperationError } from '../../ui/types';
+
+export type Task = '' | 'fw' | 'sanitize';
+export type FwStep = 'mode' | 'target' | 'config' | 'backend-login' | 'options' | 'components' | 'confirm' | 'result';
+export type SanitizeStep = 'scope' | 'target' | 'action' | 'confirm' | 'result';
+export type SanitizeBranch = '' | 'disk-list' | 'server-sanitize';
+export type EraseItem = '' | 'erase' | 'decommission';
+
+export const DEFAULT_RC = './orviksvcrc.xml';
+
+/** The remote firmware request; the firmware flow fills in the rest. */
+export interface RemoteRequest {
+  interface: string;
+  bmcIp: string;
+  bmcUsername: string;
+  bmcPassword: string;
+  osIp: string;
+  osUsername: string;
+  osPassword: string;
+  systemList: string;
+  bladeList: string;
+  backendUsername: string;
+  backendPassword: string;
+  rollbackVersion: string;
+  updateTargetVersion: string;
+  rackCfg: string;
+  firmwareCfg: string;
+  reboot: boolean;
+  powerOnCheck: boolean;
+  forward: boolean;
+  skipCurpkgCheck: boolean;
+  skipDependCheck: boolean;
+  isBundle: boolean;
+  firmwareList: Record<string, boolean>;
+  rcFile: string;
+}
+
+export interface LocalRequest {
+  localInterface: string;
+  action: string;
+  bmcIp: string;
+  bmcUsername: string;
+  bmcPassword: string;
+  isBundle: boolean;
+  rcFile: string;
+}
+
+export const initialRemote = (): RemoteRequest => ({
+  interface: 'OOB',
+  bmcIp: '',
+  bmcUsername: '',
+  bmcPassword: '',
+  osIp: '',
+  osUsername: '',
+  osPassword: '',
+  systemList: '',
+  bladeList: '',
+  backendUsername: '',
+  backendPassword: '',
+  rollbackVersion: '',
+  updateTargetVersion: '',
+  rackCfg: '',
+  firmwareCfg: '',
+  reboot: false,
+  powerOnCheck: false,
+  forward: false,
+  skipCurpkgCheck: false,
+  skipDependCheck: false,
+  isBundle: true,
+  firmwareList: {},
+  rcFile: DEFAULT_RC,
+});
+
+export const initialLocal = (): LocalRequest => ({
+  localInterface: 'Inband',
+  action: '--force_init',
+  bmcIp: '',
+  bmcUsername: '',
+  bmcPassword: '',
+  isBundle: true,
+  rcFile: DEFAULT_RC,
+});
+
+export const initialSanitize = (): SanitizeReq => ({ ...SANITIZE_INITIAL });
+
+export interface WizardState {
+  task: Task;
+  fwStep: FwStep;
+  sanitizeStep: SanitizeStep;
+  updateMode: string;
+  remote: RemoteRequest;
+  local: LocalRequest;
+  sanitizeBranch: SanitizeBranch;
+  eraseItem: EraseItem;
+  sanitize: SanitizeReq;
+  preview: PreviewResponse | null;
+  /** The sanitize request (key-sorted JSON) that the shown preview was made for. */
+  previewSnapshot: string;
+  livePreviewOutput: string;
+  liveRunOutput: string;
+  previewInProgress: boolean;
+  running: boolean;
+  runResult: RunResponse | null;
+  status: string;
+  statusError: boolean;
+  sessionErrors: OperationError[];
+  operationToken: number;
+  activeOperationId: number;
+  cancelPending: boolean;
+}
+
+export function initialState(): WizardState {
+  return {
+    task: '',
+    fwStep: 'mode',
+    sanitizeStep: 'scope',
+    updateMode: 'OOB',
+    remote: initialRemote(),
+    local: initialLocal(),
+    sanitizeBranch: '',
+    eraseItem: '',
+    sanitize: initialSanitize(),
+    preview: null,
+    previewSnapshot: '',
+    livePreviewOutput: '',
+    liveRunOutput: '',
+    previewInProgress: false,
+    running: false,
+    runResult: null,
+    status: '',
+    statusError: false,
+    sessionErrors: [],
+    operationToken: 0,
+    activeOperationId: 0,
+    cancelPending: false,
+  };
+}
+
+/** Every password the wizard holds becomes empty. */
+export function clearPasswords(s: WizardState): void {
+  s.remote.bmcPassword = '';
+  s.remote.osPassword = '';
+  s.remote.backendPassword = '';
+  s.local.bmcPassword = '';
+  s.sanitize.bmcPassword = '';
+}
+
+export function resetFirmwareTask(s: WizardState): void {
+  s.fwStep = 'mode';
+  s.updateMode = 'OOB';
+  s.remote = initialRemote();
+  s.local = initialLocal();
+}
+
+export function resetSanitizeTask(s: WizardState): void {
+  s.sanitizeStep = 'scope';
+  s.sanitizeBranch = '';
+  s.eraseItem = '';
+  s.sanitize = initialSanitize();
+  s.preview = null;
+  s.previewSnapshot = '';
+}
+
+/** JSON with object keys sorted at every level, so key order cannot make two equal records differ. */
+export function stableJson(value: unknown): string {
+  return JSON.stringify(value, (_key, v: unknown) => {
+    if (v && typeof v === 'object' && !Array.isArray(v)) {
+      const out: Record<string, unknown> = {};
+      for (const k of Object.keys(v as Record<string, unknown>).sort()) out[k] = (v as Record<string, unknown>)[k];
+      return out;
+    }
+    return v;
+  });
+}
