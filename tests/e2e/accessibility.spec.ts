@@ -8,6 +8,7 @@
 // it opens a dialog. A screen added later is covered without touching this file.
 import AxeBuilder from '@axe-core/playwright';
 import type { Locator, Page } from '@playwright/test';
+import { NAV_ITEMS } from '../../desktop/frontend/src/shell/nav';
 import { expect, openLab, skipTour, startHost, test } from './ui-lab/fixtures';
 
 const DIALOG = '[role="dialog"], [role="alertdialog"]';
@@ -49,6 +50,9 @@ async function probeDialog(page: Page, button: Locator, what: string): Promise<s
   try {
     await dialog.waitFor({ state: 'visible', timeout: 1000 });
   } catch {
+    // No dialog: the button may have opened a drop-down list, which would cover
+    // the next button.
+    await page.keyboard.press('Escape');
     return null;
   }
   const name = (await dialog.getAttribute('aria-labelledby'))
@@ -88,24 +92,18 @@ async function screenButtons(page: Page): Promise<Locator[]> {
 }
 
 test.describe('axe scan', () => {
-  test('every screen of the navigation and every dialog it opens', async ({ page, host }) => {
-    test.setTimeout(240_000);
-    await skipTour(page);
-    await page.goto(host.url);
-    const nav = page.locator('nav[aria-label="Screens"] button');
-    await expect(nav.first()).toBeVisible();
-    const tabs = await nav.evaluateAll((els) => els.map((e) => [e.getAttribute('data-tab') ?? '', e.textContent?.trim() ?? '']));
-    expect(tabs.length).toBeGreaterThan(0);
-    const findings: string[] = [];
-    let dialogs = 0;
-    for (const [id, label] of tabs) {
-      // Each screen starts from a fresh page, so what a button of another screen
-      // started (a lock, a run) cannot hide this one.
+  // One test per screen of the sidebar (the shell's own list), so a screen added
+  // there is scanned without touching this file, and screens run side by side.
+  for (const { id, label } of NAV_ITEMS) {
+    test(`screen "${label}" and every dialog its buttons open`, async ({ page, host }) => {
+      test.setTimeout(300_000);
+      await skipTour(page);
       await page.goto(host.url);
       const tab = page.locator(`nav [data-tab="${id}"]`);
       await tab.click();
       await expect(tab).toHaveAttribute('aria-current', 'page');
-      findings.push(...(await seriousViolations(page, `screen "${label}"`)));
+      const findings = await seriousViolations(page, `screen "${label}"`);
+      let dialogs = 0;
       const count = (await screenButtons(page)).length;
       for (let i = 0; i < count; i++) {
         // A button may have switched screens or redrawn this one.
@@ -123,11 +121,11 @@ test.describe('axe scan', () => {
           findings.push(...found);
         }
       }
-    }
-    expect(findings).toEqual([]);
-    // Every screen has at least Home and Help.
-    expect(dialogs).toBeGreaterThanOrEqual(tabs.length);
-  });
+      expect(findings).toEqual([]);
+      // Every screen has at least Home and Help.
+      expect(dialogs).toBeGreaterThanOrEqual(2);
+    });
+  }
 
   test('every step of the guided tour', async ({ page, host }) => {
     await page.goto(host.url);
