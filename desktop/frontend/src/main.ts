@@ -9,12 +9,14 @@ import { backendAccessScreen } from './screens/backend-access/index';
 import { bundleSyncScreen } from './screens/bundlesync/index';
 import { rcSettingScreen } from './screens/rc-setting/screen';
 import { sanitizationScreen } from './screens/sanitization/index';
+import { localUpdateScreen } from './screens/local-update/index';
 
 for (const item of NAV_ITEMS) registerScreen(placeholderScreen(item.id, item.label));
 registerScreen(backendAccessScreen);
 registerScreen(bundleSyncScreen);
 registerScreen(rcSettingScreen);
 registerScreen(sanitizationScreen);
+registerScreen(localUpdateScreen);
 
 const root = document.getElementById('app');
 if (root) void boot(root);
