@@ -112,6 +112,19 @@ describe('bundle load', () => {
     expect(s.req).toMatchObject({ bundleLoadStatus: 'idle', bundleLoadError: '', bundleIds: [] });
   });
 
+  it('a reset form is not marked cancelled by the load it dropped', async () => {
+    const { view, s } = form();
+    const f = fakeFacade();
+    const done = loadFirmwareInfo(view, { call: f.call, forced: true, bundleMode: true });
+    view.invalidateOperations();
+    s.req['bundleLoadStatus'] = 'idle';
+    dropBundleLoad(view);
+    f.calls[0]!.answer.resolve(listAnswer);
+    await done;
+    expect(s.req).toMatchObject({ bundleLoadStatus: 'idle' });
+    expect(s.req['bundleLoadError']).not.toBe(BUNDLE_LOAD_CANCELLED);
+  });
+
   it('unless forced, a load that has an outcome is not repeated and a fetched list is kept', async () => {
     const f = fakeFacade();
     for (const status of ['loading', 'loaded', 'error']) {

@@ -159,11 +159,13 @@ export function bundleQueryChanged(view: ViewApi, queryKey: (req: Req) => string
   return view.req['bundleLoadStatus'] === 'loading' && track.token !== 0 && track.queryKey !== queryKey(view.req);
 }
 
-/** Leaving the Option step while bundles load: forget the load, its answer changes nothing. */
+/**
+ * Leaving the Option step or resetting the form: forget a running load, its answer
+ * changes nothing (the form may already hold a fresh state).
+ */
 export function dropBundleLoad(view: ViewApi): void {
-  if (view.req['bundleLoadStatus'] !== 'loading') return;
   trackOf(view).token = 0;
-  view.updateReq({ bundleLoadStatus: 'idle', bundleLoadError: '' });
+  if (view.req['bundleLoadStatus'] === 'loading') view.updateReq({ bundleLoadStatus: 'idle', bundleLoadError: '' });
 }
 
 function row(r: Partial<FirmwareConfigRow> | undefined): FirmwareConfigRow {

@@ -186,6 +186,18 @@ describe('Option step', () => {
     expect(t.e.s.req).toMatchObject({ bundleIds: [], bundleLoadStatus: 'idle', enableRollback: false, rollbackVersion: '', firmwareList: {} });
   });
 
+  it('Home with reset while bundles load leaves a clean form', async () => {
+    const t = screen();
+    const loads = await onOption(t);
+    t.e.home(true);
+    loads[0]!.answer.resolve(listAnswer);
+    await settle();
+    expect(t.e.s.req).toMatchObject({ bundleLoadStatus: 'idle', bundleIds: [] });
+    await t.e.next();
+    expect(t.e.nextLocked()).toBe(true);
+    expect(t.e.s.req['bundleLoadStatus']).toBe('loading');
+  });
+
   it('requires a bundle for a checked Rollback', async () => {
     const t = screen();
     const loads = await onOption(t);

@@ -219,6 +219,7 @@ export function onFieldChange(id: string, view: ViewApi, deps: Deps): void {
   }
   if (RESETTING_FIELDS.has(id)) {
     view.invalidateOperations();
+    dropBundleLoad(view);
     view.updateReq(updateResetSet());
     view.setStatus('', false);
     return;
