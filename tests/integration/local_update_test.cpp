@@ -246,6 +246,25 @@ TEST_F(LocalUpdate, PreviewFailures) {
   EXPECT_TRUE(ws_.Recorded().empty());
 }
 
+// A machine that refuses in-band updates names the Redfish Host Interface in the
+// texts the page looks for; with that interface the same dry run passes.
+TEST_F(LocalUpdate, InbandDryRunCanDemandTheRedfishHostInterface) {
+  ws_.SetScenario("redfish-hi-required");
+  auto resp = app_.BuildLocalUpdatePreview(request());
+  EXPECT_FALSE(resp.ok);
+  ASSERT_FALSE(resp.errors.empty());
+  EXPECT_NE(resp.preview.find("requires options [ -i redfish_hi ]"), std::string::npos) << resp.preview;
+  EXPECT_NE(resp.errors[0].message.find("redfish_hi is required for In-Band usage"), std::string::npos)
+      << resp.errors[0].message;
+
+  auto req = request();
+  req.localInterface = "Redfish Host Interface";
+  req.bmcUsername = "admin";
+  req.bmcPassword = "Bmc-Pw-1";
+  resp = app_.BuildLocalUpdatePreview(req);
+  EXPECT_TRUE(resp.ok) << resp.error;
+}
+
 TEST_F(LocalUpdate, CancellingAPreviewKillsTheDryRun) {
   ws_.SetScenario("lu-slow,lu-steps=300");
   auto started = std::chrono::steady_clock::now();

@@ -266,6 +266,15 @@ TEST_F(RemoteUpdate, SessionBackendCredentialsOnlyWhereTheyAreNeeded) {
   EXPECT_EQ(hub_->Dump().find(secret), std::string::npos);
 }
 
+TEST_F(RemoteUpdate, RemoteInbandDryRunCanDemandTheRedfishHostInterface) {
+  ws_.SetScenario("redfish-hi-required");
+  auto resp = app_.BuildRemoteUpdatePreview(inband());
+  EXPECT_FALSE(resp.ok);
+  EXPECT_NE(resp.preview.find("requires options [ -i redfish_hi ]"), std::string::npos) << resp.preview;
+  resp = app_.BuildRemoteUpdatePreview(inband("Remote-RHI"));
+  EXPECT_TRUE(resp.ok) << resp.error;
+}
+
 TEST_F(RemoteUpdate, PasswordsNeverReachThePage) {
   // A tool that echoes its command line unmasked and repeats a rejected password.
   ws_.SetScenario("echo-secrets,ru-auth-fail-echo");

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "tools/ridorivo-sim/commands.h"
+#include "tools/ridorivo-sim/error_exit.h"
 #include "tools/ridorivo-sim/firmware_inventory.h"
 #include "tools/ridorivo-sim/update_logs.h"
 
@@ -233,6 +234,7 @@ int CmdLocalUpdate(const Args& args) {
   const std::string host = ScenarioValue("host").value_or("localhost");
   Out("Executed command: " + EchoCommand(args) + "\n");
   Out("Managed system...... " + host + "\n");
+  if (!redfish && ScenarioHas("redfish-hi-required")) return RequireRedfishHostInterface();
   if (auto failure = injectedFailure(a, redfish)) return *failure;
 
   if (cont) {

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "tools/ridorivo-sim/commands.h"
+#include "tools/ridorivo-sim/error_exit.h"
 #include "tools/ridorivo-sim/firmware_inventory.h"
 #include "tools/ridorivo-sim/update_logs.h"
 
@@ -311,6 +312,7 @@ int CmdRemoteUpdate(const Args& args) {
 
   const std::string echo = EchoCommand(args);
   Out("Executed command: " + echo + "\n");
+  if (iface == "Remote_INB" && ScenarioHas("redfish-hi-required")) return RequireRedfishHostInterface();
 
   int exitCode = 0;
   auto bundle = ChosenBundle(a, exitCode);

@@ -21,4 +21,17 @@ inline int FailWith(int exitCode, const std::string& description, const std::str
   return exitCode;
 }
 
+// A machine whose in-band path is closed: the tool names the Redfish Host
+// Interface it needs instead (scenario "redfish-hi-required").
+inline int RequireRedfishHostInterface() {
+  ErrorBlock b;
+  b.exitCode = 5;
+  b.description = "This system requires options [ -i redfish_hi ] for the update.";
+  b.programErrorCode = "5.9";
+  b.messages = {"Interface redfish_hi is required for In-Band usage on this system."};
+  b.instructions = {"Use the Redfish Host Interface with the BMC user name and password."};
+  Out(FormatErrorBlock(b));
+  return b.exitCode;
+}
+
 }  // namespace sim

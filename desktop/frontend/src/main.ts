@@ -10,6 +10,7 @@ import { bundleSyncScreen } from './screens/bundlesync/index';
 import { rcSettingScreen } from './screens/rc-setting/screen';
 import { sanitizationScreen } from './screens/sanitization/index';
 import { wizardScreen } from './screens/wizard/index';
+import { localUpdateScreen } from './screens/local-update/index';
 
 for (const item of NAV_ITEMS) registerScreen(placeholderScreen(item.id, item.label));
 registerScreen(backendAccessScreen);
@@ -17,6 +18,7 @@ registerScreen(bundleSyncScreen);
 registerScreen(rcSettingScreen);
 registerScreen(sanitizationScreen);
 registerScreen(wizardScreen);
+registerScreen(localUpdateScreen);
 
 const root = document.getElementById('app');
 if (root) void boot(root);

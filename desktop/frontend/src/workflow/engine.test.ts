@@ -330,6 +330,15 @@ describe('navigation and the request', () => {
     expect(changed).toEqual(['erase']);
   });
 
+  it('a rerender field marked keepsLoad leaves a background load running', () => {
+    const h = harness();
+    h.engine.cfg = { ...h.engine.cfg, fields: h.engine.cfg.fields.map((f) => (f.id === 'erase' ? { ...f, keepsLoad: true } : f)) };
+    const token = h.engine.view.beginOperation();
+    h.engine.setField('erase', true, { commit: true });
+    expect(h.engine.view.isActiveOperation(token)).toBe(true);
+    expect(h.engine.s.req).toMatchObject({ erase: true, overwrite: false });
+  });
+
   it('Done, Start over and a success action forget the password; Home keep keeps the request', async () => {
     const h = harness({ successAction: () => ({ label: 'Continue', patch: { host: 'next' } }) });
     await passedPreview(h);

@@ -246,7 +246,7 @@ export class WorkflowEngine {
       const steps = this.formSteps();
       const at = steps.findIndex((st) => st.id === stepId);
       this.s.formStepIdx = at >= 0 ? at : Math.max(0, Math.min(this.s.formStepIdx, steps.length - 1));
-      this.abandon();
+      if (!field.keepsLoad) this.abandon();
       this.svc.draw();
     }
     try {

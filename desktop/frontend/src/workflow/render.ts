@@ -74,7 +74,7 @@ function fieldTemplate(e: WorkflowEngine, f: FieldDef): TemplateResult {
       const name = `${e.cfg.rootId}-${f.id}`;
       return html`<fieldset class="wf-radio ${f.variant === 'segmented' ? 'wf-radio--segmented' : ''}" data-testid=${testId}
         id=${f.id} ?disabled=${disabled}>
-        <legend>${labelOf(f, req)}</legend>
+        ${f.label === undefined ? nothing : html`<legend>${labelOf(f, req)}</legend>`}
         <div class="wf-radio__choices">
           ${choices(f, req).map(
             (c) => html`<label class="wf-radio__choice"><input type="radio" name=${name} value=${c.value}

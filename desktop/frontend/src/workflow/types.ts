@@ -96,6 +96,8 @@ export interface FieldDef<R = Req> {
   options?: OrFn<Choice[], R>;
   variant?: 'segmented';
   rerender?: boolean;
+  /** A rerender field whose change leaves a running background load alone. */
+  keepsLoad?: boolean;
   fileKind?: 'any' | 'dir' | 'path' | 'xml' | 'zip' | 'txt' | 'json';
   html?(req: R): Markup;
 }

@@ -1,0 +1,5 @@
+// The update-form helpers shared by the Local Update and Remote Update screens and
+// the wizard.
+export * from './options';
+export * from './loads';
+export * from './views';
