@@ -7,6 +7,7 @@ import { registerScreen } from './shell/screens';
 import { placeholderScreen } from './screens/placeholder';
 import { backendAccessScreen } from './screens/backend-access/index';
 import { bundleSyncScreen } from './screens/bundlesync/index';
+import { historyScreen } from './screens/history/index';
 import { rcSettingScreen } from './screens/rc-setting/screen';
 import { sanitizationScreen } from './screens/sanitization/index';
 
@@ -15,6 +16,7 @@ registerScreen(backendAccessScreen);
 registerScreen(bundleSyncScreen);
 registerScreen(rcSettingScreen);
 registerScreen(sanitizationScreen);
+registerScreen(historyScreen);
 
 const root = document.getElementById('app');
 if (root) void boot(root);
