@@ -71,6 +71,7 @@ test('an erase is found in History, opened and exported as HTML and JSON', async
   await expect(disks.last()).toContainText('Failed');
   await expect(detail.getByTestId('history-command')).toContainText('--erase_file disks.json');
   await expect(page.locator('body')).not.toContainText(SECRET);
+  await page.screenshot({ path: path.join(process.env['ORVIK_E2E_OUT'] ?? host.workspace, 'history-screen.png'), fullPage: true });
 
   const record = await facade<{ record: { startedAt: string; disks: { serialNumber: string }[] } }>(
     page, 'GetRunRecord', erase.historyId,

@@ -154,6 +154,11 @@ function list(): TemplateResult {
   </table>`;
 }
 
+function diskResultBadge(result: string | undefined): TemplateResult {
+  const ok = (result ?? '').trim().toLowerCase() === 'success';
+  return html`<span class="badge badge--${ok ? 'success' : 'error'}">${result || 'unknown'}</span>`;
+}
+
 function diskRows(r: RunRecord): TemplateResult | typeof nothing {
   const disks = r.disks ?? [];
   if (disks.length === 0) return nothing;
@@ -163,7 +168,7 @@ function diskRows(r: RunRecord): TemplateResult | typeof nothing {
       <thead><tr><th>Target</th><th>Disk</th><th>Serial number</th>${erasure ? html`<th>Result</th>` : nothing}</tr></thead>
       <tbody>${disks.map(
         (d) => html`<tr><td class="mono">${d.target}</td><td class="mono">${d.diskName}</td>
-          <td class="mono">${d.serialNumber}</td>${erasure ? html`<td>${severityBadge(d.result || 'unknown')}</td>` : nothing}</tr>`,
+          <td class="mono">${d.serialNumber}</td>${erasure ? html`<td>${diskResultBadge(d.result)}</td>` : nothing}</tr>`,
       )}</tbody>
     </table>`;
 }
