@@ -59,6 +59,11 @@ struct RackConfigSaveRequest;
 struct RackConfigSaveResponse;
 struct FilePickerRootsResponse;
 struct ListDirResponse;
+struct RunRecord;
+struct RunHistoryQuery;
+struct RunHistoryResponse;
+struct RunRecordResponse;
+class RunHistoryStore;
 
 // State owned by feature areas; each area creates its own on first use.
 struct BackendState;   // login session and session refresher
@@ -168,6 +173,18 @@ class App {
   FilePickerRootsResponse GetFilePickerRoots();
   ListDirResponse ListDirectory(const std::string& path);
 
+  // ---- run history ----
+  RunHistoryResponse ListRunHistory(const RunHistoryQuery& query);
+  RunRecordResponse GetRunRecord(const std::string& id);
+  // Writes the report of one run ("html" or "json") to path, replacing a file there.
+  ActionResponse ExportRunReport(const std::string& id, const std::string& format, const std::string& path);
+  // The store runs are recorded in; by default in the user's state folder.
+  void SetRunHistory(std::shared_ptr<RunHistoryStore> store);
+  std::shared_ptr<RunHistoryStore> runHistory();
+  // Appends a finished run; its id, or blank when it could not be written (the run
+  // itself is not failed for that).
+  std::string recordRun(const RunRecord& record);
+
   // ---- for hosts ----
   // Whether a tracked run (update, erase, decommission) is in progress; closing the
   // window then needs the user's confirmation.
@@ -217,6 +234,7 @@ class App {
   std::shared_ptr<BackendState> backend_;
   std::once_flag rcOnce_;
   std::shared_ptr<RcEditorState> rc_;
+  std::shared_ptr<RunHistoryStore> history_;  // guarded by mu_
 };
 
 // Turns the runner's output callback into output events. Each event carries the

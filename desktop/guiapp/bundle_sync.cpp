@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "desktop/guiapp/app.h"
+#include "desktop/guiapp/run_history.h"
 #include "desktop/guiapp/backend.h"
 #include "desktop/guiapp/failure.h"
 #include "desktop/guiapp/tool_run.h"
@@ -65,6 +66,7 @@ void to_json(json& j, const RunResponse& v) {
   PutIfNotEmpty(j, "error", v.error);
   PutIfNotEmpty(j, "errors", v.errors);
   PutIfNotEmpty(j, "targetTab", v.targetTab);
+  PutIfNotEmpty(j, "historyId", v.historyId);
 }
 
 model::BundleSyncCommand toBundleSyncCommand(const BundleSyncRequest& req) {
@@ -154,21 +156,28 @@ RunResponse App::RunBundleSync(const BundleSyncRequest& req) {
     return resp;
   }
   OperationScope op(*this, std::move(begun.value()));
+  const auto started = RunClock::now();
+  auto record = [&] {
+    resp.historyId = recordRun(BuildRunRecord("bundle-sync", started, RunClock::now(), cmd.Cmd, resp));
+  };
   auto [output, res] = runToolStreamed(*this, op.ctx(), "bundlesync:output", cmd.Cmd);
   resp.output = output;
 
   res = core::AcceptExecResult(res, core::kRidorivoToolName);
   if (res) {
     applyFailure(resp, res);
+    record();
     return resp;
   }
   resp.ok = true;
   auto listing = bundlesync::PullFileListAfterSuccess(cmd);
   if (!listing.ok()) {
     applyFailure(resp, listing.failure);
+    record();
     return resp;
   }
   resp.fileList = listing.value;
+  record();
   return resp;
 }
 

@@ -52,6 +52,7 @@ struct RunResponse {
   std::string error;
   std::vector<OperationError> errors;
   std::string targetTab;
+  std::string historyId;  // the run's record in the run history, when one was written
 };
 void to_json(json& j, const RunResponse& v);
 

@@ -6,6 +6,7 @@
 #include "desktop/guiapp/failure.h"
 #include "desktop/guiapp/log_details.h"
 #include "desktop/guiapp/output_redaction.h"
+#include "desktop/guiapp/run_history.h"
 #include "desktop/guiapp/target_outcomes.h"
 #include "desktop/guiapp/tool_run.h"
 #include "internal/infra/base/json_util.h"
@@ -197,6 +198,7 @@ PreviewTextResponse App::BuildLocalUpdatePreview(const LocalUpdateRequest& req) 
 }
 
 RunTextResponse App::RunLocalUpdate(const LocalUpdateRequest& req) {
+  const auto started = RunClock::now();
   RunTextResponse resp;
   auto begun = beginTrackedOperation("local-update:run");
   if (!begun.ok()) {
@@ -206,10 +208,14 @@ RunTextResponse App::RunLocalUpdate(const LocalUpdateRequest& req) {
   OperationScope op(*this, std::move(begun.value()));
   resp.operationId = op.id();
 
+  auto record = [&](const std::vector<std::string>& args) {
+    resp.historyId = recordRun(BuildRunRecord("local-update", started, RunClock::now(), args, resp));
+  };
   const model::LocalUpdateCommand cmd = toLocalUpdateCommand(req);
   auto argv = update::localUpdateRunArgv(cmd);
   if (!argv.ok()) {
     validationFailure(resp, argv.error().message);
+    record({});
     return resp;
   }
   const std::string logDir = ridorivoLogDir();
@@ -217,7 +223,10 @@ RunTextResponse App::RunLocalUpdate(const LocalUpdateRequest& req) {
 
   auto [output, res] = runToolStreamed(*this, op.ctx(), "local-update:run-output", argv.value());
   resp.output = output;
-  if (cmdexec::IsCancelled(res)) return resp;
+  if (cmdexec::IsCancelled(res)) {
+    record(argv.value());
+    return resp;
+  }
 
   // A new session that stops for a reboot or hands over to a continuation still
   // did its work; a continuation that reports the same is not finished.
@@ -236,6 +245,7 @@ RunTextResponse App::RunLocalUpdate(const LocalUpdateRequest& req) {
   } else {
     resp.targets = AttachLogDetails(resp.targets, logDir, before);
   }
+  record(argv.value());
   return resp;
 }
 

@@ -97,6 +97,7 @@ void to_json(json& j, const RunTextResponse& v) {
   PutIfNotEmpty(j, "error", v.error);
   PutIfNotEmpty(j, "errors", v.errors);
   PutIfNotEmpty(j, "targetTab", v.targetTab);
+  PutIfNotEmpty(j, "historyId", v.historyId);
 }
 
 void to_json(json& j, const PrereqResult& v) { j = json{{"ok", v.ok}, {"message", v.message}}; }

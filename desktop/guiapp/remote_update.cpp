@@ -10,6 +10,7 @@
 #include "desktop/guiapp/local_update.h"
 #include "desktop/guiapp/log_details.h"
 #include "desktop/guiapp/output_redaction.h"
+#include "desktop/guiapp/run_history.h"
 #include "desktop/guiapp/target_outcomes.h"
 #include "desktop/guiapp/tool_run.h"
 #include "internal/infra/base/json_util.h"
@@ -341,6 +342,7 @@ PreviewTextResponse App::BuildRemoteUpdatePreview(const RemoteUpdateRequest& req
 }
 
 RunTextResponse App::RunRemoteUpdate(const RemoteUpdateRequest& req) {
+  const auto started = RunClock::now();
   RunTextResponse resp;
   auto begun = beginTrackedOperation("remote-update:run");
   if (!begun.ok()) {
@@ -354,9 +356,13 @@ RunTextResponse App::RunRemoteUpdate(const RemoteUpdateRequest& req) {
   const LogSnapshot before = SnapshotLogDir(logDir);
   const RemoteUpdateRequest r = effectiveRequest(*this, req);
   const SecretScrubber scrub = scrubberFor(r);
+  auto record = [&](const std::vector<std::string>& args) {
+    resp.historyId = recordRun(BuildRunRecord("remote-update", started, RunClock::now(), args, resp, &scrub));
+  };
   auto argv = update::BuildRemoteUpdateRunArgv(toRemoteUpdateCommand(r));
   if (!argv.ok()) {
     validationFailure(resp, argv.error().message);
+    record({});
     return resp;
   }
   auto [output, res] = runToolStreamed(*this, op.ctx(), "remote-update:run-output", argv.value(), &scrub);
@@ -370,6 +376,7 @@ RunTextResponse App::RunRemoteUpdate(const RemoteUpdateRequest& req) {
   finalizeRemoteRunTargets(logDir, before, resp, r);
   scrub.Scrub(resp.errors);
   scrub.Scrub(resp.targets);
+  record(argv.value());
   return resp;
 }
 

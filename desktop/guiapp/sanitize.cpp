@@ -5,6 +5,7 @@
 
 #include "desktop/guiapp/app.h"
 #include "desktop/guiapp/failure.h"
+#include "desktop/guiapp/run_history.h"
 #include "desktop/guiapp/target_outcomes.h"
 #include "desktop/guiapp/tool_run.h"
 #include "internal/infra/base/json_util.h"
@@ -248,6 +249,18 @@ RunTextResponse runJob(App& app, const SanitizeJob& job, bool loadRowsAfterGener
   return resp;
 }
 
+// A run that got past the registry leaves a record in the run history; a disk-list
+// generation is recorded as such whichever screen started it.
+RunTextResponse recordedJob(App& app, const SanitizeJob& job, bool loadRowsAfterGenerate,
+                            const std::string& eraseOperation) {
+  const auto started = RunClock::now();
+  RunTextResponse resp = runJob(app, job, loadRowsAfterGenerate);
+  if (resp.operationId == 0) return resp;
+  resp.historyId = app.recordRun(
+      BuildRunRecord(job.erase ? eraseOperation : "disk-list", started, RunClock::now(), job.argv, resp));
+  return resp;
+}
+
 SanitizeJob jobOf(secureerase::SecureEraseCommand& cmd) {
   secureerase::CombineSecureEraseCmd(cmd);
   SanitizeJob job{"secure-erase:preview", "secure-erase:run", "secure-erase:run-output", cmd.IsEraseAction,
@@ -279,7 +292,7 @@ PreviewTextResponse App::BuildSecureErasePreview(const SecureEraseRequest& req) 
 
 RunTextResponse App::RunSecureErase(const SecureEraseRequest& req) {
   secureerase::SecureEraseCommand cmd = toSecureEraseCommand(req);
-  return runJob(*this, jobOf(cmd), true);
+  return recordedJob(*this, jobOf(cmd), true, "secure-erase");
 }
 
 PreviewTextResponse App::BuildDecomServerPreview(const DecomServerRequest& req) {
@@ -292,7 +305,7 @@ PreviewTextResponse App::BuildDecomServerPreview(const DecomServerRequest& req) 
 
 RunTextResponse App::RunDecomServer(const DecomServerRequest& req) {
   decomserver::DecomServerCommand cmd = toDecomServerCommand(req);
-  return runJob(*this, jobOf(cmd), false);
+  return recordedJob(*this, jobOf(cmd), false, "decommission");
 }
 
 }  // namespace orvik::guiapp

@@ -393,7 +393,7 @@ std::string ResolveRemoteTargetIdentity(const std::string& systemListPath, const
 DiskTableResult parseSecureEraseDiskTable(const std::string& output) {
   static const RE2 heading(R"((?m)^-+\s*Disk Result\s*-+\s*$)");
   static const RE2 rule(R"((?m)^-{5,})");
-  static const RE2 row(R"((?m)^\d+\s*\|[^|]+\|[^|]+\|([^|\n]+))");
+  static const RE2 row(R"((?m)^\d+\s*\|([^|]+)\|([^|]+)\|([^|\n]+)(?:\|([^\n]*))?)");
   re2::StringPiece whole(output);
   re2::StringPiece m;
   if (!heading.Match(whole, 0, output.size(), RE2::UNANCHORED, &m, 1)) return {};
@@ -406,11 +406,13 @@ DiskTableResult parseSecureEraseDiskTable(const std::string& output) {
   }
   re2::StringPiece section(output.data() + from, to - from);
   DiskTableResult result;
-  std::string status;
+  std::string system, disk, status, serial;
   bool allSucceeded = true;
-  while (RE2::FindAndConsume(&section, row, &status)) {
+  while (RE2::FindAndConsume(&section, row, &system, &disk, &status, &serial)) {
     result.present = true;
     if (str::ToLower(str::Trim(status)) != "success") allSucceeded = false;
+    result.rows.push_back({str::Trim(system), str::Trim(disk), str::Trim(status), str::Trim(serial)});
+    serial.clear();
   }
   if (result.present) result.severity = allSucceeded ? "success" : "error";
   return result;

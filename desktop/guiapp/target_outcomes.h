@@ -54,9 +54,16 @@ std::string ResolveRemoteTargetIdentity(const std::string& systemListPath,
                                         const std::string& secondaryAddress,
                                         const std::string& secondListPath);
 
+struct DiskResultRow {
+  std::string system;
+  std::string disk;
+  std::string status;
+  std::string serialNumber;
+};
 struct DiskTableResult {
   bool present = false;
   std::string severity;  // "success" when every row succeeded, else "error"
+  std::vector<DiskResultRow> rows;  // trimmed cells, in the table's order
 };
 // The "Disk Result" table of a secure-erase or decommission run.
 DiskTableResult parseSecureEraseDiskTable(const std::string& output);

@@ -44,6 +44,7 @@ const OperationTable& Operations() {
     AddBundleSyncOperations(t);
     AddSanitizeOperations(t);
     AddOutcomeOperations(t);
+    AddHistoryOperations(t);
     return t;
   }();
   return table;

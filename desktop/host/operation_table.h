@@ -57,6 +57,7 @@ void AddRemoteUpdateOperations(OperationTable& table);
 void AddBundleSyncOperations(OperationTable& table);
 void AddSanitizeOperations(OperationTable& table);
 void AddOutcomeOperations(OperationTable& table);
+void AddHistoryOperations(OperationTable& table);
 
 namespace detail {
 

@@ -8,7 +8,7 @@
 // it opens a dialog. A screen added later is covered without touching this file.
 import AxeBuilder from '@axe-core/playwright';
 import type { Locator, Page } from '@playwright/test';
-import { NAV_ITEMS } from '../../desktop/frontend/src/shell/nav';
+import { EXTRA_NAV_ITEMS, NAV_ITEMS } from '../../desktop/frontend/src/shell/nav';
 import { expect, openLab, skipTour, startHost, test } from './ui-lab/fixtures';
 
 const DIALOG = '[role="dialog"], [role="alertdialog"]';
@@ -94,7 +94,7 @@ async function screenButtons(page: Page): Promise<Locator[]> {
 test.describe('axe scan', () => {
   // One test per screen of the sidebar (the shell's own list), so a screen added
   // there is scanned without touching this file, and screens run side by side.
-  for (const { id, label } of NAV_ITEMS) {
+  for (const { id, label } of [...NAV_ITEMS, ...EXTRA_NAV_ITEMS]) {
     test(`screen "${label}" and every dialog its buttons open`, async ({ page, host }) => {
       test.setTimeout(300_000);
       await skipTour(page);
@@ -122,8 +122,8 @@ test.describe('axe scan', () => {
         }
       }
       expect(findings).toEqual([]);
-      // Every screen has at least Home and Help.
-      expect(dialogs).toBeGreaterThanOrEqual(2);
+      // Every screen has at least Help.
+      expect(dialogs).toBeGreaterThanOrEqual(1);
     });
   }
 

@@ -2,7 +2,8 @@
 // A temporary workspace for tests that run the tool: the simulator copied in as
 // ./ridorivo, a scenario file, a record of the argument vectors the simulator
 // received, and the process's working directory moved there for the workspace's
-// lifetime (tests of one executable run one at a time, so that is safe).
+// lifetime (tests of one executable run one at a time, so that is safe). The run
+// history goes to the workspace's state/ folder.
 
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -34,6 +35,8 @@ class Workspace {
     ::chmod((dir_ / "ridorivo").c_str(), 0755);
     saveEnv("RIDORIVO_SIM_SCENARIO", savedScenario_);
     saveEnv("RIDORIVO_SIM_RECORD", savedRecord_);
+    saveEnv("XDG_STATE_HOME", savedState_);
+    ::setenv("XDG_STATE_HOME", (dir_ / "state").c_str(), 1);
     ::unsetenv("RIDORIVO_SIM_SCENARIO");  // the file below steers the simulator
     ::setenv("RIDORIVO_SIM_RECORD", (dir_ / "ridorivo-sim.record").c_str(), 1);
     SetScenario(scenario);
@@ -45,6 +48,7 @@ class Workspace {
     std::filesystem::current_path(oldCwd_, ec);
     restoreEnv("RIDORIVO_SIM_SCENARIO", savedScenario_);
     restoreEnv("RIDORIVO_SIM_RECORD", savedRecord_);
+    restoreEnv("XDG_STATE_HOME", savedState_);
     std::filesystem::remove_all(dir_, ec);
   }
   Workspace(const Workspace&) = delete;
@@ -95,6 +99,7 @@ class Workspace {
   std::filesystem::path oldCwd_;
   std::optional<std::string> savedScenario_;
   std::optional<std::string> savedRecord_;
+  std::optional<std::string> savedState_;
 };
 
 }  // namespace orvik::testkit

@@ -7,6 +7,7 @@ import { registerScreen } from './shell/screens';
 import { placeholderScreen } from './screens/placeholder';
 import { backendAccessScreen } from './screens/backend-access/index';
 import { bundleSyncScreen } from './screens/bundlesync/index';
+import { historyScreen } from './screens/history/index';
 import { rcSettingScreen } from './screens/rc-setting/screen';
 import { sanitizationScreen } from './screens/sanitization/index';
 import { wizardScreen } from './screens/wizard/index';
@@ -19,6 +20,7 @@ registerScreen(rcSettingScreen);
 registerScreen(sanitizationScreen);
 registerScreen(wizardScreen);
 registerScreen(localUpdateScreen);
+registerScreen(historyScreen);
 
 const root = document.getElementById('app');
 if (root) void boot(root);

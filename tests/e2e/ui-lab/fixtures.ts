@@ -42,7 +42,8 @@ export async function startHost(opts: { withTool: boolean }): Promise<HostRun> {
   if (opts.withTool) await copyFile(simulatorBinary(), path.join(workspace, 'ridorivo'));
   const child: ChildProcess = spawn(hostBinary(), [], {
     cwd: workspace,
-    env: { ...process.env, HOME: home, APPDATA: home },
+    // The run history goes to the workspace, never to the user's state folder.
+    env: { ...process.env, HOME: home, APPDATA: home, XDG_STATE_HOME: path.join(workspace, 'state') },
     stdio: ['ignore', 'pipe', 'pipe'],
   });
   const url = await new Promise<string>((resolve, reject) => {

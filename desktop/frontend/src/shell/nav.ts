@@ -10,7 +10,8 @@ export type TabId =
   | 'bundlesync'
   | 'remote-update'
   | 'local-update'
-  | 'secure-erase';
+  | 'secure-erase'
+  | 'history';
 
 export interface NavItem {
   id: TabId;
@@ -28,8 +29,11 @@ export const NAV_ITEMS: readonly NavItem[] = [
   { id: 'secure-erase', label: 'System/Data Sanitization', icon: icons.shieldCheck },
 ];
 
+/** Entries below the seven screens, apart from them in the sidebar. */
+export const EXTRA_NAV_ITEMS: readonly NavItem[] = [{ id: 'history', label: 'History', icon: icons.clock }];
+
 export function isTabId(v: string): v is TabId {
-  return NAV_ITEMS.some((n) => n.id === v);
+  return NAV_ITEMS.some((n) => n.id === v) || EXTRA_NAV_ITEMS.some((n) => n.id === v);
 }
 
 export type LockKind = 'preview' | 'run';

@@ -7,7 +7,7 @@ import { icons } from '../ui/icons';
 import { tooltip } from '../ui/tooltip';
 import type { AuthStateResponse } from '../ui/types';
 import { markLoginPanelHighlight } from './auth';
-import { NAV_ITEMS, NavigationLock, isTabId, type LockKind, type TabId } from './nav';
+import { EXTRA_NAV_ITEMS, NAV_ITEMS, NavigationLock, isTabId, type LockKind, type TabId } from './nav';
 import { screenFor } from './screens';
 import { startTour } from './tour';
 
@@ -144,6 +144,7 @@ function layout(): TemplateResult {
       </div>
       <nav class="nav" aria-label="Screens">${NAV_ITEMS.map(navButton)}</nav>
       <div class="sidebar__footer">
+        <nav class="nav nav--extra" aria-label="Records">${EXTRA_NAV_ITEMS.map(navButton)}</nav>
         <button type="button" class="btn btn--ghost btn--small tour-btn" data-testid="take-tour"
           @click=${() => startTour(true)}>Take a tour</button>
         ${footerState()}

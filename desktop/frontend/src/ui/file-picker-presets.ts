@@ -1,7 +1,14 @@
 // The picker presets of the screens, as plain option records.
 import { defaultsFromCurrentPath, type PickerKind, type PickerMode } from './picker-model';
 
-export type SavePreset = 'rcSave' | 'mirrorSave' | 'rackConfigSave' | 'firmwareConfigSave' | 'systemListSave';
+export type SavePreset =
+  | 'rcSave'
+  | 'mirrorSave'
+  | 'rackConfigSave'
+  | 'firmwareConfigSave'
+  | 'systemListSave'
+  | 'reportHtmlSave'
+  | 'reportJsonSave';
 
 export interface PresetOptions {
   mode: PickerMode;
@@ -17,6 +24,8 @@ const SAVE_PRESETS: Record<SavePreset, { kind: PickerKind; title: string; empty:
   rackConfigSave: { kind: 'json', title: 'Save rack config', empty: '', name: 'rackCfg.json' },
   firmwareConfigSave: { kind: 'json', title: 'Save firmware config', empty: '', name: 'fwCfg.json' },
   systemListSave: { kind: 'txt', title: 'Save system list', empty: '', name: 'system_list.txt' },
+  reportHtmlSave: { kind: 'any', title: 'Save run report (HTML)', empty: '', name: 'run-report.html' },
+  reportJsonSave: { kind: 'json', title: 'Save run report (JSON)', empty: '', name: 'run-report.json' },
 };
 
 /** Options of a save preset for the current value of its path box. */

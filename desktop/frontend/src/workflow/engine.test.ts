@@ -409,3 +409,49 @@ describe('login-error retry', () => {
     expect(h.loginRetries).toEqual([]);
   });
 });
+
+describe('export report', () => {
+  it('is offered only for a run recorded in the history and with a save picker', () => {
+    const h = harness();
+    h.engine.s.runResult = { ok: true };
+    h.engine.svc.pickReportFile = async () => '/tmp/r.html';
+    expect(h.engine.canExportReport()).toBe(false);
+    h.engine.s.runResult = { ok: false, historyId: 'run-1' };
+    expect(h.engine.canExportReport()).toBe(true);
+    h.engine.svc.pickReportFile = undefined;
+    expect(h.engine.canExportReport()).toBe(false);
+  });
+
+  it('saves once for a double click, says where, and sends nothing when the picker is closed', async () => {
+    const h = harness();
+    h.engine.s.runResult = { ok: true, historyId: 'run-1' };
+    const picked: (string | undefined)[] = ['/tmp/r.html', undefined];
+    h.engine.svc.pickReportFile = async () => picked.shift();
+    h.callAnswers.set('ExportRunReport', () => ({ ok: true }));
+    await Promise.all([h.engine.exportReport(), h.engine.exportReport()]);
+    expect(h.calls.filter((c) => c.op === 'ExportRunReport').map((c) => c.args)).toEqual([['run-1', 'html', '/tmp/r.html']]);
+    expect(h.engine.reportFor().message).toBe('Report saved to /tmp/r.html');
+    expect(h.engine.reportFor().busy).toBe(false);
+
+    await h.engine.exportReport();
+    expect(h.calls.filter((c) => c.op === 'ExportRunReport')).toHaveLength(1);
+  });
+
+  it('a failure is shown for its run only; a late answer never reaches a newer run', async () => {
+    const h = harness();
+    h.engine.s.runResult = { ok: true, historyId: 'run-1' };
+    h.engine.svc.pickReportFile = async () => '/tmp/r.html';
+    h.callAnswers.set('ExportRunReport', () => ({ ok: false, error: 'disk full' }));
+    await h.engine.exportReport();
+    expect(h.engine.reportFor().error).toBe('disk full');
+
+    let answer!: (v: unknown) => void;
+    h.callAnswers.set('ExportRunReport', () => new Promise((r) => (answer = r)));
+    const pending = h.engine.exportReport();
+    await settle();
+    h.engine.s.runResult = { ok: true, historyId: 'run-2' };
+    answer({ ok: true });
+    await pending;
+    expect(h.engine.reportFor()).toMatchObject({ busy: false, message: '', error: '' });
+  });
+});

@@ -48,6 +48,16 @@ export interface EngineServices {
   drawSoon(): void;
   /** Whether the view is on the page now. */
   mounted(): boolean;
+  /** The save picker for a run report; without it the result step offers no export. */
+  pickReportFile?(defaultName: string): Promise<string | undefined>;
+}
+
+/** The "Export report" of the result step, for the run it was asked for. */
+export interface ReportExport {
+  run: RunResponse | null;
+  busy: boolean;
+  message: string;
+  error: string;
 }
 
 export const UNKNOWN_OUTCOME_MESSAGE =
@@ -94,6 +104,7 @@ export class WorkflowEngine {
   private confirming = false;
   private stopStarted: (() => void) | null = null;
   readonly view: ViewApi;
+  report: ReportExport = { run: null, busy: false, message: '', error: '' };
 
   constructor(cfg: WorkflowConfig, svc: EngineServices) {
     this.cfg = cfg;
@@ -336,6 +347,42 @@ export class WorkflowEngine {
     this.s.step = 'preview';
     this.setStatus('', false);
     this.svc.draw();
+  }
+
+  /** Whether the result step offers "Export report": the run's answer names its record in the run history. */
+  canExportReport(): boolean {
+    return !!this.s.runResult?.historyId && !!this.svc.pickReportFile && !this.s.runInProgress;
+  }
+
+  /** The state of "Export report" for the run shown now (a new run starts afresh). */
+  reportFor(): ReportExport {
+    if (this.report.run !== this.s.runResult) this.report = { run: this.s.runResult, busy: false, message: '', error: '' };
+    return this.report;
+  }
+
+  async exportReport(): Promise<void> {
+    const rep = this.reportFor();
+    const run = this.s.runResult;
+    const id = run?.historyId;
+    if (!id || rep.busy || !this.svc.pickReportFile) return;
+    rep.busy = true;
+    rep.message = '';
+    rep.error = '';
+    this.svc.draw();
+    try {
+      const path = await this.svc.pickReportFile(`${this.cfg.tabId}-report.html`);
+      if (path) {
+        const resp = await this.svc.call<{ ok: boolean; error?: string }>('ExportRunReport', id, 'html', path);
+        if (resp?.ok) rep.message = `Report saved to ${path}`;
+        else rep.error = resp?.error || 'The report could not be saved.';
+      }
+    } catch (e) {
+      rep.error = e instanceof Error ? e.message : String(e);
+    } finally {
+      rep.busy = false;
+      // A later run has its own state: this answer only reaches the run it was for.
+      if (this.report === rep) this.svc.draw();
+    }
   }
 
   applySuccessAction(patch: Req | undefined): void {

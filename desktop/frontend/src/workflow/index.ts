@@ -9,6 +9,7 @@ import { lockNavigation, unlockNavigation } from '../shell/shell';
 import { isBackendLoginMessage } from '../ui/backend-login';
 import { confirmDialog } from '../ui/dialog';
 import { call } from '../ui/facade';
+import { pickSaveFile } from '../ui/file-picker';
 import { captureFollow, restoreFollow } from '../ui/live-output';
 import { WorkflowEngine, type EngineServices } from './engine';
 import { viewTemplate } from './render';
@@ -49,6 +50,7 @@ function services(m: Mounted): EngineServices {
       });
     },
     mounted: () => !!m.root?.isConnected,
+    pickReportFile: (name) => pickSaveFile('reportHtmlSave', name),
   };
 }
 

@@ -28,6 +28,7 @@ import {
 } from './model';
 import type { FieldDef, Req } from './types';
 import { errorCards, lightHeading, lightOf, summaryCounts, targetTable } from './widgets';
+import { errorCard } from '../ui/error-card';
 
 const RUN_BLOCKED_HINT = 'Dry-run did not pass. Go back and resolve the reported issues before running.';
 
@@ -271,6 +272,17 @@ function nextStepsSection(e: WorkflowEngine): TemplateResult {
   </section>`;
 }
 
+function reportExport(e: WorkflowEngine): TemplateResult | typeof nothing {
+  if (!e.canExportReport()) return nothing;
+  const rep = e.reportFor();
+  return html`<div class="wf-report">
+    <button type="button" class="btn btn--small" data-testid="wf-export-report" ?disabled=${rep.busy}
+      @click=${() => void e.exportReport()}>Export report</button>
+    ${rep.message ? html`<span class="wf-hint" role="status" data-testid="wf-export-report-done">${rep.message}</span>` : nothing}
+    ${rep.error ? errorCard({ title: 'Export failed', message: rep.error, idPrefix: e.cfg.rootId, testId: 'export-report-error' }) : nothing}
+  </div>`;
+}
+
 function resultBody(e: WorkflowEngine): TemplateResult {
   const s = e.s;
   const id = e.cfg.rootId;
@@ -290,6 +302,7 @@ function resultBody(e: WorkflowEngine): TemplateResult {
     ${lightHeading(lightOf(runLight(r)), 'Result', 'result-heading')}
     ${summaryCounts(severityCounts(r))}
     ${targetTable(r.targets, { hideInstruction: e.cfg.hideInstruction, openConsole: () => openConsole(id) })}
+    ${reportExport(e)}
     ${consoleText
       ? collapsible(`${id}-console-section`, 'Console output', liveOutputBox(`${id}-console`, consoleText, 'Console output'), false, 'console-section')
       : nothing}

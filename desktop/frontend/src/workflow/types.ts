@@ -68,6 +68,8 @@ export interface RunResponse {
   targetTab?: string;
   /** Set by the view when the call itself failed: the tool may still be running. */
   outcomeUnknown?: boolean;
+  /** The run's record in the run history, when one was written. */
+  historyId?: string;
 }
 
 export interface ReadLogFileResponse {

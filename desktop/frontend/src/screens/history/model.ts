@@ -1,0 +1,81 @@
+// What the History screen shows of the run history: the records as the facade
+// answers them, the names of operations and results, and the report file names.
+
+export interface RunTarget {
+  targetId: string;
+  severity: string;
+  message?: string;
+}
+
+export interface RunDisk {
+  target: string;
+  diskName: string;
+  serialNumber: string;
+  result?: string;
+}
+
+export interface RunRecord {
+  id: string;
+  operation: string;
+  startedAt: string;
+  endedAt: string;
+  result: string;
+  severity: string;
+  command?: string;
+  toolVersion?: string;
+  logPaths?: string[];
+  targets?: RunTarget[];
+  errors?: string[];
+  disks?: RunDisk[];
+}
+
+export interface RunHistoryResponse {
+  ok: boolean;
+  records?: RunRecord[];
+  error?: string;
+}
+
+export const OPERATIONS: readonly { id: string; label: string }[] = [
+  { id: 'local-update', label: 'Local update' },
+  { id: 'remote-update', label: 'Remote update' },
+  { id: 'bundle-sync', label: 'Bundle sync' },
+  { id: 'secure-erase', label: 'Secure erase' },
+  { id: 'decommission', label: 'Decommission' },
+  { id: 'disk-list', label: 'Disk-list generation' },
+];
+
+export const RESULTS: readonly { id: string; label: string }[] = [
+  { id: 'ok', label: 'Succeeded' },
+  { id: 'failed', label: 'Failed' },
+  { id: 'cancelled', label: 'Cancelled' },
+];
+
+export function operationLabel(id: string): string {
+  return OPERATIONS.find((o) => o.id === id)?.label ?? id;
+}
+
+export function resultLabel(id: string): string {
+  return RESULTS.find((r) => r.id === id)?.label ?? id;
+}
+
+/** "2026-12-18T00:41:07Z" as "2026-12-18 00:41:07 UTC"; anything else unchanged. */
+export function shownTime(iso: string): string {
+  const m = /^(\d{4}-\d\d-\d\d)T(\d\d:\d\d:\d\d)Z$/.exec(iso ?? '');
+  return m ? `${m[1]} ${m[2]} UTC` : (iso ?? '');
+}
+
+/** A file name for the report of a run: operation, start time, format. */
+export function reportFileName(r: Pick<RunRecord, 'operation' | 'startedAt'>, format: 'html' | 'json'): string {
+  const stamp = (r.startedAt ?? '').replace(/[^0-9T]/g, '').replace(/T/, '-');
+  const op = (r.operation ?? '').replace(/[^a-z0-9-]/gi, '') || 'run';
+  return `${op}-report${stamp ? `-${stamp}` : ''}.${format}`;
+}
+
+/** The status light of a run: its severity, with a cancelled run as a warning. */
+export function runLightKind(r: Pick<RunRecord, 'result' | 'severity'>): 'success' | 'warning' | 'error' {
+  if (r.result === 'cancelled') return 'warning';
+  const s = (r.severity ?? '').toLowerCase();
+  if (s === 'success' || s === 'info') return r.result === 'ok' ? 'success' : 'error';
+  if (s === 'warning') return 'warning';
+  return 'error';
+}

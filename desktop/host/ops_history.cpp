@@ -1,0 +1,12 @@
+#include "desktop/guiapp/run_history.h"
+#include "desktop/host/operation_table.h"
+
+namespace orvik::host {
+
+void AddHistoryOperations(OperationTable& t) {
+  t.Add("ListRunHistory", Bind(&App::ListRunHistory));
+  t.Add("GetRunRecord", Bind(&App::GetRunRecord));
+  t.Add("ExportRunReport", Bind(&App::ExportRunReport));
+}
+
+}  // namespace orvik::host
