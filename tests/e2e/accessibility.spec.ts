@@ -202,7 +202,10 @@ test.describe('keyboard alone', () => {
       .locator('nav[aria-label="Screens"] button')
       .evaluateAll((els) => els.map((e) => (e as HTMLElement).dataset['testid'] ?? ''));
     expect(order.slice(0, navIds.length)).toEqual(navIds);
-    expect(order.slice(navIds.length, navIds.length + 2)).toEqual(['take-tour', 'connection']);
+    const extraIds = await page
+      .locator('nav[aria-label="Records"] button')
+      .evaluateAll((els) => els.map((e) => (e as HTMLElement).dataset['testid'] ?? ''));
+    expect(order.slice(navIds.length, navIds.length + extraIds.length + 2)).toEqual([...extraIds, 'take-tour', 'connection']);
     expect(order).toContain('page-home');
     expect(order).toContain('page-help');
     expect(order.indexOf('page-home')).toBeLessThan(order.indexOf('page-help'));

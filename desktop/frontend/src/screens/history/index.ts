@@ -221,6 +221,12 @@ function view(): TemplateResult {
     title: 'History',
     description: 'Finished runs on this machine, newest first. Open a run to see its targets and save its report.',
     testId: 'history-screen',
+    helpText:
+      'History:\n' +
+      '- Every update, bundle sync, secure erase, decommission and disk-list generation is recorded when it ends, on this machine only.\n' +
+      '- Filter by operation and result; open a run to see its targets, errors, disks and log files.\n' +
+      '- Export HTML saves a report that prints on its own (for an erase, one disk table per system); Export JSON saves the record.\n' +
+      '- No password or token is ever recorded.',
     body: html`${filters()}
       ${state.loadError
         ? errorCard({ title: 'Run history', message: state.loadError, idPrefix: 'history', testId: 'load-error' })
