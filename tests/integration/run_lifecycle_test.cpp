@@ -129,7 +129,9 @@ TEST(RunLifecycle, ShutdownStopsAHangingAccountAction) {
 TEST(RunLifecycle, AccountActionsStopAfterTheirTimeLimit) {
   Workspace ws("runner-hang");
   App app;
-  app.backend().accountActionTimeout = 300ms;
+  // Long enough for a slow (sanitizer) simulator to have written its pids before
+  // the limit stops it, short enough to keep the test quick.
+  app.backend().accountActionTimeout = 2500ms;
   auto logout = std::async(std::launch::async, [&] { return app.Logout(); });
   if (logout.wait_for(10s) != std::future_status::ready) {
     killHangingSimulator(ws);
@@ -137,7 +139,7 @@ TEST(RunLifecycle, AccountActionsStopAfterTheirTimeLimit) {
   }
   auto resp = logout.get();
   EXPECT_FALSE(resp.ok);
-  EXPECT_TRUE(str::Contains(resp.error, "did not finish within 300 milliseconds")) << resp.error;
+  EXPECT_TRUE(str::Contains(resp.error, "did not finish within 2500 milliseconds")) << resp.error;
   ASSERT_FALSE(resp.errors.empty());
   EXPECT_EQ(resp.errors[0].severity, "error");
   // The simulator was stopped, not left behind.
