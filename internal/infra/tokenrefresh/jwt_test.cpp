@@ -59,7 +59,7 @@ TEST(Base64Url, DecodesUnpaddedOnly) {
 
 TEST(Base64Url, RefusesBytesOutsideTheAlphabet) {
   // Bytes above 0x7F are not base64 characters, wherever they stand.
-  for (std::string_view text : {std::string_view("\x98yyJ"), std::string_view("eyJ\xff"), std::string_view("ab\xc3\xa9d")}) {
+  for (std::string_view text : {std::string_view("\x98yyJ"), std::string_view("eyJ\xff"), std::string_view("ab\xc3\xa9" "d")}) {
     EXPECT_FALSE(DecodeBase64URL(text).has_value()) << text;
   }
 }
