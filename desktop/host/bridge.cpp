@@ -92,6 +92,39 @@ size_t utf8SequenceLength(const unsigned char* p, size_t n) {
   return 0;
 }
 
+// Length of the invalid bytes at the start of `p` that stand for one replacement
+// character: a lead byte with the continuation bytes that were still possible
+// after it (the longest prefix of a sequence), else the one byte. The same rule
+// as the JSON writer of whole texts, so a text sent in pieces reads the same.
+size_t invalidUtf8Length(const unsigned char* p, size_t n) {
+  const unsigned char c = p[0];
+  size_t need = 0;
+  unsigned char lo = 0x80, hi = 0xBF;
+  if (c >= 0xC2 && c <= 0xDF) {
+    need = 1;
+  } else if (c == 0xE0) {
+    need = 2, lo = 0xA0;
+  } else if ((c >= 0xE1 && c <= 0xEC) || c == 0xEE || c == 0xEF) {
+    need = 2;
+  } else if (c == 0xED) {
+    need = 2, hi = 0x9F;
+  } else if (c == 0xF0) {
+    need = 3, lo = 0x90;
+  } else if (c >= 0xF1 && c <= 0xF3) {
+    need = 3;
+  } else if (c == 0xF4) {
+    need = 3, hi = 0x8F;
+  } else {
+    return 1;
+  }
+  size_t i = 1;
+  if (i < n && p[i] >= lo && p[i] <= hi) {
+    ++i;
+    while (i <= need && i < n && p[i] >= 0x80 && p[i] <= 0xBF) ++i;
+  }
+  return std::min(i, need);  // never the whole sequence: that one was valid
+}
+
 // A seeded 64-bit hash over 8-byte words that can be continued: the state after
 // a text's whole words, extended by the words that follow, equals the state of
 // the longer text. finishHash() folds in the last partial word and the length.
@@ -160,7 +193,11 @@ void AppendJsonString(std::string& out, std::string_view text) {
           out.push_back(hex[c >> 4]);
           out.push_back(hex[c & 15]);
         } else {
-          out += "\xEF\xBF\xBD";  // a byte that starts no valid sequence
+          // Bytes that form no valid sequence: one replacement character for
+          // each longest prefix of a sequence.
+          out += "\xEF\xBF\xBD";
+          run = i += invalidUtf8Length(p + i, n - i);
+          continue;
         }
     }
     run = ++i;

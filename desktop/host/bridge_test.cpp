@@ -1,4 +1,5 @@
 #include "desktop/host/bridge.h"
+#include "internal/infra/base/json_util.h"
 
 #include <gtest/gtest.h>
 
@@ -253,8 +254,10 @@ TEST(AppendJsonString, EscapesAndReplacesInvalidUtf8) {
       {"overlong \xC0\xAF", "overlong " + fffd + fffd},
       {"surrogate \xED\xA0\x80", "surrogate " + fffd + fffd + fffd},
       {"beyond \xF4\x90\x80\x80", "beyond " + fffd + fffd + fffd + fffd},
-      {"cut \xE2\x82x", "cut " + fffd + fffd + "x"},
-      {"cut at end \xF0\x9F\x98", "cut at end " + fffd + fffd + fffd},
+      // The longest prefix of a sequence is one replacement character.
+      {"cut \xE2\x82x", "cut " + fffd + "x"},
+      {"cut at end \xF0\x9F\x98", "cut at end " + fffd},
+      {"cut then lead \xE2\x82\xC5\xFF", "cut then lead " + fffd + fffd + fffd},
   };
   for (const auto& c : cases) {
     std::string out = "[";
@@ -263,6 +266,9 @@ TEST(AppendJsonString, EscapesAndReplacesInvalidUtf8) {
     json parsed = json::parse(out, nullptr, false);
     ASSERT_FALSE(parsed.is_discarded()) << out;
     EXPECT_EQ(parsed[0].get<std::string>(), c.decoded) << out;
+    // Whole texts of other events are written by the JSON library: the same text
+    // must read the same either way.
+    EXPECT_EQ(json::parse(jsonutil::Dump(json(c.text))).get<std::string>(), c.decoded) << out;
   }
 }
 
