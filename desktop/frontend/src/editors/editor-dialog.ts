@@ -12,7 +12,7 @@ export interface EditorContext {
   focus(selector: string): void;
 }
 
-export interface EditorSpec<R> {
+export interface EditorDef<R> {
   title: string;
   testId: string;
   body: (ctx: EditorContext) => TemplateResult;
@@ -26,7 +26,7 @@ export interface EditorSpec<R> {
 }
 
 /** Opens an editor; resolves with its result on save, undefined on cancel. */
-export function runEditor<R>(spec: EditorSpec<R>): Promise<R | undefined> {
+export function runEditor<R>(def: EditorDef<R>): Promise<R | undefined> {
   return new Promise((resolve) => {
     let error = '';
     let saving = false;
@@ -44,7 +44,7 @@ export function runEditor<R>(spec: EditorSpec<R>): Promise<R | undefined> {
     // accident, so typed rows are only dropped after a question.
     const dismiss = async () => {
       if (saving || asking) return;
-      if (!spec.dirty()) return close(undefined);
+      if (!def.dirty()) return close(undefined);
       asking = true;
       const discard = await confirmDialog('The rows you entered have not been saved. Discard them?', {
         title: 'Discard changes',
@@ -62,7 +62,7 @@ export function runEditor<R>(spec: EditorSpec<R>): Promise<R | undefined> {
       error = '';
       handle.update();
       try {
-        const answer = await spec.save();
+        const answer = await def.save();
         if (answer && 'result' in answer) return close(answer.result);
         if (answer) error = answer.error;
       } catch (e) {
@@ -82,9 +82,9 @@ export function runEditor<R>(spec: EditorSpec<R>): Promise<R | undefined> {
     };
 
     const handle = openDialog({
-      title: spec.title,
+      title: def.title,
       className: 'dialog--editor',
-      testId: spec.testId,
+      testId: def.testId,
       closeButton: true,
       initialFocus: 'input',
       onDismiss: () => void dismiss(),
@@ -97,7 +97,7 @@ export function runEditor<R>(spec: EditorSpec<R>): Promise<R | undefined> {
           void save();
         }
       },
-      body: () => html`<div class="dialog__body editor">${spec.body(ctx)}</div>
+      body: () => html`<div class="dialog__body editor">${def.body(ctx)}</div>
         <footer class="dialog__footer editor__footer">
           <p class="editor__error" role="alert" data-testid="editor-error">${error || nothing}</p>
           <button type="button" class="btn" data-testid="editor-cancel" @click=${() => close(undefined)}>Cancel</button>
