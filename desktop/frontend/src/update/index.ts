@@ -3,3 +3,4 @@
 export * from './options';
 export * from './loads';
 export * from './views';
+export * from './interfaces';

@@ -9,6 +9,7 @@ import type { AuthStateResponse } from '../../ui/types';
 import { errorCardPlan, type CardPlan } from '../../workflow/model';
 import type { ViewState, WorkflowConfig } from '../../workflow/types';
 import { outputText } from '../../workflow/model';
+import { defaultInterfaceLists, loadInterfaceLists, type InterfaceLists } from '../../update/interfaces';
 import { applyRecent, readRecent, removeRecent, writeRecent, type RecentStore } from './recent';
 import {
   DEFAULT_RC,
@@ -65,18 +66,6 @@ export const STARTED_KEYS = [
 
 export const RUN_OUTPUT_EVENTS = ['remote-update:run-output', 'local-update:run-output', 'secure-erase:run-output', 'decom-server:run-output'];
 
-export const DEFAULT_NON_CMM = [
-  'OOB',
-  'Remote-INB',
-  'Remote-RHI',
-  'No specific interface',
-  '(Multi) OOB',
-  '(Multi) Remote-INB',
-  '(Multi) Remote-RHI',
-  '(Multi) No specific interface',
-];
-export const DEFAULT_CMM = ['OOB', '(Multi) OOB', '(Multi) OOB with Blade', '(Multi) No specific interface with Blade'];
-
 export const RC_MISSING = 'Load or create an RC configuration file before continuing.';
 export const ERROR_AREA_TITLE = 'Update could not continue';
 
@@ -88,23 +77,24 @@ export interface FooterButton {
   danger?: boolean;
 }
 
-interface InterfaceListsResponse {
-  nonCMM?: string[];
-  cmm?: string[];
-}
-
 export class Wizard {
   readonly s: WizardState = initialState();
   rcMissing = false;
   keepData = false;
   auth: AuthStateResponse | null = null;
-  interfaceLists = { nonCmm: [...DEFAULT_NON_CMM], cmm: [...DEFAULT_CMM] };
+  /** The shared lists in the page; a private copy in unit tests. */
+  readonly interfaceLists: InterfaceLists;
   /** Which run-output event streams into the live run output; empty when none. */
   runOutputEvent = '';
   private mounted = false;
   private flows = new Map<Task, WizardFlow>();
 
-  constructor(readonly deps: Deps) {}
+  constructor(
+    readonly deps: Deps,
+    interfaceLists: InterfaceLists = defaultInterfaceLists(),
+  ) {
+    this.interfaceLists = interfaceLists;
+  }
 
   addFlow(flow: WizardFlow): void {
     this.flows.set(flow.task, flow);
@@ -154,13 +144,7 @@ export class Wizard {
 
   /** The shell's start-up load: the interface lists, then the login state. */
   async load(): Promise<void> {
-    try {
-      const res = await this.deps.call<InterfaceListsResponse>('GetRemoteUpdateInterfaceLists');
-      if (Array.isArray(res?.nonCMM) && res.nonCMM.length > 0) this.interfaceLists.nonCmm = res.nonCMM.map(String);
-      if (Array.isArray(res?.cmm) && res.cmm.length > 0) this.interfaceLists.cmm = res.cmm.map(String);
-    } catch {
-      /* the built-in lists stay */
-    }
+    await loadInterfaceLists((op) => this.deps.call(op), this.interfaceLists);
     await this.refreshAuth();
   }
 

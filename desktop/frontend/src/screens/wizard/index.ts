@@ -7,6 +7,7 @@ import { confirmDialog } from '../../ui/dialog';
 import { call } from '../../ui/facade';
 import { pickAnyFile, pickRcFile } from '../../ui/file-picker';
 import { captureFollow, restoreFollow } from '../../ui/live-output';
+import { sharedInterfaceLists } from '../../update/interfaces';
 import { Wizard } from './frame';
 import { FirmwareFlow } from './fw-flow';
 import { SanitizeFlow } from './sanitize-flow';
@@ -56,7 +57,7 @@ const wizard = new Wizard({
   pickFile: (kind) => (kind === 'xml' ? pickRcFile() : pickAnyFile(kind)),
   editSystemList: (path) => editSystemList({ path }),
   redraw: draw,
-});
+}, sharedInterfaceLists);
 const sanitize = new SanitizeFlow(wizard);
 wizard.addFlow(sanitize);
 wizard.addFlow(new FirmwareFlow(wizard));
