@@ -34,12 +34,69 @@ describe('start-up and mounting', () => {
     await f.wizard.load();
     expect(f.wizard.interfaceLists.nonCmm).toEqual(['OOB', 'X']);
     expect(f.wizard.interfaceLists.cmm).toEqual(builtInCmm);
-    expect(f.opsCalled()).toEqual(['GetRemoteUpdateInterfaceLists', 'GetAuthState']);
+    expect(f.opsCalled()).toEqual(['GetRemoteUpdateInterfaceLists']);
+    expect(f.authCalls()).toBe(1);
 
     const broken = wizardFixture({ GetRemoteUpdateInterfaceLists: () => { throw new Error('x'); } });
     await broken.wizard.load();
     expect(broken.wizard.interfaceLists.nonCmm).toContain('(Multi) No specific interface');
     expect(broken.wizard.auth?.loggedIn).toBe(false);
+  });
+});
+
+describe('login state on redraw', () => {
+  /** GetAuthState answers only when the test says so. */
+  function deferredAuth() {
+    const pending: Array<(v: unknown) => void> = [];
+    const f = wizardFixture({ GetAuthState: () => new Promise((r) => pending.push(r)) });
+    const answer = async (loggedIn: boolean) => {
+      pending.shift()?.({ loggedIn, isAdmin: false });
+      for (let i = 0; i < 5; i++) await tick();
+    };
+    return { f, pending, answer };
+  }
+
+  it('a burst of redraws sends one call at a time and one more after it', async () => {
+    const { f, pending, answer } = deferredAuth();
+    for (let i = 0; i < 10; i++) f.wizard.redraw();
+    expect(f.authCalls()).toBe(1);
+    await answer(false);
+    expect(f.authCalls()).toBe(2); // the burst wanted a fresher state than the first call's
+    await answer(false);
+    expect(f.authCalls()).toBe(2);
+    expect(pending).toHaveLength(0);
+    expect(f.redraws()).toBe(10); // nothing changed: no extra draw
+  });
+
+  it('a change of the logged-in flag draws once more without asking again', async () => {
+    const { f, answer } = deferredAuth();
+    f.wizard.redraw();
+    await answer(true);
+    expect(f.wizard.auth?.loggedIn).toBe(true);
+    expect(f.redraws()).toBe(2);
+    expect(f.authCalls()).toBe(1);
+    f.wizard.redraw();
+    await answer(true);
+    expect(f.redraws()).toBe(3);
+    expect(f.authCalls()).toBe(2);
+  });
+
+  it('a failed call keeps the last state and a later redraw asks again', async () => {
+    let fail = false;
+    const f = wizardFixture({
+      GetAuthState: () => {
+        if (fail) throw new Error('bridge down');
+        return { loggedIn: true };
+      },
+    });
+    await f.wizard.refreshAuth();
+    fail = true;
+    await f.wizard.refreshAuth();
+    expect(f.wizard.auth?.loggedIn).toBe(true);
+    fail = false;
+    f.wizard.redraw();
+    await tick();
+    expect(f.authCalls()).toBe(3);
   });
 });
 

@@ -88,6 +88,9 @@ export class Wizard {
   runOutputEvent = '';
   private mounted = false;
   private flows = new Map<Task, WizardFlow>();
+  /** The login-state refresh under way; redraws meanwhile only ask for one more. */
+  private authRefresh: Promise<void> | null = null;
+  private authAgain = false;
 
   constructor(
     readonly deps: Deps,
@@ -104,8 +107,10 @@ export class Wizard {
     return this.flows.get(this.s.task);
   }
 
+  /** Draws, then refreshes the login state (which draws once more only when the logged-in flag changed). */
   redraw(): void {
     this.deps.redraw();
+    void this.refreshAuth();
   }
 
   setStatus(text: string, isError = false): void {
@@ -148,12 +153,36 @@ export class Wizard {
     await this.refreshAuth();
   }
 
-  async refreshAuth(): Promise<void> {
+  /**
+   * Asks for the login state. A burst of redraws (live output streams many) sends
+   * one call at a time: while one is under way, a new request only marks that one
+   * more is wanted after it. The promise settles when no call is wanted any more.
+   */
+  refreshAuth(): Promise<void> {
+    if (this.authRefresh) {
+      this.authAgain = true;
+      return this.authRefresh;
+    }
+    this.authRefresh = (async () => {
+      try {
+        do {
+          this.authAgain = false;
+          await this.fetchAuth();
+        } while (this.authAgain);
+      } finally {
+        this.authRefresh = null;
+      }
+    })();
+    return this.authRefresh;
+  }
+
+  private async fetchAuth(): Promise<void> {
     try {
       const auth = await this.deps.call<AuthStateResponse>('GetAuthState');
       const changed = (auth?.loggedIn ?? false) !== (this.auth?.loggedIn ?? false);
       this.auth = auth ?? null;
-      if (changed) this.redraw();
+      // The page only, not this.redraw(): a redraw for a change must not ask again.
+      if (changed) this.deps.redraw();
     } catch {
       /* the last known state stays */
     }
@@ -166,7 +195,8 @@ export class Wizard {
       applyRecent(this.s, readRecent(this.deps.store));
       this.subscribe();
     }
-    this.redraw();
+    // Drawn without the login refresh: the one below is this mount's.
+    this.deps.redraw();
     const rcPath = this.s.remote.rcFile.trim() || DEFAULT_RC;
     try {
       const message = await this.deps.call<string>('ValidateRcFileSelection', 'open', rcPath);
@@ -175,7 +205,7 @@ export class Wizard {
       this.rcMissing = true;
     }
     await this.refreshAuth();
-    this.redraw();
+    this.deps.redraw();
   }
 
   private subscribe(): void {
