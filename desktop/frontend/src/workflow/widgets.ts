@@ -4,6 +4,7 @@
 // from the tool or a file is bound as text.
 import { html, nothing, type TemplateResult } from 'lit-html';
 import { errorCard } from '../ui/error-card';
+import type { CardAction } from '../ui/error-card-model';
 import { call, errorText } from '../ui/facade';
 import { showWideDialog } from '../ui/dialog';
 import { icons } from '../ui/icons';
@@ -142,11 +143,17 @@ export function showTargetDetails(t: TargetOutcome, openConsole?: () => void): P
   );
 }
 
-/** The cards of a failure as planned by errorCardPlan. */
-export function errorCards(plans: CardPlan[], idPrefix: string): TemplateResult {
+/** The cards of a failure as planned by errorCardPlan; actions, when given, go on the first blocking card. */
+export function errorCards(
+  plans: CardPlan[],
+  idPrefix: string,
+  actions?: { actions: CardAction[]; onAction: (id: string) => void },
+): TemplateResult {
+  const first = plans.findIndex((p) => p.kind === 'error');
   return html`<div class="wf-cards">
     ${plans.map((p, i) =>
       errorCard({
+        ...(i === first && actions ? actions : {}),
         title: p.title,
         errors: p.errors,
         rawOutput: p.rawOutput,

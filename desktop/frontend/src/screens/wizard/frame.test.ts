@@ -2,6 +2,7 @@ import { describe, expect, it } from 'vitest';
 import { errorAreaPlan, footerButtons, ERROR_AREA_TITLE } from './frame';
 import { RECENT_KEY } from './recent';
 import { tick, wizardFixture } from './test-fixture';
+import type { OperationError } from '../../ui/types';
 
 const ids = (f: ReturnType<typeof wizardFixture>) =>
   footerButtons(f.wizard, f.sanitize.runButton()).map((b) => `${b.id}${b.disabled ? '(off)' : ''}`);
@@ -266,7 +267,89 @@ describe('error area', () => {
   it('the existing-file warning stands alone', () => {
     const f = wizardFixture();
     f.wizard.setStatus('x', true);
-    expect(errorAreaPlan(f.wizard, true)).toEqual({ warning: true, cards: [] });
+    expect(errorAreaPlan(f.wizard, true)).toEqual({ warning: true, cards: [], actions: [] });
+  });
+});
+
+describe('error area actions', () => {
+  const labels = (f: ReturnType<typeof wizardFixture>) => errorAreaPlan(f.wizard, false).actions.map((a) => a.id);
+
+  /** A secure erase on Confirmation with a passed preview, then a failed run. */
+  async function failedErase(f: ReturnType<typeof wizardFixture>) {
+    f.wizard.chooseTask('sanitize');
+    f.sanitize.chooseScope(true);
+    f.sanitize.update({ bmcIp: '10.0.0.5', bmcUsername: 'admin', bmcPassword: 'pw' });
+    await f.sanitize.next();
+    f.sanitize.chooseBranch('server-sanitize');
+    f.sanitize.update({ diskListFile: 'd.json' });
+    await f.sanitize.next();
+    expect(f.wizard.s.sanitizeStep).toBe('confirm');
+    await f.sanitize.run();
+    expect(f.wizard.s.sanitizeStep).toBe('result');
+  }
+
+  it.each([
+    ['a validation message', 'target', { status: 'Provide a valid target IP or system list file.' }, ['back', 'help']],
+    ['a missing RC file', 'action', { status: 'Load or create an RC configuration file before continuing.' }, ['check-rc', 'back', 'help']],
+    ['an RC path in an instruction', 'action', { status: 'x', errors: [{ message: 'Invalid value', instruction: 'Check orviksvcrc.xml.' }] }, ['check-rc', 'back', 'help']],
+    ['an HTTP status', 'action', { status: 'x', errors: [{ message: 'Request failed', httpStatus: 401 }] }, ['check-connection', 'back', 'help']],
+    ['an unreachable BMC', 'action', { status: 'x', errors: [{ message: 'Cannot connect to the BMC of 10.0.0.5.' }] }, ['check-connection', 'back', 'help']],
+    ['a backend login message', 'action', { status: 'Not logged in to the backend.' }, ['check-connection', 'back', 'help']],
+    ['a word that only contains "rc"', 'action', { status: 'Source folder missing' }, ['back', 'help']],
+  ] as Array<[string, string, { status: string; errors?: OperationError[] }, string[]]>)('%s offers %s', (_name, step, o, expected) => {
+    const f = wizardFixture();
+    f.wizard.chooseTask('sanitize');
+    f.wizard.s.sanitizeStep = step as 'target' | 'action';
+    if (o.errors) f.wizard.s.preview = { ok: false, errors: o.errors };
+    f.wizard.setStatus(o.status, true);
+    expect(labels(f)).toEqual(expected);
+  });
+
+  it('no failure, no actions; a running step offers no Back', () => {
+    const f = wizardFixture();
+    f.wizard.chooseTask('sanitize');
+    expect(errorAreaPlan(f.wizard, false).actions).toEqual([]);
+    f.wizard.setStatus('Run failed', true);
+    f.wizard.s.running = true;
+    expect(labels(f)).toEqual(['help']);
+  });
+
+  it('a failed run offers Retry, which asks again and runs the same request', async () => {
+    const f = wizardFixture({
+      BuildSecureErasePreview: { ok: true, preview: 'p' },
+      RunSecureErase: { ok: false, error: 'Disk nvme1n1 failed' },
+    });
+    await failedErase(f);
+    const plan = errorAreaPlan(f.wizard, false);
+    expect(plan.actions).toEqual([
+      { id: 'retry', label: 'Retry' },
+      { id: 'back', label: 'Back' },
+      { id: 'help', label: 'Help' },
+    ]);
+    f.wizard.errorAction('retry');
+    for (let i = 0; i < 5; i++) await tick();
+    expect(f.log.filter((l) => l.startsWith('confirm danger [Confirm data sanitization]'))).toHaveLength(2);
+    expect(f.calls.filter(([op]) => op === 'RunSecureErase')).toHaveLength(2);
+
+    // A changed request disarms the run: no Retry to press, and pressing it does nothing.
+    f.sanitize.update({ bmcIp: '10.0.0.6' });
+    expect(labels(f)).not.toContain('retry');
+    f.wizard.errorAction('retry');
+    await tick();
+    expect(f.calls.filter(([op]) => op === 'RunSecureErase')).toHaveLength(2);
+  });
+
+  it('the other actions go to their tab, step back or start the tour', () => {
+    const f = wizardFixture();
+    f.wizard.chooseTask('sanitize');
+    f.wizard.s.sanitizeStep = 'action';
+    f.wizard.setStatus('Select an action.', true);
+    f.wizard.errorAction('check-rc');
+    f.wizard.errorAction('check-connection');
+    f.wizard.errorAction('help');
+    expect(f.log).toEqual(['tab rc-setting', 'tab backend-access', 'tour']);
+    f.wizard.errorAction('back');
+    expect(f.wizard.s).toMatchObject({ sanitizeStep: 'target', status: '', statusError: false });
   });
 });
 

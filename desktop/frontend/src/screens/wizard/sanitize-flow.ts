@@ -330,6 +330,19 @@ export class SanitizeFlow implements WizardFlow {
     }
   }
 
+  /** What a card's "Retry" presses: the run button on Confirmation, "Retry" on a failed result. */
+  retryAction(): (() => void) | null {
+    const s = this.s;
+    if (s.sanitizeStep === 'confirm') {
+      const button = this.runButton();
+      return button && !button.disabled ? () => void this.run() : null;
+    }
+    if (s.sanitizeStep === 'result' && s.runResult && !s.runResult.ok && !s.running && this.previewArmed()) {
+      return () => void this.retry();
+    }
+    return null;
+  }
+
   /** "Retry" on a failed result: the run again, with its question, from the same request. */
   async retry(): Promise<void> {
     if (this.s.running || this.s.sanitizeStep !== 'result') return;
