@@ -10,6 +10,7 @@ import { showWideDialog } from '../ui/dialog';
 import { icons } from '../ui/icons';
 import { tooltip } from '../ui/tooltip';
 import type { CardPlan, Counts, Light, LightKind } from './model';
+import type { ReportExport } from './report-export';
 import type { DiskListEntry, FirmwareRow, ReadLogFileResponse, TargetOutcome } from './types';
 
 /** A coloured dot whose label is its accessible name and tooltip. */
@@ -200,4 +201,14 @@ export function diskTable(disks: DiskListEntry[] | undefined): TemplateResult {
       )}
     </tbody>
   </table>`;
+}
+
+/** "Export report" of a result step: the button (off while a save is under way), where it was saved, or why not. */
+export function reportExportButton(rep: ReportExport, onExport: () => void, idPrefix: string): TemplateResult {
+  return html`<div class="wf-report">
+    <button type="button" class="btn btn--small" data-testid="wf-export-report" ?disabled=${rep.busy}
+      @click=${onExport}>Export report</button>
+    ${rep.message ? html`<span class="wf-hint" role="status" data-testid="wf-export-report-done">${rep.message}</span>` : nothing}
+    ${rep.error ? errorCard({ title: 'Export failed', message: rep.error, idPrefix, testId: 'export-report-error' }) : nothing}
+  </div>`;
 }

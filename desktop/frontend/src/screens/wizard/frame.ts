@@ -34,6 +34,8 @@ export interface Deps {
   startTour(): void;
   store: RecentStore;
   pickFile(kind: 'xml' | 'any' | 'path' | 'txt'): Promise<string | undefined>;
+  /** The save picker for a run's HTML report. */
+  pickReportFile(defaultName: string): Promise<string | undefined>;
   /** Opens the system-list editor; resolves with the saved path, undefined when cancelled. */
   editSystemList(path: string): Promise<string | undefined>;
   redraw(): void;

@@ -5,7 +5,7 @@ import { SanitizeFlow } from './sanitize-flow';
 
 type Answer = unknown | ((...args: unknown[]) => unknown);
 
-export function wizardFixture(answers: Record<string, Answer> = {}, o: { confirm?: boolean } = {}) {
+export function wizardFixture(answers: Record<string, Answer> = {}, o: { confirm?: boolean; reportPath?: string } = {}) {
   const calls: Array<[string, unknown[]]> = [];
   // Every redraw asks for the login state, so those calls are counted apart and
   // never held: `calls` keeps the operations a test is about.
@@ -47,6 +47,10 @@ export function wizardFixture(answers: Record<string, Answer> = {}, o: { confirm
       remove: (k) => storage.delete(k),
     },
     pickFile: async () => undefined,
+    pickReportFile: async (name) => {
+      log.push(`pick report ${name}`);
+      return o.reportPath;
+    },
     editSystemList: async () => undefined,
     redraw: () => {
       redraws++;
