@@ -245,7 +245,9 @@ TEST_F(RunHistoryTest, RemoteUpdatesOfOneSystemAndOfAListAreRecordedWithoutSecre
   expectSound(f, "remote-update", secrets);
   EXPECT_EQ(f.result, "failed");
   EXPECT_EQ(f.severity, "error");
-  EXPECT_FALSE(f.errors.empty());
+  // The tool's message repeated the password: the record keeps the message, masked.
+  ASSERT_FALSE(f.errors.empty());
+  EXPECT_NE(f.errors[0].find("as admin with password **** was refused"), std::string::npos) << f.errors[0];
 
   EXPECT_EQ(m.id, partial.historyId);
   expectSound(m, "remote-update", secrets);
