@@ -250,8 +250,9 @@ test('a failed erase: its card offers Retry, Back and Help, and the run is expor
   expect(report).toContain('Failed');
   expect(report).not.toContain('Wz-Secret-9');
 
-  // Back on the card is the footer's Back: to the confirmation of the same erase.
-  await actions.filter({ hasText: 'Back' }).click();
+  // Back on the card, from the keyboard, is the footer's Back: to the confirmation of the same erase.
+  await actions.filter({ hasText: 'Back' }).focus();
+  await page.keyboard.press('Enter');
   await expect(stepTitle(page)).toHaveText('Data Sanitization — Pre-erase Confirmation');
 });
 
