@@ -87,6 +87,7 @@ std::vector<FileFilter> FiltersForKind(const std::string& kind) {
   if (k == "xml") return {{"XML files", {"*.xml"}}};
   if (k == "zip") return {{"ZIP files", {"*.zip"}}};
   if (k == "json") return {{"JSON files", {"*.json"}}};
+  if (k == "html") return {{"HTML files", {"*.html"}}};
   return {};
 }
 

@@ -51,7 +51,7 @@ struct ListDirResponse {
 };
 void to_json(json& j, const ListDirResponse& v);
 
-// The native dialog's filter for a file kind ("txt", "xml", "zip", "json"; trimmed
+// The native dialog's filter for a file kind ("txt", "xml", "zip", "json", "html"; trimmed
 // and matched without regard to case); none for any other kind.
 std::vector<FileFilter> FiltersForKind(const std::string& kind);
 

@@ -203,6 +203,7 @@ TEST(PickOpenFile, UsesTheKindsFilterAndReportsTheChoice) {
   };
   const Case cases[] = {{" JSON ", "JSON files", "*.json"}, {"txt", "Text files", "*.txt"},
                         {"Xml", "XML files", "*.xml"},      {"zip", "ZIP files", "*.zip"},
+                        {"html", "HTML files", "*.html"},
                         {"any", "", ""},                    {"", "", ""}};
   for (const auto& c : cases) {
     host->answer = std::string("/data/chosen.file");

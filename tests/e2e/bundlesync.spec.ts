@@ -2,6 +2,7 @@
 // gate of On-Prem uploads, pulls onto an existing mirror file, the reset of the
 // pull fields and what an upload sends to the tool.
 import { execFile } from 'node:child_process';
+import { readFile } from 'node:fs/promises';
 import { promisify } from 'node:util';
 import type { Page } from '@playwright/test';
 import { expect, test } from './ui-lab/fixtures';
@@ -206,6 +207,18 @@ test('a run streams its output and holds the navigation and Home until it ends',
   await expect(page.locator('#bs-output')).toContainText('Progress line 12');
   await expect(page.getByTestId('nav-wizard')).toBeEnabled();
   await expect(page.getByTestId('page-home')).toBeEnabled();
+
+  // The finished run is in the run history; its report is saved from the result.
+  await page.getByTestId('wf-export-report').click();
+  const picker = page.getByTestId('file-picker');
+  await expect(picker.getByTestId('picker-filename')).toHaveValue('bundle-sync-report.html');
+  await picker.getByTestId('picker-filename').fill('upload');
+  await picker.getByTestId('picker-confirm').click();
+  const saved = ws.file('upload.html');
+  await expect(page.getByTestId('wf-export-report-done')).toHaveText(`Report saved to ${saved}`);
+  const report = await readFile(saved, 'utf8');
+  expect(report).toContain('--action push --mirror_file up.zip');
+  expect(report).toContain('<h1>Bundle sync report</h1>');
 });
 
 test('a failed run shows its card; Home keeps the data and returns to the first step', async ({ page }) => {

@@ -205,6 +205,57 @@ test('a multi-system erase with a list made in the editor', async ({ page }) => 
   expect(erase).toEqual(expect.arrayContaining(['-l', listPath, '--erase_file', 'rack.json']));
 });
 
+test('a failed erase: its card offers Retry, Back and Help, and the run is exported as a report', async ({ page }) => {
+  await generateDiskLists(['-i', '10.0.0.5', '-u', 'admin', '-p', 'x', '--file', 'd.json']);
+  await ws.scenario('se-step-ms=1,se-partial');
+  await openWizard(page);
+  await sanitizeTask(page);
+  await page.getByTestId('scope-single').click();
+  await page.locator('#bmcIp').fill('10.0.0.5');
+  await page.locator('#bmcUsername').fill('admin');
+  await page.locator('#bmcPassword').fill('Wz-Secret-9');
+  await next(page).click();
+  await page.getByTestId('action-secure-erase').click();
+  await page.locator('#diskListFile').fill('d.json');
+  await next(page).click();
+  await expect(page.getByTestId('wz-run')).toBeEnabled();
+  await page.getByTestId('wz-run').click();
+  const dialog = page.getByTestId('confirm-dialog');
+  await dialog.locator('[data-role="confirm"]').click();
+  await expect(page.getByTestId('wz-result')).toHaveAttribute('data-state', 'failed', { timeout: 30_000 });
+
+  const actions = page.locator('.wz-errors').getByTestId('card-actions').getByRole('button');
+  await expect(actions).toHaveText(['Retry', 'Back', 'Help']);
+  // Retry presses the result's Retry: the same danger question, which can still be declined.
+  await actions.filter({ hasText: 'Retry' }).click();
+  await expect(dialog.locator('.dialog__title')).toHaveText('Confirm data sanitization');
+  await expect(dialog.locator('.dialog__message')).toHaveText('This action cannot be undone. Target: 10.0.0.5.');
+  await page.keyboard.press('Escape');
+  await expect(dialog).toHaveCount(0);
+  expect((await ws.recorded()).filter((a) => a.includes('--erase_file'))).toHaveLength(1);
+
+  await page.getByTestId('wf-export-report').click();
+  const picker = page.getByTestId('file-picker');
+  await expect(picker.getByTestId('picker-filename')).toHaveValue('secure-erase-report.html');
+  await expect(picker.getByTestId('picker-status')).toHaveText('HTML files');
+  await picker.getByTestId('picker-confirm').click();
+  const saved = ws.file('secure-erase-report.html');
+  await expect(page.getByTestId('wf-export-report-done')).toHaveText(`Report saved to ${saved}`);
+  const report = await readFile(saved, 'utf8');
+  // Each erased disk by the serial number its disk list gave it.
+  const serials = [...(await readFile(ws.file('d.json'), 'utf8')).matchAll(/"SN"\s*:\s*"([^"]+)"/g)].map((m) => m[1]!);
+  expect(serials).toHaveLength(2);
+  for (const serial of serials) expect(report).toContain(serial);
+  expect(report).toContain('10.0.0.5');
+  expect(report).toContain('Failed');
+  expect(report).not.toContain('Wz-Secret-9');
+
+  // Back on the card, from the keyboard, is the footer's Back: to the confirmation of the same erase.
+  await actions.filter({ hasText: 'Back' }).focus();
+  await page.keyboard.press('Enter');
+  await expect(stepTitle(page)).toHaveText('Data Sanitization — Pre-erase Confirmation');
+});
+
 test('Home keeps the entered data or resets it and forgets the remembered values', async ({ page }) => {
   await openWizard(page);
   await sanitizeTask(page);

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { cardErrors, cardKey, cardVariant, fingerprint, hash32, headline, httpBadge, rawPlacement, titleText } from './error-card-model';
+import { cardActions, cardErrors, cardKey, cardVariant, fingerprint, hash32, headline, httpBadge, rawPlacement, titleText } from './error-card-model';
 
 describe('hash32', () => {
   // The same values a 32-bit h*31+c string hash gives elsewhere (e.g. a JVM's String.hashCode).
@@ -89,5 +89,32 @@ describe('card options', () => {
     [{ rawOutput: '  \n' }, 'none'],
   ])('raw output placement %j', (o, expected) => {
     expect(rawPlacement(o)).toBe(expected);
+  });
+});
+
+describe('cardActions', () => {
+  const onAction = () => {};
+  it.each([
+    ['no handler: no buttons', { actions: [{ id: 'retry', label: 'Retry' }] }, []],
+    ['no actions', { onAction }, []],
+    [
+      'each identifier once, the first label wins, blanks dropped',
+      {
+        onAction,
+        actions: [
+          { id: 'retry', label: 'Retry' },
+          { id: ' ', label: 'Nameless' },
+          { id: 'help', label: '  ' },
+          { id: 'retry', label: 'Retry again' },
+          { id: 'back', label: ' Back ' },
+        ],
+      },
+      [
+        { id: 'retry', label: 'Retry' },
+        { id: 'back', label: 'Back' },
+      ],
+    ],
+  ])('%s', (_name, o, expected) => {
+    expect(cardActions(o)).toEqual(expected);
   });
 });

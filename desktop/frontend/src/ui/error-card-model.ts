@@ -5,6 +5,12 @@ import type { OperationError } from './types';
 export type CardVariant = 'error' | 'warning' | 'info';
 export type RawPlacement = 'card' | 'external' | 'none';
 
+/** A button of a card that lets the user act on the failure (try again, go where it can be fixed). */
+export interface CardAction {
+  id: string;
+  label: string;
+}
+
 export interface ErrorCardOptions {
   title?: string;
   errors?: OperationError[] | null;
@@ -19,6 +25,9 @@ export interface ErrorCardOptions {
   variant?: CardVariant;
   expanded?: boolean;
   preamble?: string;
+  /** Buttons below the card, open or closed; drawn only together with onAction. */
+  actions?: CardAction[];
+  onAction?: (id: string) => void;
 }
 
 const str = (v: unknown): string => (v === undefined || v === null ? '' : String(v).trim());
@@ -27,6 +36,21 @@ export function cardErrors(o: ErrorCardOptions): OperationError[] {
   if (o.errors && o.errors.length > 0) return o.errors;
   const message = str(o.message);
   return message ? [{ message, severity: 'error' }] : [];
+}
+
+/** The card's buttons: only with a handler, each identifier once, none without a label. */
+export function cardActions(o: ErrorCardOptions): CardAction[] {
+  if (!o.onAction) return [];
+  const seen = new Set<string>();
+  const out: CardAction[] = [];
+  for (const a of o.actions ?? []) {
+    const id = str(a.id);
+    const label = str(a.label);
+    if (!id || !label || seen.has(id)) continue;
+    seen.add(id);
+    out.push({ id, label });
+  }
+  return out;
 }
 
 export function cardKey(o: ErrorCardOptions): string {

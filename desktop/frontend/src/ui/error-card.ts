@@ -7,6 +7,7 @@ import { keyed } from 'lit-html/directives/keyed.js';
 import { live } from 'lit-html/directives/live.js';
 import { backendLoginButton, isBackendLoginMessage } from './backend-login';
 import {
+  cardActions,
   cardErrors,
   cardKey,
   cardVariant,
@@ -112,6 +113,19 @@ export function errorCard(o: ErrorCardOptions): DirectiveResult | typeof nothing
       : nothing}
   </div>`;
 
+  // Outside the collapsible body, so the way out of a failure shows on a closed card too.
+  const actions = cardActions(o);
+  const onAction = o.onAction;
+  const footer =
+    actions.length > 0 && onAction
+      ? html`<div class="error-card__actions" data-testid="card-actions">
+          ${actions.map(
+            (a, i) => html`<button type="button" class="btn btn--small ${i === 0 ? 'btn--primary' : ''}"
+              data-card-action=${a.id} @click=${() => onAction(a.id)}>${a.label}</button>`,
+          )}
+        </div>`
+      : nothing;
+
   const headInner = html`<span class="error-card__icon">${variantIcon(variant)}</span>${header}`;
 
   return keyed(
@@ -124,6 +138,7 @@ export function errorCard(o: ErrorCardOptions): DirectiveResult | typeof nothing
         ? html`<button type="button" class="error-card__header" data-card-toggle aria-expanded=${live(String(open))}
             aria-controls=${bodyId}>${headInner}<span class="error-card__chevron">${icons.chevronDown()}</span></button>${body}`
         : html`<div class="error-card__header is-plain">${headInner}</div>`}
+      ${footer}
     </section>`,
   );
 }

@@ -24,7 +24,7 @@ const SAVE_PRESETS: Record<SavePreset, { kind: PickerKind; title: string; empty:
   rackConfigSave: { kind: 'json', title: 'Save rack config', empty: '', name: 'rackCfg.json' },
   firmwareConfigSave: { kind: 'json', title: 'Save firmware config', empty: '', name: 'fwCfg.json' },
   systemListSave: { kind: 'txt', title: 'Save system list', empty: '', name: 'system_list.txt' },
-  reportHtmlSave: { kind: 'any', title: 'Save run report (HTML)', empty: '', name: 'run-report.html' },
+  reportHtmlSave: { kind: 'html', title: 'Save run report (HTML)', empty: '', name: 'run-report.html' },
   reportJsonSave: { kind: 'json', title: 'Save run report (JSON)', empty: '', name: 'run-report.json' },
 };
 

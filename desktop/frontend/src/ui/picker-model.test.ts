@@ -35,6 +35,7 @@ describe('save presets', () => {
     ['rackConfigSave', '', { mode: 'save', kind: 'json', title: 'Save rack config', defaultName: 'rackCfg.json' }],
     ['firmwareConfigSave', '', { mode: 'save', kind: 'json', title: 'Save firmware config', defaultName: 'fwCfg.json' }],
     ['systemListSave', '', { mode: 'save', kind: 'txt', title: 'Save system list', defaultName: 'system_list.txt' }],
+    ['reportHtmlSave', 'secure-erase-report.html', { mode: 'save', kind: 'html', title: 'Save run report (HTML)', defaultName: 'secure-erase-report.html' }],
   ] as const)('%s from %j', (preset, current, expected) => {
     expect(presetDefaults(preset, current)).toEqual(expected);
   });
@@ -49,6 +50,8 @@ describe('kind filter and status', () => {
     ['path', 'a.bin', false, true],
     ['any', 'a.bin', false, true],
     ['zip', 'm.Zip', false, true],
+    ['html', 'report.HTML', false, true],
+    ['html', 'report.json', false, false],
   ] as const)('%s lists %s: %s', (kind, name, isDir, expected) => {
     expect(passesKind(kind as PickerKind, name, isDir)).toBe(expected);
   });
@@ -57,6 +60,7 @@ describe('kind filter and status', () => {
     ['any', ''],
     ['xml', 'XML files'],
     ['json', 'JSON files'],
+    ['html', 'HTML files'],
   ] as const)('%s status %j', (kind, text) => {
     expect(kindStatus(kind)).toBe(text);
   });
@@ -68,6 +72,7 @@ describe('saveResult', () => {
     ['/w', ' config.XML ', 'xml', { ok: true, path: '/w/config.XML' }],
     ['/', 'list', 'txt', { ok: true, path: '/list.txt' }],
     ['/w', 'notes.md', 'any', { ok: true, path: '/w/notes.md' }],
+    ['/w', 'erase-report', 'html', { ok: true, path: '/w/erase-report.html' }],
     ['/w', '  ', 'xml', { ok: false, message: 'Enter a file name.' }],
     ['/w', 'a/b', 'xml', { ok: false, message: 'File name must not contain path separators.' }],
     ['/w', 'a\\b', 'xml', { ok: false, message: 'File name must not contain path separators.' }],

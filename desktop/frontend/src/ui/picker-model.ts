@@ -1,10 +1,10 @@
 // The pure rules of the in-page file picker: kinds, titles, preset defaults,
 // paths, breadcrumbs and the answer of a save.
 
-export type PickerKind = 'any' | 'dir' | 'path' | 'xml' | 'zip' | 'txt' | 'json';
+export type PickerKind = 'any' | 'dir' | 'path' | 'xml' | 'zip' | 'txt' | 'json' | 'html';
 export type PickerMode = 'open' | 'save';
 
-const EXTENSIONS: Partial<Record<PickerKind, string>> = { xml: '.xml', zip: '.zip', txt: '.txt', json: '.json' };
+const EXTENSIONS: Partial<Record<PickerKind, string>> = { xml: '.xml', zip: '.zip', txt: '.txt', json: '.json', html: '.html' };
 
 export function extensionOf(kind: PickerKind): string {
   return EXTENSIONS[kind] ?? '';

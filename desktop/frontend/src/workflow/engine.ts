@@ -3,6 +3,7 @@
 // reaches the page only through the services it is given, so it runs the same in
 // the page and in unit tests.
 import type { OperationError } from '../ui/types';
+import { RunReportExporter, type ReportExport } from './report-export';
 import {
   cleanRequest,
   fieldVisible,
@@ -52,14 +53,6 @@ export interface EngineServices {
   pickReportFile?(defaultName: string): Promise<string | undefined>;
 }
 
-/** The "Export report" of the result step, for the run it was asked for. */
-export interface ReportExport {
-  run: RunResponse | null;
-  busy: boolean;
-  message: string;
-  error: string;
-}
-
 export const UNKNOWN_OUTCOME_MESSAGE =
   'The run was started, but its answer did not arrive: the outcome is unknown and the tool may still be running.';
 export const UNKNOWN_OUTCOME_INSTRUCTION =
@@ -104,7 +97,11 @@ export class WorkflowEngine {
   private confirming = false;
   private stopStarted: (() => void) | null = null;
   readonly view: ViewApi;
-  report: ReportExport = { run: null, busy: false, message: '', error: '' };
+  private readonly report = new RunReportExporter({
+    call: (op, ...args) => this.svc.call(op, ...args),
+    pick: (name) => this.svc.pickReportFile?.(name) ?? Promise.resolve(undefined),
+    redraw: () => this.svc.draw(),
+  });
 
   constructor(cfg: WorkflowConfig, svc: EngineServices) {
     this.cfg = cfg;
@@ -356,33 +353,12 @@ export class WorkflowEngine {
 
   /** The state of "Export report" for the run shown now (a new run starts afresh). */
   reportFor(): ReportExport {
-    if (this.report.run !== this.s.runResult) this.report = { run: this.s.runResult, busy: false, message: '', error: '' };
-    return this.report;
+    return this.report.for(this.s.runResult);
   }
 
   async exportReport(): Promise<void> {
-    const rep = this.reportFor();
-    const run = this.s.runResult;
-    const id = run?.historyId;
-    if (!id || rep.busy || !this.svc.pickReportFile) return;
-    rep.busy = true;
-    rep.message = '';
-    rep.error = '';
-    this.svc.draw();
-    try {
-      const path = await this.svc.pickReportFile(`${this.cfg.tabId}-report.html`);
-      if (path) {
-        const resp = await this.svc.call<{ ok: boolean; error?: string }>('ExportRunReport', id, 'html', path);
-        if (resp?.ok) rep.message = `Report saved to ${path}`;
-        else rep.error = resp?.error || 'The report could not be saved.';
-      }
-    } catch (e) {
-      rep.error = e instanceof Error ? e.message : String(e);
-    } finally {
-      rep.busy = false;
-      // A later run has its own state: this answer only reaches the run it was for.
-      if (this.report === rep) this.svc.draw();
-    }
+    if (!this.svc.pickReportFile) return;
+    await this.report.export(this.s.runResult, `${this.cfg.tabId}-report.html`);
   }
 
   applySuccessAction(patch: Req | undefined): void {

@@ -27,8 +27,7 @@ import {
   severityCounts,
 } from './model';
 import type { FieldDef, Req } from './types';
-import { errorCards, lightHeading, lightOf, summaryCounts, targetTable } from './widgets';
-import { errorCard } from '../ui/error-card';
+import { errorCards, lightHeading, lightOf, reportExportButton, summaryCounts, targetTable } from './widgets';
 
 const RUN_BLOCKED_HINT = 'Dry-run did not pass. Go back and resolve the reported issues before running.';
 
@@ -274,13 +273,7 @@ function nextStepsSection(e: WorkflowEngine): TemplateResult {
 
 function reportExport(e: WorkflowEngine): TemplateResult | typeof nothing {
   if (!e.canExportReport()) return nothing;
-  const rep = e.reportFor();
-  return html`<div class="wf-report">
-    <button type="button" class="btn btn--small" data-testid="wf-export-report" ?disabled=${rep.busy}
-      @click=${() => void e.exportReport()}>Export report</button>
-    ${rep.message ? html`<span class="wf-hint" role="status" data-testid="wf-export-report-done">${rep.message}</span>` : nothing}
-    ${rep.error ? errorCard({ title: 'Export failed', message: rep.error, idPrefix: e.cfg.rootId, testId: 'export-report-error' }) : nothing}
-  </div>`;
+  return reportExportButton(e.reportFor(), () => void e.exportReport(), e.cfg.rootId);
 }
 
 function resultBody(e: WorkflowEngine): TemplateResult {

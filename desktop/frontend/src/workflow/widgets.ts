@@ -4,11 +4,13 @@
 // from the tool or a file is bound as text.
 import { html, nothing, type TemplateResult } from 'lit-html';
 import { errorCard } from '../ui/error-card';
+import type { CardAction } from '../ui/error-card-model';
 import { call, errorText } from '../ui/facade';
 import { showWideDialog } from '../ui/dialog';
 import { icons } from '../ui/icons';
 import { tooltip } from '../ui/tooltip';
 import type { CardPlan, Counts, Light, LightKind } from './model';
+import type { ReportExport } from './report-export';
 import type { DiskListEntry, FirmwareRow, ReadLogFileResponse, TargetOutcome } from './types';
 
 /** A coloured dot whose label is its accessible name and tooltip. */
@@ -142,11 +144,17 @@ export function showTargetDetails(t: TargetOutcome, openConsole?: () => void): P
   );
 }
 
-/** The cards of a failure as planned by errorCardPlan. */
-export function errorCards(plans: CardPlan[], idPrefix: string): TemplateResult {
+/** The cards of a failure as planned by errorCardPlan; actions, when given, go on the first blocking card. */
+export function errorCards(
+  plans: CardPlan[],
+  idPrefix: string,
+  actions?: { actions: CardAction[]; onAction: (id: string) => void },
+): TemplateResult {
+  const first = plans.findIndex((p) => p.kind === 'error');
   return html`<div class="wf-cards">
     ${plans.map((p, i) =>
       errorCard({
+        ...(i === first && actions ? actions : {}),
         title: p.title,
         errors: p.errors,
         rawOutput: p.rawOutput,
@@ -193,4 +201,14 @@ export function diskTable(disks: DiskListEntry[] | undefined): TemplateResult {
       )}
     </tbody>
   </table>`;
+}
+
+/** "Export report" of a result step: the button (off while a save is under way), where it was saved, or why not. */
+export function reportExportButton(rep: ReportExport, onExport: () => void, idPrefix: string): TemplateResult {
+  return html`<div class="wf-report">
+    <button type="button" class="btn btn--small" data-testid="wf-export-report" ?disabled=${rep.busy}
+      @click=${onExport}>Export report</button>
+    ${rep.message ? html`<span class="wf-hint" role="status" data-testid="wf-export-report-done">${rep.message}</span>` : nothing}
+    ${rep.error ? errorCard({ title: 'Export failed', message: rep.error, idPrefix, testId: 'export-report-error' }) : nothing}
+  </div>`;
 }

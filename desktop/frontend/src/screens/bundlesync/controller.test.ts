@@ -3,7 +3,7 @@ import { BundleSync, type Deps } from './controller';
 
 type Answer = unknown | ((...args: unknown[]) => unknown);
 
-function fixture(answers: Record<string, Answer>, o: { confirm?: boolean; gate?: boolean } = {}) {
+function fixture(answers: Record<string, Answer>, o: { confirm?: boolean; gate?: boolean; reportPath?: string } = {}) {
   const calls: Array<[string, unknown[]]> = [];
   const held: Array<() => void> = [];
   let hold = false;
@@ -50,6 +50,10 @@ function fixture(answers: Record<string, Answer>, o: { confirm?: boolean; gate?:
     pickRcFile: async () => undefined,
     pickMirrorToSave: async () => undefined,
     pickFile: async () => undefined,
+    pickReportFile: async (name) => {
+      log.push(`pick report ${name}`);
+      return o.reportPath;
+    },
     redraw: () => {},
     showLiveOutput: (t) => log.push(`live ${t}`),
   };
@@ -196,3 +200,23 @@ describe('BundleSync run', () => {
     expect(f.log.at(-1)).toBe('unlock 7');
   });
 });
+
+describe('BundleSync export report', () => {
+  it('is offered for a recorded run on the result step and saves its HTML report', async () => {
+    const f = fixture({ RunBundleSync: { ok: false, error: 'Token expired', historyId: 'run-9' }, ExportRunReport: { ok: true } }, { reportPath: '/r/bs.html' });
+    Object.assign(f.screen.state.request, { action: 'push', mirrorFile: 'up.zip' });
+    f.screen.state.step = 'preview';
+    f.screen.state.preview = { ok: true, preview: { Action: 'push' } };
+    expect(f.screen.canExportReport()).toBe(false);
+    await f.screen.run();
+    expect(f.screen.canExportReport()).toBe(true);
+    await f.screen.exportReport();
+    expect(f.log).toContain('pick report bundle-sync-report.html');
+    expect(f.calls.at(-1)).toEqual(['ExportRunReport', ['run-9', 'html', '/r/bs.html']]);
+    expect(f.screen.report.for(f.screen.state.result).message).toBe('Report saved to /r/bs.html');
+
+    f.screen.done();
+    expect(f.screen.canExportReport()).toBe(false);
+  });
+});
+

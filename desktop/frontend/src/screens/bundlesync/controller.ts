@@ -4,6 +4,7 @@
 import { isBackendLoginMessage } from '../../ui/backend-login';
 import { errorText } from '../../ui/facade';
 import type { OperationError } from '../../ui/types';
+import { RunReportExporter } from '../../workflow/report-export';
 import {
   applyNext,
   cleanRequest,
@@ -37,6 +38,8 @@ export interface Deps {
   pickRcFile(): Promise<string | undefined>;
   pickMirrorToSave(current: string): Promise<string | undefined>;
   pickFile(kind: 'zip' | 'txt' | 'any'): Promise<string | undefined>;
+  /** The save picker for the run's HTML report. */
+  pickReportFile(defaultName: string): Promise<string | undefined>;
   redraw(): void;
   /** Replaces the live output block's text while a run streams. */
   showLiveOutput(text: string): void;
@@ -49,8 +52,16 @@ export class BundleSync {
   busy: Busy = '';
   private previewSeq = 0;
   private nextSeq = 0;
+  /** "Export report" on the result step, for the run shown there. */
+  readonly report: RunReportExporter;
 
-  constructor(private readonly deps: Deps) {}
+  constructor(private readonly deps: Deps) {
+    this.report = new RunReportExporter({
+      call: (op, ...args) => deps.call(op, ...args),
+      pick: (name) => deps.pickReportFile(name),
+      redraw: () => deps.redraw(),
+    });
+  }
 
   redraw(): void {
     this.deps.redraw();
@@ -181,6 +192,17 @@ export class BundleSync {
       this.deps.unlockNavigation(token);
       this.deps.redraw();
     }
+  }
+
+  /** Whether the result step offers "Export report": the run's answer names its record in the run history. */
+  canExportReport(): boolean {
+    const s = this.state;
+    return s.step === 'result' && !s.running && !!s.result?.historyId;
+  }
+
+  async exportReport(): Promise<void> {
+    if (!this.canExportReport()) return;
+    await this.report.export(this.state.result, 'bundle-sync-report.html');
   }
 
   done(): void {

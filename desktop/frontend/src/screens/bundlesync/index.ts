@@ -50,6 +50,7 @@ const screen = new BundleSync({
   pickRcFile,
   pickMirrorToSave: (current) => pickSaveFile('mirrorSave', current),
   pickFile: (kind) => pickAnyFile(kind),
+  pickReportFile: (name) => pickSaveFile('reportHtmlSave', name),
   redraw: draw,
   showLiveOutput: draw,
 });

@@ -52,6 +52,8 @@ export interface RunResponse {
   error?: string;
   errors?: OperationError[];
   targetTab?: string;
+  /** The run's record in the run history, when one was written. */
+  historyId?: string;
 }
 
 export interface BundleSyncState {

@@ -10,6 +10,7 @@ import { passwordBox } from '../../ui/password-box';
 import { busyText, spinner } from '../../ui/spinner';
 import { stepper } from '../../ui/stepper';
 import type { BundleSync } from './controller';
+import { reportExportButton } from '../../workflow/widgets';
 import { ACTIONS, STEPS, isPull, mirrorExists, pickCard, previewRows, pullMethods, type BundleSyncRequest } from './model';
 
 export const TITLE = 'BundleSync';
@@ -207,6 +208,7 @@ function resultStep(c: BundleSync): TemplateResult {
       ? html`<h3 class="bs-section__title">Pulled contents</h3><pre class="bs-block" data-testid="bs-file-list">${res.fileList}</pre>`
       : nothing}
     ${!res.output && !res.fileList ? html`<p class="muted">No output.</p>` : nothing}
+    ${c.canExportReport() ? reportExportButton(c.report.for(res), () => void c.exportReport(), 'bundlesync') : nothing}
   </section>`;
 }
 

@@ -7,6 +7,7 @@ import { errorCard } from '../../ui/error-card';
 import { call, errorText } from '../../ui/facade';
 import { pickSaveFile } from '../../ui/file-picker';
 import { pageFrame } from '../../ui/page';
+import { saveRunReport, type SavedReport } from '../../workflow/report-export';
 import { severityBadge, statusLight } from '../../workflow/widgets';
 import {
   OPERATIONS,
@@ -19,11 +20,6 @@ import {
   type RunHistoryResponse,
   type RunRecord,
 } from './model';
-
-interface ActionResponse {
-  ok: boolean;
-  error?: string;
-}
 
 const state = {
   operation: '',
@@ -77,18 +73,9 @@ function select(id: string): void {
 }
 
 /** Opens the save picker for a run's report and writes it there; the run is exported by its identifier. */
-export async function exportRunReport(
-  record: Pick<RunRecord, 'id' | 'operation' | 'startedAt'>,
-  format: 'html' | 'json',
-): Promise<{ ok: boolean; path?: string; error?: string }> {
-  const path = await pickSaveFile(format === 'html' ? 'reportHtmlSave' : 'reportJsonSave', reportFileName(record, format));
-  if (!path) return { ok: false };
-  try {
-    const resp = await call<ActionResponse>('ExportRunReport', record.id, format, path);
-    return resp?.ok ? { ok: true, path } : { ok: false, error: resp?.error || 'The report could not be saved.' };
-  } catch (e) {
-    return { ok: false, error: errorText(e) };
-  }
+export function exportRunReport(record: Pick<RunRecord, 'id' | 'operation' | 'startedAt'>, format: 'html' | 'json'): Promise<SavedReport> {
+  const preset = format === 'html' ? 'reportHtmlSave' : 'reportJsonSave';
+  return saveRunReport(call, (name) => pickSaveFile(preset, name), record.id, format, reportFileName(record, format));
 }
 
 async function exportSelected(record: RunRecord, format: 'html' | 'json'): Promise<void> {

@@ -2,6 +2,7 @@ import { describe, expect, it } from 'vitest';
 import { errorAreaPlan, footerButtons, ERROR_AREA_TITLE } from './frame';
 import { RECENT_KEY } from './recent';
 import { tick, wizardFixture } from './test-fixture';
+import type { OperationError } from '../../ui/types';
 
 const ids = (f: ReturnType<typeof wizardFixture>) =>
   footerButtons(f.wizard, f.sanitize.runButton()).map((b) => `${b.id}${b.disabled ? '(off)' : ''}`);
@@ -34,12 +35,69 @@ describe('start-up and mounting', () => {
     await f.wizard.load();
     expect(f.wizard.interfaceLists.nonCmm).toEqual(['OOB', 'X']);
     expect(f.wizard.interfaceLists.cmm).toEqual(builtInCmm);
-    expect(f.opsCalled()).toEqual(['GetRemoteUpdateInterfaceLists', 'GetAuthState']);
+    expect(f.opsCalled()).toEqual(['GetRemoteUpdateInterfaceLists']);
+    expect(f.authCalls()).toBe(1);
 
     const broken = wizardFixture({ GetRemoteUpdateInterfaceLists: () => { throw new Error('x'); } });
     await broken.wizard.load();
     expect(broken.wizard.interfaceLists.nonCmm).toContain('(Multi) No specific interface');
     expect(broken.wizard.auth?.loggedIn).toBe(false);
+  });
+});
+
+describe('login state on redraw', () => {
+  /** GetAuthState answers only when the test says so. */
+  function deferredAuth() {
+    const pending: Array<(v: unknown) => void> = [];
+    const f = wizardFixture({ GetAuthState: () => new Promise((r) => pending.push(r)) });
+    const answer = async (loggedIn: boolean) => {
+      pending.shift()?.({ loggedIn, isAdmin: false });
+      for (let i = 0; i < 5; i++) await tick();
+    };
+    return { f, pending, answer };
+  }
+
+  it('a burst of redraws sends one call at a time and one more after it', async () => {
+    const { f, pending, answer } = deferredAuth();
+    for (let i = 0; i < 10; i++) f.wizard.redraw();
+    expect(f.authCalls()).toBe(1);
+    await answer(false);
+    expect(f.authCalls()).toBe(2); // the burst wanted a fresher state than the first call's
+    await answer(false);
+    expect(f.authCalls()).toBe(2);
+    expect(pending).toHaveLength(0);
+    expect(f.redraws()).toBe(10); // nothing changed: no extra draw
+  });
+
+  it('a change of the logged-in flag draws once more without asking again', async () => {
+    const { f, answer } = deferredAuth();
+    f.wizard.redraw();
+    await answer(true);
+    expect(f.wizard.auth?.loggedIn).toBe(true);
+    expect(f.redraws()).toBe(2);
+    expect(f.authCalls()).toBe(1);
+    f.wizard.redraw();
+    await answer(true);
+    expect(f.redraws()).toBe(3);
+    expect(f.authCalls()).toBe(2);
+  });
+
+  it('a failed call keeps the last state and a later redraw asks again', async () => {
+    let fail = false;
+    const f = wizardFixture({
+      GetAuthState: () => {
+        if (fail) throw new Error('bridge down');
+        return { loggedIn: true };
+      },
+    });
+    await f.wizard.refreshAuth();
+    fail = true;
+    await f.wizard.refreshAuth();
+    expect(f.wizard.auth?.loggedIn).toBe(true);
+    fail = false;
+    f.wizard.redraw();
+    await tick();
+    expect(f.authCalls()).toBe(3);
   });
 });
 
@@ -209,7 +267,89 @@ describe('error area', () => {
   it('the existing-file warning stands alone', () => {
     const f = wizardFixture();
     f.wizard.setStatus('x', true);
-    expect(errorAreaPlan(f.wizard, true)).toEqual({ warning: true, cards: [] });
+    expect(errorAreaPlan(f.wizard, true)).toEqual({ warning: true, cards: [], actions: [] });
+  });
+});
+
+describe('error area actions', () => {
+  const labels = (f: ReturnType<typeof wizardFixture>) => errorAreaPlan(f.wizard, false).actions.map((a) => a.id);
+
+  /** A secure erase on Confirmation with a passed preview, then a failed run. */
+  async function failedErase(f: ReturnType<typeof wizardFixture>) {
+    f.wizard.chooseTask('sanitize');
+    f.sanitize.chooseScope(true);
+    f.sanitize.update({ bmcIp: '10.0.0.5', bmcUsername: 'admin', bmcPassword: 'pw' });
+    await f.sanitize.next();
+    f.sanitize.chooseBranch('server-sanitize');
+    f.sanitize.update({ diskListFile: 'd.json' });
+    await f.sanitize.next();
+    expect(f.wizard.s.sanitizeStep).toBe('confirm');
+    await f.sanitize.run();
+    expect(f.wizard.s.sanitizeStep).toBe('result');
+  }
+
+  it.each([
+    ['a validation message', 'target', { status: 'Provide a valid target IP or system list file.' }, ['back', 'help']],
+    ['a missing RC file', 'action', { status: 'Load or create an RC configuration file before continuing.' }, ['check-rc', 'back', 'help']],
+    ['an RC path in an instruction', 'action', { status: 'x', errors: [{ message: 'Invalid value', instruction: 'Check orviksvcrc.xml.' }] }, ['check-rc', 'back', 'help']],
+    ['an HTTP status', 'action', { status: 'x', errors: [{ message: 'Request failed', httpStatus: 401 }] }, ['check-connection', 'back', 'help']],
+    ['an unreachable BMC', 'action', { status: 'x', errors: [{ message: 'Cannot connect to the BMC of 10.0.0.5.' }] }, ['check-connection', 'back', 'help']],
+    ['a backend login message', 'action', { status: 'Not logged in to the backend.' }, ['check-connection', 'back', 'help']],
+    ['a word that only contains "rc"', 'action', { status: 'Source folder missing' }, ['back', 'help']],
+  ] as Array<[string, string, { status: string; errors?: OperationError[] }, string[]]>)('%s offers %s', (_name, step, o, expected) => {
+    const f = wizardFixture();
+    f.wizard.chooseTask('sanitize');
+    f.wizard.s.sanitizeStep = step as 'target' | 'action';
+    if (o.errors) f.wizard.s.preview = { ok: false, errors: o.errors };
+    f.wizard.setStatus(o.status, true);
+    expect(labels(f)).toEqual(expected);
+  });
+
+  it('no failure, no actions; a running step offers no Back', () => {
+    const f = wizardFixture();
+    f.wizard.chooseTask('sanitize');
+    expect(errorAreaPlan(f.wizard, false).actions).toEqual([]);
+    f.wizard.setStatus('Run failed', true);
+    f.wizard.s.running = true;
+    expect(labels(f)).toEqual(['help']);
+  });
+
+  it('a failed run offers Retry, which asks again and runs the same request', async () => {
+    const f = wizardFixture({
+      BuildSecureErasePreview: { ok: true, preview: 'p' },
+      RunSecureErase: { ok: false, error: 'Disk nvme1n1 failed' },
+    });
+    await failedErase(f);
+    const plan = errorAreaPlan(f.wizard, false);
+    expect(plan.actions).toEqual([
+      { id: 'retry', label: 'Retry' },
+      { id: 'back', label: 'Back' },
+      { id: 'help', label: 'Help' },
+    ]);
+    f.wizard.errorAction('retry');
+    for (let i = 0; i < 5; i++) await tick();
+    expect(f.log.filter((l) => l.startsWith('confirm danger [Confirm data sanitization]'))).toHaveLength(2);
+    expect(f.calls.filter(([op]) => op === 'RunSecureErase')).toHaveLength(2);
+
+    // A changed request disarms the run: no Retry to press, and pressing it does nothing.
+    f.sanitize.update({ bmcIp: '10.0.0.6' });
+    expect(labels(f)).not.toContain('retry');
+    f.wizard.errorAction('retry');
+    await tick();
+    expect(f.calls.filter(([op]) => op === 'RunSecureErase')).toHaveLength(2);
+  });
+
+  it('the other actions go to their tab, step back or start the tour', () => {
+    const f = wizardFixture();
+    f.wizard.chooseTask('sanitize');
+    f.wizard.s.sanitizeStep = 'action';
+    f.wizard.setStatus('Select an action.', true);
+    f.wizard.errorAction('check-rc');
+    f.wizard.errorAction('check-connection');
+    f.wizard.errorAction('help');
+    expect(f.log).toEqual(['tab rc-setting', 'tab backend-access', 'tour']);
+    f.wizard.errorAction('back');
+    expect(f.wizard.s).toMatchObject({ sanitizeStep: 'target', status: '', statusError: false });
   });
 });
 

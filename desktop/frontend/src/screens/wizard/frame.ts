@@ -4,8 +4,10 @@
 // back after Back, Home or a newer operation is dropped in one place.
 import type { StepItem } from '../../ui/stepper';
 import type { ConfirmOptions } from '../../ui/dialog';
+import { isBackendLoginMessage } from '../../ui/backend-login';
+import type { CardAction } from '../../ui/error-card-model';
 import { errorText } from '../../ui/facade';
-import type { AuthStateResponse } from '../../ui/types';
+import type { AuthStateResponse, OperationError } from '../../ui/types';
 import { errorCardPlan, type CardPlan } from '../../workflow/model';
 import type { ViewState, WorkflowConfig } from '../../workflow/types';
 import { outputText } from '../../workflow/model';
@@ -32,6 +34,8 @@ export interface Deps {
   startTour(): void;
   store: RecentStore;
   pickFile(kind: 'xml' | 'any' | 'path' | 'txt'): Promise<string | undefined>;
+  /** The save picker for a run's HTML report. */
+  pickReportFile(defaultName: string): Promise<string | undefined>;
   /** Opens the system-list editor; resolves with the saved path, undefined when cancelled. */
   editSystemList(path: string): Promise<string | undefined>;
   redraw(): void;
@@ -53,6 +57,11 @@ export interface WizardFlow {
   toTargetStep(): void;
   /** Background work of the flow that makes the wizard busy (loads, fetches). */
   busy(): boolean;
+  /**
+   * What "Retry" on a failure's card presses: the first of the step's retry-bundles,
+   * dry-run and run buttons that is shown and enabled; null when there is none.
+   */
+  retryAction?(): (() => void) | null;
 }
 
 export const STARTED_KEYS = [
@@ -68,6 +77,28 @@ export const RUN_OUTPUT_EVENTS = ['remote-update:run-output', 'local-update:run-
 
 export const RC_MISSING = 'Load or create an RC configuration file before continuing.';
 export const ERROR_AREA_TITLE = 'Update could not continue';
+
+export type ErrorActionId = 'retry' | 'check-connection' | 'check-rc' | 'back' | 'help';
+
+export const ERROR_ACTION_LABELS: Record<ErrorActionId, string> = {
+  retry: 'Retry',
+  'check-connection': 'Check connection',
+  'check-rc': 'Check RC settings',
+  back: 'Back',
+  help: 'Help',
+};
+
+// Words of a failure to reach a system, the repository backend or its gateway, or to log in to one.
+const CONNECTION_WORDS =
+  /\b(connect|connection|connected|unreachable|timed out|timeout|network|refused|login|logged in|log in|authentication|unauthorized|forbidden|token|gateway|proxy|ssl|tls|certificate)\b/i;
+// Words that name the RC file or its settings.
+const RC_WORDS = /\bRC\b|orviksvcrc|rc_path/i;
+
+function failureTexts(errors: OperationError[], status: string): string[] {
+  const out = [status];
+  for (const e of errors) out.push(e.message ?? '', e.description ?? '', e.instruction ?? '');
+  return out.map((t) => String(t).trim()).filter((t) => t !== '');
+}
 
 export interface FooterButton {
   id: 'back' | 'cancel' | 'next' | 'run' | 'done';
@@ -88,6 +119,9 @@ export class Wizard {
   runOutputEvent = '';
   private mounted = false;
   private flows = new Map<Task, WizardFlow>();
+  /** The login-state refresh under way; redraws meanwhile only ask for one more. */
+  private authRefresh: Promise<void> | null = null;
+  private authAgain = false;
 
   constructor(
     readonly deps: Deps,
@@ -104,8 +138,10 @@ export class Wizard {
     return this.flows.get(this.s.task);
   }
 
+  /** Draws, then refreshes the login state (which draws once more only when the logged-in flag changed). */
   redraw(): void {
     this.deps.redraw();
+    void this.refreshAuth();
   }
 
   setStatus(text: string, isError = false): void {
@@ -148,12 +184,36 @@ export class Wizard {
     await this.refreshAuth();
   }
 
-  async refreshAuth(): Promise<void> {
+  /**
+   * Asks for the login state. A burst of redraws (live output streams many) sends
+   * one call at a time: while one is under way, a new request only marks that one
+   * more is wanted after it. The promise settles when no call is wanted any more.
+   */
+  refreshAuth(): Promise<void> {
+    if (this.authRefresh) {
+      this.authAgain = true;
+      return this.authRefresh;
+    }
+    this.authRefresh = (async () => {
+      try {
+        do {
+          this.authAgain = false;
+          await this.fetchAuth();
+        } while (this.authAgain);
+      } finally {
+        this.authRefresh = null;
+      }
+    })();
+    return this.authRefresh;
+  }
+
+  private async fetchAuth(): Promise<void> {
     try {
       const auth = await this.deps.call<AuthStateResponse>('GetAuthState');
       const changed = (auth?.loggedIn ?? false) !== (this.auth?.loggedIn ?? false);
       this.auth = auth ?? null;
-      if (changed) this.redraw();
+      // The page only, not this.redraw(): a redraw for a change must not ask again.
+      if (changed) this.deps.redraw();
     } catch {
       /* the last known state stays */
     }
@@ -166,7 +226,8 @@ export class Wizard {
       applyRecent(this.s, readRecent(this.deps.store));
       this.subscribe();
     }
-    this.redraw();
+    // Drawn without the login refresh: the one below is this mount's.
+    this.deps.redraw();
     const rcPath = this.s.remote.rcFile.trim() || DEFAULT_RC;
     try {
       const message = await this.deps.call<string>('ValidateRcFileSelection', 'open', rcPath);
@@ -175,7 +236,7 @@ export class Wizard {
       this.rcMissing = true;
     }
     await this.refreshAuth();
-    this.redraw();
+    this.deps.redraw();
   }
 
   private subscribe(): void {
@@ -332,6 +393,46 @@ export class Wizard {
     this.redraw();
   }
 
+  /**
+   * The ways out that a failure's card offers, in this order:
+   * "Retry" when the step shows an enabled retry-bundles, dry-run or run button;
+   * "Check connection" when an error carries an HTTP status or reads as a
+   * connection, backend or login failure; "Check RC settings" when an error names
+   * the RC file; "Back" when Back is enabled; "Help" always.
+   */
+  errorActions(errors: OperationError[]): CardAction[] {
+    const texts = failureTexts(errors, this.s.status);
+    const ids: ErrorActionId[] = [];
+    if (this.flow()?.retryAction?.()) ids.push('retry');
+    const http = errors.some((e) => String(e.httpStatus ?? '').trim() !== '' && String(e.httpStatus) !== '0');
+    if (http || texts.some((t) => isBackendLoginMessage(t) || CONNECTION_WORDS.test(t))) ids.push('check-connection');
+    if (texts.some((t) => RC_WORDS.test(t))) ids.push('check-rc');
+    if (this.flow() && !this.s.running && !this.busy()) ids.push('back');
+    ids.push('help');
+    return ids.map((id) => ({ id, label: ERROR_ACTION_LABELS[id] }));
+  }
+
+  /** A card's action; one that no longer applies (the step moved on) does nothing. */
+  errorAction(id: string): void {
+    switch (id) {
+      case 'retry':
+        this.flow()?.retryAction?.()?.();
+        break;
+      case 'check-connection':
+        this.deps.goToTab('backend-access');
+        break;
+      case 'check-rc':
+        this.deps.goToTab('rc-setting');
+        break;
+      case 'back':
+        this.back();
+        break;
+      case 'help':
+        this.deps.startTour();
+        break;
+    }
+  }
+
   /** Reports a failure of a facade call as the error status. */
   fail(e: unknown): void {
     this.setStatus(errorText(e), true);
@@ -358,11 +459,14 @@ export function footerButtons(w: Wizard, run: FooterButton | null): FooterButton
   return out;
 }
 
-/** The error area's cards: the existing-file warning, else the cards of the failure. */
-export function errorAreaPlan(w: Wizard, existingFile: boolean): { warning: boolean; cards: CardPlan[] } {
-  if (existingFile) return { warning: true, cards: [] };
+/**
+ * The error area's cards: the existing-file warning, else the cards of the failure
+ * with the actions that the first blocking card offers.
+ */
+export function errorAreaPlan(w: Wizard, existingFile: boolean): { warning: boolean; cards: CardPlan[]; actions: CardAction[] } {
+  if (existingFile) return { warning: true, cards: [], actions: [] };
   const s = w.s;
-  if (!s.statusError) return { warning: false, cards: [] };
+  if (!s.statusError) return { warning: false, cards: [], actions: [] };
   const onResult = w.flow()?.current() === 'result';
   const view = {
     step: onResult && s.runResult ? 'result' : s.preview ? 'preview' : 'form',
@@ -375,5 +479,7 @@ export function errorAreaPlan(w: Wizard, existingFile: boolean): { warning: bool
     liveOutput: onResult ? s.liveRunOutput : s.livePreviewOutput,
   } as unknown as ViewState;
   const cfg = { errorCardTitle: ERROR_AREA_TITLE, fields: [] } as unknown as WorkflowConfig;
-  return { warning: false, cards: errorCardPlan(cfg, view) };
+  const cards = errorCardPlan(cfg, view);
+  const errors = cards.filter((c) => c.kind === 'error').flatMap((c) => c.errors);
+  return { warning: false, cards, actions: cards.length > 0 ? w.errorActions(errors) : [] };
 }

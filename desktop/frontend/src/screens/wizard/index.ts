@@ -5,7 +5,7 @@ import { editSystemList } from '../../editors/system-list';
 import { currentTab, goToTab, lockNavigation, startTour, unlockNavigation, type ScreenDef } from '../../shell/index';
 import { confirmDialog } from '../../ui/dialog';
 import { call } from '../../ui/facade';
-import { pickAnyFile, pickRcFile } from '../../ui/file-picker';
+import { pickAnyFile, pickRcFile, pickSaveFile } from '../../ui/file-picker';
 import { captureFollow, restoreFollow } from '../../ui/live-output';
 import { sharedInterfaceLists } from '../../update/interfaces';
 import { Wizard } from './frame';
@@ -55,6 +55,7 @@ const wizard = new Wizard({
     },
   },
   pickFile: (kind) => (kind === 'xml' ? pickRcFile() : pickAnyFile(kind)),
+  pickReportFile: (name) => pickSaveFile('reportHtmlSave', name),
   editSystemList: (path) => editSystemList({ path }),
   redraw: draw,
 }, sharedInterfaceLists);

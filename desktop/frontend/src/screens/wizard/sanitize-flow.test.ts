@@ -259,6 +259,41 @@ describe('run', () => {
   });
 });
 
+describe('export report', () => {
+  it.each([
+    ['disk-list', undefined, 'disk-list-report.html'],
+    ['server-sanitize', 'erase', 'secure-erase-report.html'],
+    ['server-sanitize', 'decommission', 'decommission-report.html'],
+  ] as const)('the %s %s result saves its recorded run as %s', async (branch, item, name) => {
+    const f = wizardFixture({ ExportRunReport: { ok: true } }, { reportPath: '/r/out.html' });
+    atAction(f);
+    f.sanitize.chooseBranch(branch);
+    if (item) f.sanitize.chooseEraseItem(item);
+    f.wizard.s.sanitizeStep = 'result';
+    f.wizard.s.runResult = { ok: true };
+    expect(f.sanitize.canExportReport()).toBe(false); // nothing recorded, nothing to export
+    await f.sanitize.exportReport();
+    f.wizard.s.runResult = { ok: false, historyId: 'run-3' };
+    expect(f.sanitize.canExportReport()).toBe(true);
+    await f.sanitize.exportReport();
+    expect(f.log.filter((l) => l.startsWith('pick report'))).toEqual([`pick report ${name}`]);
+    expect(f.calls.filter(([op]) => op === 'ExportRunReport')).toEqual([['ExportRunReport', ['run-3', 'html', '/r/out.html']]]);
+    expect(f.sanitize.report.for(f.wizard.s.runResult).message).toBe('Report saved to /r/out.html');
+  });
+
+  it('a new run shows no message of the previous export', async () => {
+    const f = wizardFixture({ ExportRunReport: { ok: false, error: 'Permission denied' } }, { reportPath: '/r/out.html' });
+    atAction(f);
+    f.sanitize.chooseBranch('disk-list');
+    f.wizard.s.sanitizeStep = 'result';
+    f.wizard.s.runResult = { ok: true, historyId: 'run-1' };
+    await f.sanitize.exportReport();
+    expect(f.sanitize.report.for(f.wizard.s.runResult).error).toBe('Permission denied');
+    f.wizard.s.runResult = { ok: true, historyId: 'run-2' };
+    expect(f.sanitize.report.for(f.wizard.s.runResult)).toMatchObject({ busy: false, message: '', error: '' });
+  });
+});
+
 describe('sanitizeCall', () => {
   it('maps the branch and item onto the screen records', () => {
     const req = { ...wizardFixture().wizard.s.sanitize, isOverwrite: true };

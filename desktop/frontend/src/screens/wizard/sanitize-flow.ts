@@ -4,6 +4,7 @@
 // JSON, with the one the preview checked.
 import { errorText } from '../../ui/facade';
 import type { StepItem } from '../../ui/stepper';
+import { RunReportExporter } from '../../workflow/report-export';
 import type { PreviewResponse, RunResponse } from '../../workflow/types';
 import { facadeCall, type SanitizeReq } from '../sanitization/model';
 import type { FooterButton, Wizard, WizardFlow } from './frame';
@@ -38,11 +39,22 @@ export function sanitizeCall(
   return facadeCall({ ...req, isEraseAction: erasing, sanitizeMode: mode }, phase);
 }
 
+/** The run history's name of each action, which also names its report file. */
+const HISTORY_OPERATIONS: Record<SanitizeAction, string> = { 'disk-list': 'disk-list', erase: 'secure-erase', decommission: 'decommission' };
+
 export class SanitizeFlow implements WizardFlow {
   readonly task = 'sanitize' as const;
   private runStarting = false;
+  /** "Export report" on the Result step, for the run shown there. */
+  readonly report: RunReportExporter;
 
-  constructor(private readonly w: Wizard) {}
+  constructor(private readonly w: Wizard) {
+    this.report = new RunReportExporter({
+      call: (op, ...args) => w.deps.call(op, ...args),
+      pick: (name) => w.deps.pickReportFile(name),
+      redraw: () => w.redraw(),
+    });
+  }
 
   private get s() {
     return this.w.s;
@@ -328,6 +340,30 @@ export class SanitizeFlow implements WizardFlow {
       w.deps.unlockNavigation(lock);
       w.redraw();
     }
+  }
+
+  /** Whether the Result step offers "Export report": the run's answer names its record in the run history. */
+  canExportReport(): boolean {
+    return this.s.sanitizeStep === 'result' && !this.s.running && !!this.s.runResult?.historyId;
+  }
+
+  async exportReport(): Promise<void> {
+    if (!this.canExportReport()) return;
+    const op = HISTORY_OPERATIONS[this.action() || 'disk-list'];
+    await this.report.export(this.s.runResult, `${op}-report.html`);
+  }
+
+  /** What a card's "Retry" presses: the run button on Confirmation, "Retry" on a failed result. */
+  retryAction(): (() => void) | null {
+    const s = this.s;
+    if (s.sanitizeStep === 'confirm') {
+      const button = this.runButton();
+      return button && !button.disabled ? () => void this.run() : null;
+    }
+    if (s.sanitizeStep === 'result' && s.runResult && !s.runResult.ok && !s.running && this.previewArmed()) {
+      return () => void this.retry();
+    }
+    return null;
   }
 
   /** "Retry" on a failed result: the run again, with its question, from the same request. */

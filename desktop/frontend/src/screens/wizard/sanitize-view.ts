@@ -6,7 +6,7 @@ import { browseBox } from '../../ui/browse-box';
 import { liveOutputBox } from '../../ui/live-output';
 import { passwordBox } from '../../ui/password-box';
 import { busyText } from '../../ui/spinner';
-import { diskTable, lightHeading, lightOf, selectedOptions, summaryCounts, targetTable } from '../../workflow/widgets';
+import { diskTable, lightHeading, lightOf, reportExportButton, selectedOptions, summaryCounts, targetTable } from '../../workflow/widgets';
 import { runLight, severityCounts } from '../../workflow/model';
 import { planTable } from '../sanitization/index';
 import type { Wizard } from './frame';
@@ -187,6 +187,7 @@ function resultStep(f: SanitizeFlow, w: Wizard): TemplateResult {
     ${lightHeading(lightOf(runLight(r)), 'Data Sanitization — Result', 'result-heading')}
     ${summaryCounts(severityCounts(r))}
     ${f.action() === 'disk-list' ? diskTable(r.disks) : targetTable(r.targets, { hideInstruction: true, openConsole })}
+    ${f.canExportReport() ? reportExportButton(f.report.for(r), () => void f.exportReport(), 'wizard') : nothing}
     ${consoleText
       ? html`<details class="wf-collapse" id=${CONSOLE_ID} data-testid="console-section">
           <summary>Console output</summary>${liveOutputBox('wz-console', consoleText, 'Console output')}

@@ -5,8 +5,12 @@ import { SanitizeFlow } from './sanitize-flow';
 
 type Answer = unknown | ((...args: unknown[]) => unknown);
 
-export function wizardFixture(answers: Record<string, Answer> = {}, o: { confirm?: boolean } = {}) {
+export function wizardFixture(answers: Record<string, Answer> = {}, o: { confirm?: boolean; reportPath?: string } = {}) {
   const calls: Array<[string, unknown[]]> = [];
+  // Every redraw asks for the login state, so those calls are counted apart and
+  // never held: `calls` keeps the operations a test is about.
+  let authCalls = 0;
+  let redraws = 0;
   const log: string[] = [];
   const storage = new Map<string, string>();
   const listeners = new Map<string, (...a: unknown[]) => void>();
@@ -15,8 +19,9 @@ export function wizardFixture(answers: Record<string, Answer> = {}, o: { confirm
   const base: Record<string, Answer> = { ValidateRcFileSelection: '', GetAuthState: { loggedIn: false, isAdmin: false } };
   const deps: Deps = {
     async call<T>(op: string, ...args: unknown[]): Promise<T> {
-      calls.push([op, args]);
-      if (hold) await new Promise<void>((r) => held.push(r));
+      if (op === 'GetAuthState') authCalls++;
+      else calls.push([op, args]);
+      if (hold && op !== 'GetAuthState') await new Promise<void>((r) => held.push(r));
       const a = op in answers ? answers[op] : base[op];
       if (a === undefined) throw new Error(`unexpected ${op}`);
       return (typeof a === 'function' ? (a as (...x: unknown[]) => unknown)(...args) : a) as T;
@@ -42,8 +47,14 @@ export function wizardFixture(answers: Record<string, Answer> = {}, o: { confirm
       remove: (k) => storage.delete(k),
     },
     pickFile: async () => undefined,
+    pickReportFile: async (name) => {
+      log.push(`pick report ${name}`);
+      return o.reportPath;
+    },
     editSystemList: async () => undefined,
-    redraw: () => {},
+    redraw: () => {
+      redraws++;
+    },
   };
   const wizard = new Wizard(deps);
   const sanitize = new SanitizeFlow(wizard);
@@ -60,6 +71,8 @@ export function wizardFixture(answers: Record<string, Answer> = {}, o: { confirm
     hold: (on: boolean) => (hold = on),
     release: () => held.splice(0).forEach((r) => r()),
     opsCalled: () => calls.map(([op]) => op),
+    authCalls: () => authCalls,
+    redraws: () => redraws,
   };
 }
 

@@ -65,7 +65,8 @@ function errorArea(w: Wizard, sanitize: SanitizeFlow): TemplateResult | typeof n
       errors: [{ description: 'Output file already exists', message: 'Please enable overwrite option to continue.', severity: 'warning' }],
     })}</div>`;
   }
-  return plan.cards.length > 0 ? html`<div class="wz-errors">${errorCards(plan.cards, 'wizard')}</div>` : nothing;
+  if (plan.cards.length === 0) return nothing;
+  return html`<div class="wz-errors">${errorCards(plan.cards, 'wizard', { actions: plan.actions, onAction: (id) => w.errorAction(id) })}</div>`;
 }
 
 function footerButton(w: Wizard, sanitize: SanitizeFlow, b: FooterButton): TemplateResult {
