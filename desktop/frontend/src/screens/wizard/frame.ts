@@ -6,6 +6,7 @@ import type { StepItem } from '../../ui/stepper';
 import type { ConfirmOptions } from '../../ui/dialog';
 import { errorText } from '../../ui/facade';
 import type { AuthStateResponse } from '../../ui/types';
+import type { FirmwareConfigResult, RackConfigResult } from '../../editors/index';
 import { errorCardPlan, type CardPlan } from '../../workflow/model';
 import type { ViewState, WorkflowConfig } from '../../workflow/types';
 import { outputText } from '../../workflow/model';
@@ -31,9 +32,17 @@ export interface Deps {
   goToTab(tab: string): void;
   startTour(): void;
   store: RecentStore;
-  pickFile(kind: 'xml' | 'any' | 'path' | 'txt'): Promise<string | undefined>;
-  /** Opens the system-list editor; resolves with the saved path, undefined when cancelled. */
-  editSystemList(path: string): Promise<string | undefined>;
+  pickFile(kind: 'xml' | 'any' | 'path' | 'txt' | 'json'): Promise<string | undefined>;
+  /** Opens the system-list editor (its default columns unless given); resolves with the saved path, undefined when cancelled. */
+  editSystemList(path: string, columns?: readonly string[]): Promise<string | undefined>;
+  editRackConfig?(path: string): Promise<RackConfigResult | undefined>;
+  editFirmwareConfig?(path: string): Promise<FirmwareConfigResult | undefined>;
+  /** The save picker of a run report; without it the result offers no export. */
+  pickReportFile?(defaultName: string): Promise<string | undefined>;
+  /** A message with one button; resolves when it is closed. */
+  notify(message: string, o: { title: string; closeLabel: string }): Promise<void>;
+  /** Shakes the login panel after a failed login. */
+  shakeLogin?(): void;
   redraw(): void;
 }
 
@@ -53,6 +62,11 @@ export interface WizardFlow {
   toTargetStep(): void;
   /** Background work of the flow that makes the wizard busy (loads, fetches). */
   busy(): boolean;
+  /** Buttons of the flow's own on its current step (shown before the frame's Done). */
+  footerButtons?(): FooterButton[];
+  press?(id: FooterButton['id']): void;
+  /** The screen was shown again and the login state refreshed. */
+  mounted?(): void;
 }
 
 export const STARTED_KEYS = [
@@ -70,7 +84,7 @@ export const RC_MISSING = 'Load or create an RC configuration file before contin
 export const ERROR_AREA_TITLE = 'Update could not continue';
 
 export interface FooterButton {
-  id: 'back' | 'cancel' | 'next' | 'run' | 'done';
+  id: 'back' | 'cancel' | 'next' | 'run' | 'done' | 'login' | 'dry-run' | 'retry-update' | 'console';
   label: string;
   disabled: boolean;
   primary?: boolean;
@@ -175,6 +189,7 @@ export class Wizard {
       this.rcMissing = true;
     }
     await this.refreshAuth();
+    this.flow()?.mounted?.();
     this.redraw();
   }
 
@@ -354,6 +369,7 @@ export function footerButtons(w: Wizard, run: FooterButton | null): FooterButton
     out.push({ id: 'next', label: 'Next →', disabled: s.running || busy || flow.nextBlocked(), primary: true });
   }
   if (step === 'confirm' && run) out.push(run);
+  out.push(...(flow.footerButtons?.() ?? []));
   if (step === 'result') out.push({ id: 'done', label: 'Done', disabled: s.running, primary: true });
   return out;
 }

@@ -43,15 +43,20 @@ export function wizardFixture(answers: Record<string, Answer> = {}, o: { confirm
     },
     pickFile: async () => undefined,
     editSystemList: async () => undefined,
+    async notify(message, n) {
+      log.push(`notify [${n.title}] ${message}`);
+    },
     redraw: () => {},
   };
   const wizard = new Wizard(deps);
   const sanitize = new SanitizeFlow(wizard);
   wizard.addFlow(sanitize);
-  wizard.addFlow(new FirmwareFlow(wizard));
+  const firmware = new FirmwareFlow(wizard);
+  wizard.addFlow(firmware);
   return {
     wizard,
     sanitize,
+    firmware,
     deps,
     calls,
     log,
