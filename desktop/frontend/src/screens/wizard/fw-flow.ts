@@ -175,7 +175,6 @@ export class FirmwareFlow implements WizardFlow {
     const s = this.s;
     const fw = s.fw;
     const lists = this.w.interfaceLists;
-    if (isLocalMode(s.updateMode)) fw.single = true;
     if (fw.targetClass === 'cmm') {
       const c = applyCmmChoice(s.remote.remoteInterface, lists, fw.single);
       s.remote.remoteInterface = c.remoteInterface;
@@ -185,6 +184,8 @@ export class FirmwareFlow implements WizardFlow {
     } else {
       s.updateMode = offeredMode(s.updateMode, { targetClass: fw.targetClass, single: fw.single });
       fw.autoInterface = s.updateMode === 'Auto';
+      // Multiple targets are not possible with In-Band.
+      if (isLocalMode(s.updateMode)) fw.single = true;
       s.remote.remoteInterface = currentRemoteInterface(s, lists);
     }
     if (isBladeInterface(s.remote.remoteInterface) || (isLocalMode(s.updateMode) && s.local.action === CONTINUE_ACTION)) fw.individual = false;
