@@ -473,7 +473,7 @@ function confirmStep(f: FirmwareFlow, w: Wizard): TemplateResult {
     previewBlock = html`<details class="wf-collapse" data-testid="dry-run-section" ?open=${!s.runResult}>
       <summary>Dry-run validation</summary>
       ${current ? nothing : html`<p class="wf-hint" data-testid="preview-stale">Settings changed since this dry run. Run the dry run again before updating.</p>`}
-      ${local ? nothing : lightHeading(lightOf(previewLight(p)), '', 'preview-light')}
+      ${local ? nothing : lightHeading(lightOf(previewLight(p)), previewLight(p).label, 'preview-light')}
       <pre class="live-output" tabindex="0" role="log" aria-label="Dry-run validation" data-testid="preview-output">${out}${extra}</pre>
     </details>`;
   }
