@@ -478,7 +478,7 @@ function confirmStep(f: FirmwareFlow, w: Wizard): TemplateResult {
     </details>`;
   }
   return html`${heading('Pre-update Confirmation')}
-    <section class="wf-section"><h3 class="wf-subheading">Selected options</h3>${selectedOptions(confirmationOptions(s))}</section>
+    ${selectedOptions(confirmationOptions(s))}
     ${previewBlock}
     ${s.running && !local
       ? html`<section class="wf-section" data-testid="run-live">
