@@ -92,6 +92,19 @@ describe('Update Mode', () => {
   });
 });
 
+describe('remembered update mode', () => {
+  it('resolves its interface on leaving Update Mode', async () => {
+    const f = wizardFixture(rcFacade().answers);
+    f.storage.set('orvik-gui-wizard-recent-v1', JSON.stringify({ fwWizardMode: 'Remote-INB' }));
+    f.wizard.chooseTask('fw');
+    expect(f.wizard.s.updateMode).toBe('Remote-INB');
+    await f.firmware.next();
+    expect([f.wizard.s.fwStep, f.wizard.s.remote.remoteInterface]).toEqual(['target', 'Remote-INB']);
+    await f.firmware.next();
+    expect(f.wizard.s.status).toBe('OS IP is required.');
+  });
+});
+
 describe('Target Selection', () => {
   it.each<[string, string, Record<string, unknown>, string]>([
     ['Remote-INB without OS IP', 'Remote-INB', {}, 'OS IP is required.'],

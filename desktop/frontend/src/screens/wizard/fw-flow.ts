@@ -317,6 +317,12 @@ export class FirmwareFlow implements WizardFlow {
     if (s.running || this.w.busy()) return;
     switch (s.fwStep) {
       case 'mode':
+        // A remembered update mode is applied without a change on this step: resolve its interface now.
+        if (s.fw.targetClass === 'non-cmm') {
+          s.updateMode = offeredMode(s.updateMode, { targetClass: 'non-cmm', single: s.fw.single });
+          s.fw.autoInterface = s.updateMode === 'Auto';
+          s.remote.remoteInterface = currentRemoteInterface(s, this.w.interfaceLists);
+        }
         this.w.setStatus('');
         this.moveForward('mode');
         return;
