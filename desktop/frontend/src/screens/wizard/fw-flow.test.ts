@@ -215,6 +215,19 @@ describe('Configuration', () => {
     expect(f.firmware.nextBlocked()).toBe(false);
   });
 
+  it.each<[string, (f: F) => void, string]>([
+    ['a failed load', (f) => f.firmware.rc.forget(), 'Load or create an RC configuration file before continuing.'],
+    ['a path typed after the load', (f) => f.firmware.setRcPath('./other.xml'), 'The RC file is now ./other.xml: its settings were loaded. Check them, then continue again.'],
+  ])('after %s Next never saves', async (_n, change, message) => {
+    const f = wizardFixture(rcFacade().answers);
+    await toConfig(f);
+    f.firmware.rc.setField('a/LogLevel', 'debug');
+    change(f);
+    await f.firmware.next();
+    expect(f.opsCalled()).not.toContain('SaveRc');
+    expect([f.wizard.s.fwStep, f.wizard.s.status]).toEqual(['config', message]);
+  });
+
   it('leaving without changes does not rewrite the file', async () => {
     const f = wizardFixture(rcFacade().answers);
     await toConfig(f);

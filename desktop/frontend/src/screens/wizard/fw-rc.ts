@@ -15,7 +15,7 @@ import {
   type RcSection,
   type RcSetFieldResponse,
 } from '../rc-setting/model';
-import type { Wizard } from './frame';
+import { RC_MISSING, type Wizard } from './frame';
 import { IN_BAND_MODES } from './fw-interface';
 import { DEFAULT_RC } from './state';
 
@@ -44,6 +44,8 @@ export class FwRc {
   private generation = 0;
   /** The path the editor reported for the flow's last load; '' when none. */
   loadedPath = '';
+  /** The RC path the flow asked to load then (as typed). */
+  private loadedFor = '';
   private loadedValues = new Map<string, string>();
   /** Field updates that failed since the last load, by field path. */
   readonly failed = new Map<string, FailedField>();
@@ -70,6 +72,7 @@ export class FwRc {
   forget(): void {
     this.generation++;
     this.loadedPath = '';
+    this.loadedFor = '';
     this.loadedValues.clear();
     this.failed.clear();
     this.ownEdits = false;
@@ -130,6 +133,7 @@ export class FwRc {
       }
       this.forget();
       this.loadedPath = res.path || path;
+      this.loadedFor = path;
       s.fw.rcSections = res.sections ?? [];
       s.fw.rcLoadFailed = false;
       for (const sec of s.fw.rcSections) for (const f of sec.fields) this.loadedValues.set(f.path, f.value);
@@ -221,15 +225,26 @@ export class FwRc {
    */
   async leave(): Promise<boolean> {
     const w = this.w;
+    if (!this.loadedPath) {
+      w.setStatus(RC_MISSING, true);
+      return false;
+    }
+    // A path typed after the load names another file: never write this one's settings there.
+    if (this.rcPath() !== this.loadedFor) {
+      if (await this.load()) {
+        w.setStatus(`The RC file is now ${this.rcPath()}: its settings were loaded. Check them, then continue again.`, true);
+      }
+      return false;
+    }
     let current: RcLoadResponse;
     try {
       current = await w.deps.call<RcLoadResponse>('GetRcConfiguration');
     } catch {
-      w.setStatus('Load or create an RC configuration file before continuing.', true);
+      w.setStatus(RC_MISSING, true);
       return false;
     }
     if (!current?.ok) {
-      w.setStatus('Load or create an RC configuration file before continuing.', true);
+      w.setStatus(RC_MISSING, true);
       return false;
     }
     if (this.loadedPath && current.path !== this.loadedPath) {
