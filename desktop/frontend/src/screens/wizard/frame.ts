@@ -67,6 +67,8 @@ export interface WizardFlow {
   press?(id: FooterButton['id']): void;
   /** The screen was shown again and the login state refreshed. */
   mounted?(): void;
+  /** The frame dropped the current operation (Back, Home, a failed cancel): end the flow's busy states. */
+  dropped?(): void;
 }
 
 export const STARTED_KEYS = [
@@ -148,6 +150,7 @@ export class Wizard {
     this.s.previewInProgress = false;
     this.s.cancelPending = false;
     this.s.activeOperationId = 0;
+    this.flow()?.dropped?.();
   }
 
   rememberValues(): void {

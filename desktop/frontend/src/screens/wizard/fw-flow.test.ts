@@ -365,6 +365,35 @@ describe('dry run and run', () => {
   });
 });
 
+describe('background work', () => {
+  it('a fetch or bundle load whose cancel call failed does not leave the wizard busy', async () => {
+    const never = () => new Promise(() => {});
+    const f = wizardFixture({
+      ...rcFacade().answers,
+      GetRemoteUpdateFirmwareList: never,
+      GetRemoteUpdateBundleIDs: never,
+      CancelOperation: () => {
+        throw new Error('gone');
+      },
+    });
+    f.wizard.chooseTask('fw');
+    f.wizard.s.fwStep = 'options';
+    void f.firmware.startBundleLoad();
+    expect(f.wizard.busy()).toBe(true);
+    f.wizard.s.activeOperationId = 7;
+    await f.wizard.cancel();
+    expect(f.wizard.busy()).toBe(false);
+    expect(f.wizard.s.fw.bundle).toMatchObject({ status: 'error', error: 'Bundle load was cancelled.' });
+
+    f.wizard.s.fwStep = 'components';
+    void f.firmware.fetchFirmware();
+    expect(f.wizard.busy()).toBe(true);
+    f.wizard.s.activeOperationId = 8;
+    await f.wizard.cancel();
+    expect(f.wizard.busy()).toBe(false);
+  });
+});
+
 describe('passwords', () => {
   it.each<[string, (f: F) => void]>([
     ['Done', (f) => f.wizard.done()],

@@ -79,6 +79,8 @@ export class FirmwareFlow implements WizardFlow {
   readonly task = 'fw' as const;
   readonly rc: FwRc;
   private runStarting = false;
+  /** The token of the newest bundle load, firmware fetch and config load: an overtaken one still ends its busy state. */
+  private latest = { bundle: 0, fetch: 0, config: 0 };
   private report: ReportState = { run: null, busy: false, message: '', error: '' };
 
   constructor(private readonly w: Wizard) {
@@ -161,6 +163,13 @@ export class FirmwareFlow implements WizardFlow {
     if (s.fwStep === 'options') this.dropBundleLoad();
     s.fwStep = previousStep(s.fwStep, this.skipInput(), this.loggedIn());
     return true;
+  }
+
+  dropped(): void {
+    const fw = this.s.fw;
+    if (fw.bundle.status === 'loading') fw.bundle = { ...idleBundle(), status: 'error', error: 'Bundle load was cancelled.' };
+    fw.fetching = false;
+    if (fw.firmwareConfigStatus === 'loading') fw.firmwareConfigStatus = 'idle';
   }
 
   /** The shell showed the wizard again: a login made elsewhere finishes the Backend Login step. */
@@ -461,6 +470,7 @@ export class FirmwareFlow implements WizardFlow {
     const s = this.s;
     const fw = s.fw;
     const token = w.beginOperation();
+    this.latest.bundle = token;
     fw.bundle = { ...idleBundle(), status: 'loading' };
     w.redraw();
     const call = updateRequest(s, w.interfaceLists);
@@ -483,6 +493,9 @@ export class FirmwareFlow implements WizardFlow {
         s.activeOperationId = 0;
         s.cancelPending = false;
         if (s.fwStep === 'options') applyOptionRules(s);
+      } else if (this.latest.bundle === token && fw.bundle.status === 'loading') {
+        // Cancelled without an answer (or overtaken): Retry starts it again.
+        fw.bundle = { ...idleBundle(), status: 'error', error: 'Bundle load was cancelled.' };
       }
       w.redraw();
     }
@@ -521,6 +534,7 @@ export class FirmwareFlow implements WizardFlow {
     const s = this.s;
     if (s.fw.fetching) return;
     const token = w.beginOperation();
+    this.latest.fetch = token;
     s.fw.fetching = true;
     w.setStatus('Fetching firmware list…');
     w.redraw();
@@ -542,8 +556,8 @@ export class FirmwareFlow implements WizardFlow {
     } catch (e) {
       if (w.isCurrent(token)) w.setStatus(errorText(e) || 'Fetch failed', true);
     } finally {
+      if (this.latest.fetch === token) s.fw.fetching = false;
       if (w.isCurrent(token)) {
-        s.fw.fetching = false;
         s.activeOperationId = 0;
         s.cancelPending = false;
       }
@@ -580,6 +594,7 @@ export class FirmwareFlow implements WizardFlow {
       return;
     }
     const token = w.beginOperation();
+    this.latest.config = token;
     fw.firmwareConfigStatus = 'loading';
     fw.firmwareConfigRows = [];
     w.setStatus('Loading firmware config…');
@@ -591,7 +606,7 @@ export class FirmwareFlow implements WizardFlow {
       res = { ok: false, error: errorText(e) };
     }
     if (!w.isCurrent(token) || activeRequest(this.s).firmwareCfg.trim() !== path) {
-      if (w.isCurrent(token)) fw.firmwareConfigStatus = 'idle';
+      if (this.latest.config === token) fw.firmwareConfigStatus = 'idle';
       w.redraw();
       return;
     }
