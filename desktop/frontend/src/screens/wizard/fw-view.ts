@@ -249,7 +249,7 @@ function configStep(f: FirmwareFlow, w: Wizard): TemplateResult {
           </div>`
       : html`<section class="wf-section" data-testid="repo-settings">
             <h3 class="wf-subheading">Repository settings</h3>
-            ${sourceField ? rcField(f, { ...sourceField, label: 'Repository source', value: selected }, sourceChoices, (v) => `${v} — ${sourceLabel(v)}`) : nothing}
+            ${sourceField ? rcField(f, { ...sourceField, label: 'Repository source', value: selected }, sourceChoices, sourceLabel) : nothing}
             ${block('source-block', `${sourceLabel(selected)} (${fieldCount(sourceSection?.fields.length ?? 0)})`, html`${(sourceSection?.fields ?? []).map((x) => rcField(f, x))}`)}
           </section>
           <section class="wf-section" data-testid="guided-rc">
