@@ -492,7 +492,7 @@ function confirmStep(f: FirmwareFlow, w: Wizard): TemplateResult {
       ? html`<details class="wf-collapse" data-testid="command-section">
           <summary>Command</summary>
           ${p?.command ? html`<pre class="mono wf-argv" data-testid="preview-command">${p.command}</pre>` : nothing}
-          ${(p?.targets ?? []).length > 0 ? targetTable(p?.targets, { hideInstruction: !(usesSystemList(s.remote.remoteInterface, s.fw.single) && !local) }) : nothing}
+          ${(p?.targets ?? []).length > 0 ? targetTable(p?.targets, { hideInstruction: true }) : nothing}
         </details>`
       : nothing}`;
 }
