@@ -1,7 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { RcSection } from '../rc-setting/model';
 import { MSG_ALREADY_SIGNED_IN, MSG_SWITCHED_REMOTE_RHI } from './fw-flow';
-import { stableJson } from './state';
 import { tick, wizardFixture } from './test-fixture';
 
 type F = ReturnType<typeof wizardFixture>;
@@ -311,8 +310,18 @@ describe('dry run and run', () => {
     expect(f.wizard.s.fw.requestAtLastRun).toBe(f.firmware.snapshot());
   });
 
-  it('the record sent is key-order independent in its check', () => {
-    expect(stableJson({ b: 1, a: { d: 2, c: 3 } })).toBe(stableJson({ a: { c: 3, d: 2 }, b: 1 }));
+  it('Export report saves the run\'s history record through the save picker', async () => {
+    const f = wizardFixture({ ...rcFacade().answers, BuildRemoteUpdatePreview: passed, RunRemoteUpdate: { ok: true, historyId: 'h-7', targets: [] }, ExportRunReport: { ok: true } });
+    await toConfirm(f);
+    expect(f.firmware.canExportReport()).toBe(false);
+    await f.firmware.dryRun();
+    await f.firmware.run();
+    expect(f.firmware.canExportReport()).toBe(false);
+    f.deps.pickReportFile = async () => '/tmp/report.html';
+    expect(f.firmware.canExportReport()).toBe(true);
+    await f.firmware.exportReport();
+    expect(f.calls.find(([op]) => op === 'ExportRunReport')?.[1]).toEqual(['h-7', 'html', '/tmp/report.html']);
+    expect(f.firmware.reportState().message).toBe('Report saved to /tmp/report.html');
   });
 
   it('a Remote-INB dry run that needs the host interface switches to Remote-RHI and keeps the OS login', async () => {
