@@ -8,6 +8,7 @@ import { isBackendLoginMessage } from '../../ui/backend-login';
 import type { CardAction } from '../../ui/error-card-model';
 import { errorText } from '../../ui/facade';
 import type { AuthStateResponse, OperationError } from '../../ui/types';
+import type { FirmwareConfigResult, RackConfigResult } from '../../editors/index';
 import { errorCardPlan, type CardPlan } from '../../workflow/model';
 import type { ViewState, WorkflowConfig } from '../../workflow/types';
 import { outputText } from '../../workflow/model';
@@ -33,11 +34,17 @@ export interface Deps {
   goToTab(tab: string): void;
   startTour(): void;
   store: RecentStore;
-  pickFile(kind: 'xml' | 'any' | 'path' | 'txt'): Promise<string | undefined>;
+  pickFile(kind: 'xml' | 'any' | 'path' | 'txt' | 'json'): Promise<string | undefined>;
+  /** Opens the system-list editor (its default columns unless given); resolves with the saved path, undefined when cancelled. */
+  editSystemList(path: string, columns?: readonly string[]): Promise<string | undefined>;
+  editRackConfig?(path: string): Promise<RackConfigResult | undefined>;
+  editFirmwareConfig?(path: string): Promise<FirmwareConfigResult | undefined>;
   /** The save picker for a run's HTML report. */
   pickReportFile(defaultName: string): Promise<string | undefined>;
-  /** Opens the system-list editor; resolves with the saved path, undefined when cancelled. */
-  editSystemList(path: string): Promise<string | undefined>;
+  /** A message with one button; resolves when it is closed. */
+  notify(message: string, o: { title: string; closeLabel: string }): Promise<void>;
+  /** Shakes the login panel after a failed login. */
+  shakeLogin?(): void;
   redraw(): void;
 }
 
@@ -62,6 +69,13 @@ export interface WizardFlow {
    * dry-run and run buttons that is shown and enabled; null when there is none.
    */
   retryAction?(): (() => void) | null;
+  /** Buttons of the flow's own on its current step (shown before the frame's Done). */
+  footerButtons?(): FooterButton[];
+  press?(id: FooterButton['id']): void;
+  /** The screen was shown again and the login state refreshed. */
+  mounted?(): void;
+  /** The frame dropped the current operation (Back, Home, a failed cancel): end the flow's busy states. */
+  dropped?(): void;
 }
 
 export const STARTED_KEYS = [
@@ -101,7 +115,7 @@ function failureTexts(errors: OperationError[], status: string): string[] {
 }
 
 export interface FooterButton {
-  id: 'back' | 'cancel' | 'next' | 'run' | 'done';
+  id: 'back' | 'cancel' | 'next' | 'run' | 'done' | 'login' | 'dry-run' | 'retry-update' | 'console';
   label: string;
   disabled: boolean;
   primary?: boolean;
@@ -170,6 +184,7 @@ export class Wizard {
     this.s.previewInProgress = false;
     this.s.cancelPending = false;
     this.s.activeOperationId = 0;
+    this.flow()?.dropped?.();
   }
 
   rememberValues(): void {
@@ -236,6 +251,7 @@ export class Wizard {
       this.rcMissing = true;
     }
     await this.refreshAuth();
+    this.flow()?.mounted?.();
     this.deps.redraw();
   }
 
@@ -455,6 +471,7 @@ export function footerButtons(w: Wizard, run: FooterButton | null): FooterButton
     out.push({ id: 'next', label: 'Next →', disabled: s.running || busy || flow.nextBlocked(), primary: true });
   }
   if (step === 'confirm' && run) out.push(run);
+  out.push(...(flow.footerButtons?.() ?? []));
   if (step === 'result') out.push({ id: 'done', label: 'Done', disabled: s.running, primary: true });
   return out;
 }

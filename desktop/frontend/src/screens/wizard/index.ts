@@ -1,9 +1,10 @@
 // The Wizard tab: guided firmware update and data sanitization.
 import { render } from 'lit-html';
 import { on } from '../../bridge';
-import { editSystemList } from '../../editors/system-list';
+import { editFirmwareConfig, editRackConfig, editSystemList } from '../../editors/index';
+import { shakeLoginPanel } from '../../login/index';
 import { currentTab, goToTab, lockNavigation, startTour, unlockNavigation, type ScreenDef } from '../../shell/index';
-import { confirmDialog } from '../../ui/dialog';
+import { confirmDialog, showHelp } from '../../ui/dialog';
 import { call } from '../../ui/facade';
 import { pickAnyFile, pickRcFile, pickSaveFile } from '../../ui/file-picker';
 import { captureFollow, restoreFollow } from '../../ui/live-output';
@@ -19,7 +20,7 @@ let host: HTMLElement | null = null;
 function draw(): void {
   if (!host || !host.isConnected || currentTab() !== ID) return;
   const follow = captureFollow(host);
-  render(wizardView(wizard, sanitize), host);
+  render(wizardView(wizard, sanitize, firmware), host);
   restoreFollow(host, follow);
 }
 
@@ -55,13 +56,18 @@ const wizard = new Wizard({
     },
   },
   pickFile: (kind) => (kind === 'xml' ? pickRcFile() : pickAnyFile(kind)),
+  editSystemList: (path, columns) => editSystemList({ path, columns }),
+  editRackConfig: (path) => editRackConfig(path),
+  editFirmwareConfig: (path) => editFirmwareConfig(path),
   pickReportFile: (name) => pickSaveFile('reportHtmlSave', name),
-  editSystemList: (path) => editSystemList({ path }),
+  notify: (message, o) => showHelp(message, o.title, o.closeLabel),
+  shakeLogin: shakeLoginPanel,
   redraw: draw,
 }, sharedInterfaceLists);
 const sanitize = new SanitizeFlow(wizard);
 wizard.addFlow(sanitize);
-wizard.addFlow(new FirmwareFlow(wizard));
+const firmware = new FirmwareFlow(wizard);
+wizard.addFlow(firmware);
 
 export const wizardScreen: ScreenDef = {
   id: ID,

@@ -12,16 +12,16 @@ import { planTable } from '../sanitization/index';
 import type { Wizard } from './frame';
 import type { SanitizeFlow } from './sanitize-flow';
 
-const CONSOLE_ID = 'wz-console-section';
+export const CONSOLE_ID = 'wz-console-section';
 
-function openConsole(): void {
+export function openConsole(): void {
   const section = document.getElementById(CONSOLE_ID);
   if (!(section instanceof HTMLDetailsElement)) return;
   section.open = true;
   section.scrollIntoView({ block: 'start', behavior: 'smooth' });
 }
 
-function choiceCard(o: { id: string; title: string; text: string; selected: boolean; onClick: () => void; disabled?: boolean }): TemplateResult {
+export function choiceCard(o: { id: string; title: string; text: string; selected: boolean; onClick: () => void; disabled?: boolean }): TemplateResult {
   return html`<button type="button" class="wz-card ${o.selected ? 'is-selected' : ''}" data-testid=${o.id}
     aria-pressed=${o.selected ? 'true' : 'false'} ?disabled=${o.disabled ?? false} @click=${o.onClick}>
     <span class="wz-card__title">${o.title}</span>
@@ -29,7 +29,7 @@ function choiceCard(o: { id: string; title: string; text: string; selected: bool
   </button>`;
 }
 
-function textField(id: string, label: string, value: string, onInput: (v: string) => void, placeholder?: string): TemplateResult {
+export function textField(id: string, label: string, value: string, onInput: (v: string) => void, placeholder?: string): TemplateResult {
   return html`<div class="wf-field" data-testid=${`field-${id}`}>
     <label class="wf-field__label" for=${id}>${label}</label>
     <input class="input" type="text" id=${id} name=${id} spellcheck="false" .value=${live(value)}
@@ -37,14 +37,14 @@ function textField(id: string, label: string, value: string, onInput: (v: string
   </div>`;
 }
 
-function fileField(id: string, label: string, value: string, onInput: (v: string) => void, onBrowse: () => void, extra?: TemplateResult): TemplateResult {
+export function fileField(id: string, label: string, value: string, onInput: (v: string) => void, onBrowse: () => void, extra?: TemplateResult): TemplateResult {
   return html`<div class="wf-field" data-testid=${`field-${id}`}>
     <label class="wf-field__label" for=${id}>${label}</label>
     <div class="wz-file-row">${browseBox({ id, value, onInput, onBrowse })}${extra ?? nothing}</div>
   </div>`;
 }
 
-function checkField(id: string, label: string, checked: boolean, onChange: (on: boolean) => void): TemplateResult {
+export function checkField(id: string, label: string, checked: boolean, onChange: (on: boolean) => void): TemplateResult {
   return html`<div class="wf-field" data-testid=${`field-${id}`}>
     <label class="wf-check"><input type="checkbox" id=${id} .checked=${live(checked)}
       @change=${(e: Event) => onChange((e.target as HTMLInputElement).checked)} /><span>${label}</span></label>
@@ -59,7 +59,7 @@ function biosFields(f: SanitizeFlow, w: Wizard): TemplateResult {
       : nothing}`;
 }
 
-function heading(text: string, hint?: string): TemplateResult {
+export function heading(text: string, hint?: string): TemplateResult {
   return html`<h2 class="wz-step-title" data-testid="step-title">${text}</h2>${hint ? html`<p class="wf-hint">${hint}</p>` : nothing}`;
 }
 

@@ -3,6 +3,7 @@
 import { INITIAL as SANITIZE_INITIAL, type SanitizeReq } from '../sanitization/model';
 import type { PreviewResponse, RunResponse } from '../../workflow/types';
 import type { OperationError } from '../../ui/types';
+import { initialFwState, type FwState } from './fw-state';
 
 export type Task = '' | 'fw' | 'sanitize';
 export type FwStep = 'mode' | 'target' | 'config' | 'backend-login' | 'options' | 'components' | 'confirm' | 'result';
@@ -12,9 +13,23 @@ export type EraseItem = '' | 'erase' | 'decommission';
 
 export const DEFAULT_RC = './orviksvcrc.xml';
 
-/** The remote firmware request; the firmware flow fills in the rest. */
-export interface RemoteRequest {
-  interface: string;
+/** The update options both firmware requests carry. */
+export interface FwOptions {
+  reboot: boolean;
+  forward: boolean;
+  skipCurpkgCheck: boolean;
+  skipDependCheck: boolean;
+  isBundle: boolean;
+  rollbackVersion: string;
+  updateTargetVersion: string;
+  firmwareList: Record<string, boolean>;
+  firmwareCfg: string;
+  rcFile: string;
+}
+
+/** The remote firmware request, as the facade reads it. */
+export interface RemoteRequest extends FwOptions {
+  remoteInterface: string;
   bmcIp: string;
   bmcUsername: string;
   bmcPassword: string;
@@ -25,32 +40,34 @@ export interface RemoteRequest {
   bladeList: string;
   backendUsername: string;
   backendPassword: string;
-  rollbackVersion: string;
-  updateTargetVersion: string;
   rackCfg: string;
-  firmwareCfg: string;
-  reboot: boolean;
   powerOnCheck: boolean;
-  forward: boolean;
-  skipCurpkgCheck: boolean;
-  skipDependCheck: boolean;
-  isBundle: boolean;
-  firmwareList: Record<string, boolean>;
-  rcFile: string;
 }
 
-export interface LocalRequest {
+/** The local firmware request, as the facade reads it. */
+export interface LocalRequest extends FwOptions {
   localInterface: string;
   action: string;
-  bmcIp: string;
   bmcUsername: string;
   bmcPassword: string;
-  isBundle: boolean;
-  rcFile: string;
 }
 
+const initialOptions = (): FwOptions => ({
+  reboot: false,
+  forward: false,
+  skipCurpkgCheck: false,
+  skipDependCheck: false,
+  isBundle: true,
+  rollbackVersion: '',
+  updateTargetVersion: '',
+  firmwareList: {},
+  firmwareCfg: '',
+  rcFile: DEFAULT_RC,
+});
+
 export const initialRemote = (): RemoteRequest => ({
-  interface: 'OOB',
+  ...initialOptions(),
+  remoteInterface: 'OOB',
   bmcIp: '',
   bmcUsername: '',
   bmcPassword: '',
@@ -61,28 +78,16 @@ export const initialRemote = (): RemoteRequest => ({
   bladeList: '',
   backendUsername: '',
   backendPassword: '',
-  rollbackVersion: '',
-  updateTargetVersion: '',
   rackCfg: '',
-  firmwareCfg: '',
-  reboot: false,
   powerOnCheck: false,
-  forward: false,
-  skipCurpkgCheck: false,
-  skipDependCheck: false,
-  isBundle: true,
-  firmwareList: {},
-  rcFile: DEFAULT_RC,
 });
 
 export const initialLocal = (): LocalRequest => ({
+  ...initialOptions(),
   localInterface: 'Inband',
   action: '--force_init',
-  bmcIp: '',
   bmcUsername: '',
   bmcPassword: '',
-  isBundle: true,
-  rcFile: DEFAULT_RC,
 });
 
 export const initialSanitize = (): SanitizeReq => ({ ...SANITIZE_INITIAL });
@@ -94,6 +99,7 @@ export interface WizardState {
   updateMode: string;
   remote: RemoteRequest;
   local: LocalRequest;
+  fw: FwState;
   sanitizeBranch: SanitizeBranch;
   eraseItem: EraseItem;
   sanitize: SanitizeReq;
@@ -121,6 +127,7 @@ export function initialState(): WizardState {
     updateMode: 'OOB',
     remote: initialRemote(),
     local: initialLocal(),
+    fw: initialFwState(),
     sanitizeBranch: '',
     eraseItem: '',
     sanitize: initialSanitize(),
@@ -146,6 +153,7 @@ export function clearPasswords(s: WizardState): void {
   s.remote.osPassword = '';
   s.remote.backendPassword = '';
   s.local.bmcPassword = '';
+  s.fw.loginPassword = '';
   s.sanitize.bmcPassword = '';
 }
 
@@ -154,6 +162,7 @@ export function resetFirmwareTask(s: WizardState): void {
   s.updateMode = 'OOB';
   s.remote = initialRemote();
   s.local = initialLocal();
+  s.fw = initialFwState();
 }
 
 export function resetSanitizeTask(s: WizardState): void {

@@ -52,6 +52,9 @@ export function wizardFixture(answers: Record<string, Answer> = {}, o: { confirm
       return o.reportPath;
     },
     editSystemList: async () => undefined,
+    async notify(message, n) {
+      log.push(`notify [${n.title}] ${message}`);
+    },
     redraw: () => {
       redraws++;
     },
@@ -59,10 +62,12 @@ export function wizardFixture(answers: Record<string, Answer> = {}, o: { confirm
   const wizard = new Wizard(deps);
   const sanitize = new SanitizeFlow(wizard);
   wizard.addFlow(sanitize);
-  wizard.addFlow(new FirmwareFlow(wizard));
+  const firmware = new FirmwareFlow(wizard);
+  wizard.addFlow(firmware);
   return {
     wizard,
     sanitize,
+    firmware,
     deps,
     calls,
     log,

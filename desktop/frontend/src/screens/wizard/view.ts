@@ -7,8 +7,10 @@ import { pageFrame } from '../../ui/page';
 import { stepper } from '../../ui/stepper';
 import { errorCards } from '../../workflow/widgets';
 import { errorAreaPlan, footerButtons, type FooterButton, type Wizard } from './frame';
+import type { FirmwareFlow } from './fw-flow';
+import { firmwareBody } from './fw-view';
 import type { SanitizeFlow } from './sanitize-flow';
-import { sanitizeBody } from './sanitize-view';
+import { openConsole, sanitizeBody } from './sanitize-view';
 
 export const TITLE = 'Wizard';
 
@@ -51,10 +53,6 @@ function taskChoice(w: Wizard): TemplateResult {
   </div>`;
 }
 
-function firmwareBody(): TemplateResult {
-  return html`<p class="muted" data-testid="fw-unavailable">The firmware update steps are not available in this build yet.</p>`;
-}
-
 function errorArea(w: Wizard, sanitize: SanitizeFlow): TemplateResult | typeof nothing {
   const plan = errorAreaPlan(w, w.s.task === 'sanitize' && sanitize.existingFile());
   if (plan.warning) {
@@ -75,8 +73,10 @@ function footerButton(w: Wizard, sanitize: SanitizeFlow, b: FooterButton): Templ
     if (b.id === 'back') w.back();
     else if (b.id === 'cancel') void w.cancel();
     else if (b.id === 'next') void w.flow()?.next();
-    else if (b.id === 'run') void sanitize.run();
     else if (b.id === 'done') w.done();
+    else if (b.id === 'console') openConsole();
+    else if (w.s.task === 'sanitize') void sanitize.run();
+    else w.flow()?.press?.(b.id);
   };
   return html`<button type="button" class=${cls} data-testid=${`wz-${b.id}`} ?disabled=${b.disabled} @click=${act}>${b.label}</button>`;
 }
@@ -106,10 +106,10 @@ function enterPressesNext(w: Wizard, e: KeyboardEvent): void {
   void w.flow()?.next();
 }
 
-export function wizardView(w: Wizard, sanitize: SanitizeFlow): TemplateResult {
+export function wizardView(w: Wizard, sanitize: SanitizeFlow, firmware: FirmwareFlow): TemplateResult {
   const s = w.s;
   const flow = w.flow();
-  const body = !flow ? taskChoice(w) : s.task === 'sanitize' ? sanitizeBody(w, sanitize) : firmwareBody();
+  const body = !flow ? taskChoice(w) : s.task === 'sanitize' ? sanitizeBody(w, sanitize) : firmwareBody(w, firmware);
   return pageFrame({
     title: TITLE,
     description: DESCRIPTIONS[s.task],
