@@ -31,7 +31,9 @@ await withScreenshotSession({
     await page.getByTestId('confirm-dialog').locator('[data-role="confirm"]').click();
     await page.getByTestId('result-heading').waitFor({ timeout: 90_000 });
     await page.waitForTimeout(600);
-    await page.evaluate(() => document.querySelector('.page__work')?.scrollTo(0, 0));
+    await page.evaluate(() => {
+      for (const el of document.querySelectorAll('*')) if (el.scrollTop > 0) el.scrollTop = 0;
+    });
     await page.mouse.move(0, 0);
     await page.screenshot({ path: path.join(out, 'remote-update-result.png') });
   },

@@ -157,6 +157,30 @@ test('a five-system OOB update where two systems fail: a card and a log per syst
   expect(run).not.toContain('-i');
 });
 
+test('a system list made in the editor on the Login step is the list of the update', async ({ page }) => {
+  await openScreen(page);
+  await choose(page, 'remoteInterface', '(Multi) OOB');
+  await next(page, 'Login Information');
+  await page.getByTestId('ru-edit-systemList').click();
+  const editor = page.getByTestId('system-list-editor');
+  const rows = editor.getByTestId('system-row');
+  await rows.first().locator('input').nth(0).fill('192.0.2.61');
+  await rows.first().locator('input').nth(1).fill('admin');
+  await rows.first().locator('input').nth(2).fill('pw61');
+  await editor.getByTestId('editor-save').click();
+  const picker = page.getByTestId('file-picker');
+  await expect(picker.getByTestId('picker-status')).not.toHaveText(/^(|Loading…)$/);
+  await picker.getByTestId('picker-filename').fill('made.txt');
+  await picker.getByTestId('picker-confirm').click();
+  const listPath = ws.file('made.txt');
+  await expect(page.locator('#systemList')).toHaveValue(listPath);
+  await expect(page.getByTestId('ru-edit-systemList')).toHaveText('Edit system list…');
+  await toOption(page);
+  await page.getByTestId('wf-preview-btn').click();
+  await expect(light(page, 'preview-heading')).toHaveAttribute('aria-label', 'Dry-run succeeded', { timeout: 30_000 });
+  expect((await remoteRuns()).at(-1)).toEqual(expect.arrayContaining(['-l', listPath]));
+});
+
 test('CMM offers only its interfaces, falls back to OOB and names its fields', async ({ page }) => {
   await openScreen(page);
   await choose(page, 'remoteInterface', 'Remote-INB');
@@ -237,9 +261,12 @@ test('the banner follows the phases of the bundle query', async ({ page }) => {
   await expect(banner).toContainText('Identifying target system…');
   await expect(banner).toContainText('Typically takes 5–10 seconds. You can configure the options below while waiting.');
   await expect(page.getByTestId('wf-preview-btn')).toBeDisabled();
+  // No second query while one runs: the footer Retry comes back when it has ended.
+  await expect(page.getByTestId('wf-extra-ru-retry-bundle')).toHaveCount(0);
   await expect(banner).toContainText('Fetching bundle information…', { timeout: 15_000 });
   await expect(page.getByTestId('bundle-availability')).toHaveText('2 bundle versions are available.', { timeout: 15_000 });
   await expect(banner).toHaveCount(0);
+  await expect(page.getByTestId('wf-extra-ru-retry-bundle')).toBeVisible();
 });
 
 test('a dry run that demands Remote-RHI switches Remote-INB to it', async ({ page }) => {

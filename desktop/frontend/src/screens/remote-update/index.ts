@@ -390,6 +390,8 @@ export function makeRemoteUpdateConfig(deps: Deps): WorkflowConfig<Req> {
         label: 'Retry',
         hint: 'Retry loading bundle IDs for target selection.',
         formStep: 'option',
+        // Hidden while the query runs: a second press would only displace it.
+        visible: (r) => r['bundleLoadStatus'] !== 'loading',
         run: (_r, v) => session.bundleLoad(v, true),
       },
       {
