@@ -125,6 +125,29 @@ test('a single OOB update: preview, run, result with the log and the report', as
   await expect(page.locator('#bmcPassword')).toHaveValue('');
 });
 
+test('an individual update from the list the target reports', async ({ page }) => {
+  await openScreen(page);
+  await next(page, 'Login Information');
+  await fill(page, { bmcIp: '192.0.2.10', bmcUsername: 'admin', bmcPassword: 'pw' });
+  await toOption(page);
+  await choose(page, 'updateType', 'Individual');
+  await expect(steps(page)).toHaveText(['Interface Selection', 'Login Information', 'Option', 'Firmware', 'Preview', 'Result']);
+  await expect(page.getByLabel('Forward update')).toHaveCount(0);
+  await expect(page.getByTestId('field-updateTargetVersion')).toContainText('Leave empty to use the latest bundle.');
+  await next(page, 'Firmware');
+  await expect(page.getByTestId('wf-extra-ru-fetch-fw')).toHaveText('Refresh');
+  await expect(page.locator('[data-firmware="BIOS"]')).toBeVisible({ timeout: 30_000 });
+  await page.locator('[data-firmware="BMC"]').check();
+  await page.getByTestId('wf-preview-btn').click();
+  await expect(light(page, 'preview-heading')).toHaveAttribute('aria-label', 'Dry-run succeeded', { timeout: 30_000 });
+  await expect(page.getByTestId('selected-options')).toContainText('Components: BMC');
+  const dry = (await remoteRuns()).at(-1)!;
+  expect(dry.slice(dry.indexOf('--firmware'), dry.indexOf('--firmware') + 2)).toEqual(['--firmware', 'BMC']);
+  await page.getByTestId('wf-back').click();
+  await page.getByText('Load from file', { exact: true }).click();
+  await expect(page.getByTestId('wf-extra-ru-fetch-fw')).toHaveCount(0);
+});
+
 test('a five-system OOB update where two systems fail: a card and a log per system', async ({ page }) => {
   await ws.scenario('ru-fail=2+4');
   await openScreen(page);
