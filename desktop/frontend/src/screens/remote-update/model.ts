@@ -91,7 +91,7 @@ export const HELP_LINES = [
   '- Rollback and Update target need an available bundle version.',
   '- Update target is Individual-only. Rollback is unavailable with Blade list interfaces.',
   '- Rack config file appears only for Non-CMM OOB and (Multi) OOB.',
-  '- Backend proxy credentials have no fields here: when the RC uses backend proxy server (source ID 1), the update takes them from your Backend Access login.',
+  '- Backend proxy credentials have no fields here: when the RC uses backend proxy server (source ID 1), Remote-INB and Remote-RHI updates (single or Multi) use your Backend Access login.',
   '',
   'If dry-run fails, Run stays locked until you go back and fix the reported issues.',
 ];
