@@ -16,7 +16,6 @@ import {
   loadFirmwareConfigFile,
   loadFirmwareInfo,
   needsBladeList,
-  needsBmcAddress,
   needsBmcCredentials,
   needsOsCredentials,
   needsSystemList,
@@ -416,4 +415,3 @@ export class RemoteSession {
   }
 }
 
-export { needsBmcAddress, needsBmcCredentials, needsOsCredentials, needsSystemList, needsBladeList };
