@@ -131,6 +131,7 @@ int CmdBundleInfo(const Args& args) {
     }
     Out("\n");
   }
+  DelayWithDots("bundle-delay");
   if (ScenarioHas("bundle-fail")) {
     ErrorBlock b;
     b.exitCode = 41;

@@ -86,6 +86,7 @@ int CmdSystemIdentity(const Args& args) {
     }
     Out("\n");
   }
+  DelayWithDots("identity-delay");
   if (ScenarioHas("identity-fail")) return identityFailure();
   if (auto list = parsed->Value("-l")) return identityOfList(*list);
   std::string system = "localhost";

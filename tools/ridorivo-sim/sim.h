@@ -27,6 +27,9 @@ bool HasFlag(const Args& args, std::string_view flag);
 void Out(std::string_view text);
 void Err(std::string_view text);
 void SleepMs(int ms);
+// A slow step of the given scenario key ("identity-delay=1500"): one dot every
+// 100 ms for that many milliseconds, then a line end; nothing without the key.
+void DelayWithDots(std::string_view key);
 
 // One error block in the tool's console layout.
 struct ErrorBlock {

@@ -94,6 +94,17 @@ std::string FormatErrorBlock(const ErrorBlock& b) {
   return s;
 }
 
+void DelayWithDots(std::string_view key) {
+  auto value = ScenarioValue(key);
+  if (!value) return;
+  const int total = std::atoi(value->c_str());
+  for (int spent = 0; spent < total; spent += 100) {
+    Out(".");
+    SleepMs(100);
+  }
+  Out("\n");
+}
+
 void PrintBanner() {
   Out("Orvik Service (for Linux) v1.0.0 Build 20261201\nCopyright(C) 2026 Orvik Systems. All rights reserved.\n\n");
 }

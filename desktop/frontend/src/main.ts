@@ -12,6 +12,7 @@ import { rcSettingScreen } from './screens/rc-setting/screen';
 import { sanitizationScreen } from './screens/sanitization/index';
 import { wizardScreen } from './screens/wizard/index';
 import { localUpdateScreen } from './screens/local-update/index';
+import { remoteUpdateScreen } from './screens/remote-update/index';
 
 for (const item of NAV_ITEMS) registerScreen(placeholderScreen(item.id, item.label));
 registerScreen(backendAccessScreen);
@@ -20,6 +21,7 @@ registerScreen(rcSettingScreen);
 registerScreen(sanitizationScreen);
 registerScreen(wizardScreen);
 registerScreen(localUpdateScreen);
+registerScreen(remoteUpdateScreen);
 registerScreen(historyScreen);
 
 const root = document.getElementById('app');

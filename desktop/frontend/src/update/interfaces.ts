@@ -43,16 +43,28 @@ export function applyInterfaceLists(target: InterfaceLists, answer: unknown): vo
   if (cmm) target.cmm = cmm;
 }
 
-/** Asks the facade once; a failure keeps whatever the store holds. */
-export async function loadInterfaceLists(
+/** The start-up load of the shared store, which several screens ask for. */
+let sharedLoad: Promise<void> | null = null;
+
+/**
+ * Asks the facade for the lists; a failure keeps whatever the store holds. The
+ * shared store is asked for once per page: the screens that read it all run their
+ * start-up loads, and a later caller waits for the first answer.
+ */
+export function loadInterfaceLists(
   call: (op: string) => Promise<unknown>,
   target: InterfaceLists = sharedInterfaceLists,
 ): Promise<void> {
-  try {
-    applyInterfaceLists(target, await call('GetRemoteUpdateInterfaceLists'));
-  } catch {
-    /* the lists already held stay */
-  }
+  const ask = async () => {
+    try {
+      applyInterfaceLists(target, await call('GetRemoteUpdateInterfaceLists'));
+    } catch {
+      /* the lists already held stay */
+    }
+  };
+  if (target !== sharedInterfaceLists) return ask();
+  sharedLoad ??= ask();
+  return sharedLoad;
 }
 
 export function isBladeInterface(iface: string): boolean {
@@ -61,4 +73,49 @@ export function isBladeInterface(iface: string): boolean {
 
 export function isMultiInterface(iface: string): boolean {
   return iface.startsWith('(Multi) ');
+}
+
+// ---- interface groups: what each interface asks of the user
+
+export const TARGET_NON_CMM = 'Non-CMM';
+export const TARGET_CMM = 'CMM';
+
+/** Interfaces that address the managed system's BMC directly. */
+export const BMC_ADDRESS_INTERFACES: readonly string[] = ['OOB', 'No specific interface'];
+/** Interfaces that log in to the BMC. */
+export const BMC_CREDENTIAL_INTERFACES: readonly string[] = ['OOB', 'Remote-RHI', 'No specific interface'];
+/** Interfaces that log in to the managed system's operating system. */
+export const OS_CREDENTIAL_INTERFACES: readonly string[] = ['Remote-INB', 'Remote-RHI', 'No specific interface'];
+/** Interfaces whose update runs through the managed system's operating system. */
+export const IN_BAND_INTERFACES: readonly string[] = ['Remote-INB', 'Remote-RHI', '(Multi) Remote-INB', '(Multi) Remote-RHI'];
+/** Interfaces that may take a rack config file (with the target type Non-CMM only). */
+export const RACK_CONFIG_INTERFACES: readonly string[] = ['OOB', '(Multi) OOB'];
+
+export const needsBmcAddress = (iface: string): boolean => BMC_ADDRESS_INTERFACES.includes(iface);
+export const needsBmcCredentials = (iface: string): boolean => BMC_CREDENTIAL_INTERFACES.includes(iface);
+export const needsOsCredentials = (iface: string): boolean => OS_CREDENTIAL_INTERFACES.includes(iface);
+/** Every "(Multi)" interface, the blade ones included, takes a system list. */
+export const needsSystemList = (iface: string): boolean => isMultiInterface(iface);
+export const needsBladeList = (iface: string): boolean => isBladeInterface(iface);
+export const isInBandInterface = (iface: string): boolean => IN_BAND_INTERFACES.includes(iface);
+
+export function rackConfigAllowed(targetType: string, iface: string): boolean {
+  return targetType === TARGET_NON_CMM && RACK_CONFIG_INTERFACES.includes(iface);
+}
+
+/** The interfaces offered for a target type. */
+export function interfacesFor(targetType: string, lists: InterfaceLists = sharedInterfaceLists): string[] {
+  return targetType === TARGET_CMM ? lists.cmm : lists.nonCmm;
+}
+
+export interface BmcLabels {
+  address: string;
+  user: string;
+  password: string;
+}
+
+/** A CMM is reached like a BMC; its fields say which one the user addresses. */
+export function bmcLabels(targetType: string): BmcLabels {
+  const who = targetType === TARGET_CMM ? 'CMM' : 'BMC';
+  return { address: `${who} IP`, user: `${who} username`, password: `${who} password` };
 }

@@ -54,6 +54,18 @@ describe('bundle load', () => {
     expect(s.status).toBe('PPM: OSV-2U-A100 | 3 firmware type(s), 2 bundle ID(s)');
   });
 
+  it('an answer of bundle identifiers only leaves the firmware list and the status alone', async () => {
+    const { view, s } = form({ firmwareList: { BIOS: true } });
+    view.setStatus('old news', false);
+    const f = fakeFacade();
+    const done = loadFirmwareInfo(view, { call: f.call, forced: true, bundleMode: true, op: 'GetRemoteUpdateBundleIDs', bundleIdsOnly: true });
+    expect(f.calls[0]!.op).toBe('GetRemoteUpdateBundleIDs');
+    f.calls[0]!.answer.resolve({ ...listAnswer, firmwareTypes: ['CPLD'] });
+    await done;
+    expect(s.req).toMatchObject({ bundleLoadStatus: 'loaded', bundleIds: ['B2', 'B1'], firmwareList: { BIOS: true } });
+    expect(s.status).toBe('');
+  });
+
   it('a newer load drops the older answer, whichever arrives first', async () => {
     const { view, s } = form();
     const f = fakeFacade();

@@ -66,6 +66,11 @@ export interface FirmwareInfoOptions {
   request?: (req: Req) => unknown;
   /** The fields that go into the query, as one text; a change of it restarts a running load. */
   queryKey?: (req: Req) => string;
+  /**
+   * Bundle mode whose answer carries only bundle identifiers: a success stores
+   * them and clears the status, the firmware list stays as it is.
+   */
+  bundleIdsOnly?: boolean;
 }
 
 /** Stores a firmware list answer in the form (the bundle load and the fetch share it). */
@@ -134,6 +139,9 @@ export async function loadFirmwareInfo(view: ViewApi, o: FirmwareInfoOptions): P
       view.setStatus('', false);
     } else if (!res.ok) {
       fail(res.error ?? '', res.errors ?? [], res.output ?? '');
+    } else if (o.bundleMode && o.bundleIdsOnly) {
+      view.updateReq({ bundleLoadStatus: 'loaded', bundleIds: [...(res.bundleIds ?? [])] });
+      view.setStatus('', false);
     } else {
       view.updateReq({ bundleLoadStatus: 'loaded' });
       applyFirmwareListResult(view, res);

@@ -230,3 +230,17 @@ export function requiresRedfishHostInterface(
   const text = [cards, error ?? '', preview ?? ''].filter((p) => p !== '').join('\n').toLowerCase();
   return text.split('\n').some((line) => line.includes('redfish_hi') && REDFISH_HI_DEMAND.test(line));
 }
+
+/** The firmware selection of an individual update, as "Selected options" entries. */
+export function firmwareSelectionSummary(req: Req): { label: string; value?: string }[] {
+  const cfg = str(req['firmwareCfg']).trim();
+  if (req['firmwareSource'] === 'config' && cfg) {
+    return [
+      { label: 'Firmware source', value: 'Load from file' },
+      { label: 'Config file', value: cfg },
+    ];
+  }
+  const list = req['firmwareList'] && typeof req['firmwareList'] === 'object' ? (req['firmwareList'] as Record<string, unknown>) : {};
+  const names = Object.keys(list).filter((k) => list[k] === true);
+  return names.length > 0 ? [{ label: 'Components', value: names.join(', ') }] : [];
+}

@@ -7,10 +7,12 @@ import type { OperationError } from '../ui/types';
 import type { Req } from '../workflow/types';
 import type { FirmwareConfigRow } from './loads';
 
+/** While bundles load: the query's phase when the screen follows one (`bundleLoadPhase`), else the general text. */
 export function bundleBanner(req: Req): TemplateResult | typeof nothing {
   if (req['bundleLoadStatus'] !== 'loading') return nothing;
+  const phase = typeof req['bundleLoadPhase'] === 'string' ? req['bundleLoadPhase'] : '';
   return html`<div class="upd-banner" role="status" data-testid="bundle-banner">
-    ${busyText('Loading available bundles…')}
+    ${busyText(phase || 'Loading available bundles…')}
     <small>Typically takes 5–10 seconds. You can configure the options below while waiting.</small>
   </div>`;
 }
