@@ -119,3 +119,36 @@ export function bmcLabels(targetType: string): BmcLabels {
   const who = targetType === TARGET_CMM ? 'CMM' : 'BMC';
   return { address: `${who} IP`, user: `${who} username`, password: `${who} password` };
 }
+
+/** The credential fields of one system reached through a remote interface. */
+export interface RemoteCredentials {
+  bmcIp: string;
+  bmcUsername: string;
+  bmcPassword: string;
+  osIp: string;
+  osUsername: string;
+  osPassword: string;
+}
+
+/**
+ * The first missing credential of one system for an interface, as the message
+ * that names it; undefined when nothing is missing. A password is never trimmed:
+ * blanks may be a password.
+ */
+export function missingCredential(iface: string, c: RemoteCredentials, l: BmcLabels): string | undefined {
+  const blank = (v: string) => v.trim() === '';
+  const bmcCredentials = (): string | undefined => {
+    if (!needsBmcCredentials(iface)) return undefined;
+    if (blank(c.bmcUsername)) return `${l.user} is required.`;
+    if (c.bmcPassword === '') return `${l.password} is required.`;
+    return undefined;
+  };
+  if (needsOsCredentials(iface)) {
+    if (blank(c.osIp)) return 'OS IP is required.';
+    if (blank(c.osUsername)) return 'OS username is required.';
+    if (c.osPassword === '') return 'OS password is required.';
+    return bmcCredentials();
+  }
+  if (blank(c.bmcIp)) return `${l.address} is required.`;
+  return bmcCredentials();
+}

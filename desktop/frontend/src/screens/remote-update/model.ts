@@ -15,9 +15,8 @@ import {
   isInBandInterface,
   loadFirmwareConfigFile,
   loadFirmwareInfo,
+  missingCredential,
   needsBladeList,
-  needsBmcCredentials,
-  needsOsCredentials,
   needsSystemList,
   normalizeUpdateRequest,
   rackConfigAllowed,
@@ -128,26 +127,23 @@ export function validateRemoteLogin(r: Req): string | undefined {
   const i = iface(r);
   const l = labels(r);
   const blank = (k: string) => str(r[k]).trim() === '';
-  const noPassword = (k: string) => str(r[k]) === '';
   if (needsSystemList(i) || needsBladeList(i)) {
     if (needsSystemList(i) && blank('systemList')) return 'System list file is required.';
     if (needsBladeList(i) && blank('bladeList')) return 'Blade list file is required.';
     return undefined;
   }
-  const bmcCredentials = (): string | undefined => {
-    if (!needsBmcCredentials(i)) return undefined;
-    if (blank('bmcUsername')) return `${l.user} is required.`;
-    if (noPassword('bmcPassword')) return `${l.password} is required.`;
-    return undefined;
-  };
-  if (needsOsCredentials(i)) {
-    if (blank('osIp')) return 'OS IP is required.';
-    if (blank('osUsername')) return 'OS username is required.';
-    if (noPassword('osPassword')) return 'OS password is required.';
-    return bmcCredentials();
-  }
-  if (blank('bmcIp')) return `${l.address} is required.`;
-  return bmcCredentials();
+  return missingCredential(
+    i,
+    {
+      bmcIp: str(r['bmcIp']),
+      bmcUsername: str(r['bmcUsername']),
+      bmcPassword: str(r['bmcPassword']),
+      osIp: str(r['osIp']),
+      osUsername: str(r['osUsername']),
+      osPassword: str(r['osPassword']),
+    },
+    l,
+  );
 }
 
 export function validateStep(stepId: string, r: Req): string | undefined {

@@ -2,7 +2,7 @@
 // option rules, the checks of Target Selection, and the record a dry run and a run
 // send. A dry run arms Run only for the record it checked, compared as key-sorted JSON.
 import type { InterfaceLists } from '../../update/interfaces';
-import { isBladeInterface } from '../../update/interfaces';
+import { TARGET_CMM, TARGET_NON_CMM, bmcLabels, isBladeInterface, missingCredential } from '../../update/interfaces';
 import { normalizeUpdateOptions, type UpdateOptionState } from '../../update/options';
 import type { SelectedOption } from '../../workflow/widgets';
 import { idleBundle } from './fw-state';
@@ -149,23 +149,7 @@ const blank = (v: string) => v.trim() === '';
 
 /** The login checks of a remote update for one system, first failure only. */
 export function validateRemoteLogin(r: RemoteRequest, cmm: boolean): string {
-  const bmc = cmm ? 'CMM' : 'BMC';
-  const iface = r.remoteInterface;
-  const needsOs = iface === 'Remote-INB' || iface === 'Remote-RHI' || iface === 'No specific interface';
-  if (needsOs) {
-    if (blank(r.osIp)) return 'OS IP is required.';
-    if (blank(r.osUsername)) return 'OS username is required.';
-    if (blank(r.osPassword)) return 'OS password is required.';
-    if (iface !== 'Remote-INB') {
-      if (blank(r.bmcUsername)) return `${bmc} username is required.`;
-      if (blank(r.bmcPassword)) return `${bmc} password is required.`;
-    }
-    return '';
-  }
-  if (blank(r.bmcIp)) return `${bmc} IP is required.`;
-  if (blank(r.bmcUsername)) return `${bmc} username is required.`;
-  if (blank(r.bmcPassword)) return `${bmc} password is required.`;
-  return '';
+  return missingCredential(r.remoteInterface, r, bmcLabels(cmm ? TARGET_CMM : TARGET_NON_CMM)) ?? '';
 }
 
 export function validateTargetStep(s: WizardState): string {
