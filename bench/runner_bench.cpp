@@ -88,9 +88,10 @@ size_t readIntoPipe(const std::string& program, const std::vector<std::string>& 
 }
 
 // The reference reader: spawns the same command with plain POSIX calls and appends
-// every block it reads to one string that grows as strings do. Nothing of the
-// runner's (no colour filter, no prompt scan, no watcher) is on this path.
-std::string readKeeping(const std::string& program, const std::vector<std::string>& args) {
+// every block it reads to one string that grows as strings do (or, with `reserve`,
+// is sized beforehand: a bound no runner reaches, as none knows the size). Nothing
+// of the runner's (no colour filter, no prompt scan, no watcher) is on this path.
+std::string readKeeping(const std::string& program, const std::vector<std::string>& args, size_t reserve = 0) {
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) std::abort();
   posix_spawn_file_actions_t actions;
@@ -113,6 +114,7 @@ std::string readKeeping(const std::string& program, const std::vector<std::strin
   posix_spawn_file_actions_destroy(&actions);
   close(fds[1]);
   std::string out;
+  out.reserve(reserve);
   std::vector<char> buf(64 * 1024);
   for (;;) {
     ssize_t n = read(fds[0], buf.data(), buf.size());
@@ -169,6 +171,9 @@ int main() {
 
   size_t keepBytes = 0;
   const double keepMs = medianMs([&] { keepBytes = readKeeping((dir / "ridorivo").string(), args).size(); });
+
+  const double sizedMs =
+      medianMs([&] { (void)readKeeping((dir / "ridorivo").string(), args, sample.size()).size(); });
 
   size_t plainBytes = 0;
   const double plainMs = medianMs([&] {
@@ -231,6 +236,7 @@ int main() {
   line("bytes into new memory", touchMs, "the output copied once into newly mapped pages");
   std::printf("  %-24s %8.1f ms  ratio  1.00  (cat %5.2f)  the baseline: the same command, every byte kept (%zu bytes)\n",
               "reader keeps its bytes", keepMs, keepMs / catMs, keepBytes);
+  line("reader, size known", sizedMs, "the same reader with the string sized beforehand (a lower bound)");
   line("runner, not streamed", plainMs, "");
   line("runner, callback only", callbackOnlyMs, "streamed read, no events");
   line("runner, streamed", streamedMs, "through OutputSink");
