@@ -223,6 +223,18 @@ TEST_F(AttachLogDetailsTest, SingleTargetTakesTheOneLogTheRunWrote) {
   EXPECT_FALSE(AttachLogDetails({target("10.1.1.1")}, second.path().string(), {})[0].logDetails);
 }
 
+// Two cards of one target each own their details: a change to one card's (the
+// stale mark, the page's copy) never shows on the other.
+TEST_F(AttachLogDetailsTest, CardsOfOneTargetDoNotShareDetails) {
+  writeFile(log("LocalUpdate_h1_2026-03-01-10-00-00.log"), table("FAILED"));
+  auto out = AttachLogDetails({target("h1"), target("H1")}, dir.path().string(), {});
+  ASSERT_TRUE(out[0].logDetails && out[1].logDetails);
+  EXPECT_NE(out[0].logDetails.get(), out[1].logDetails.get());
+  out[0].logDetails->firmwares.clear();
+  ASSERT_EQ(out[1].logDetails->firmwares.size(), 1u);
+  EXPECT_EQ(out[1].logDetails->firmwares[0].status, "FAILED");
+}
+
 TEST_F(AttachLogDetailsTest, NothingChangedOrNothingParsed) {
   writeFile(log("LocalUpdate_h1_2026-03-01-10-00-00.log"), table("SUCCESS"));
   const LogSnapshot before = SnapshotLogDir(dir.path().string());
