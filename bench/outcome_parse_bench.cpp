@@ -1,8 +1,9 @@
-// Parsing cost of target outcomes and update logs, as a ratio against reading the
-// same bytes from disk in the same run: a 50 MB console output naming 10,000
-// targets, a log directory of 10,000 per-target logs, and one 5 MB update log
-// whose firmware table wraps a row over tens of thousands of continuation rows
-// (a parser that rebuilt the wrapped cells per row would be quadratic).
+// Parsing cost of target outcomes, error blocks and update logs, as a ratio against
+// reading the same bytes from disk in the same run: a 50 MB console output naming
+// 10,000 targets, the same size of output holding 10,000 error blocks, a log
+// directory of 10,000 per-target logs, and one 5 MB update log whose firmware
+// table wraps a row over tens of thousands of continuation rows (a parser that
+// rebuilt the wrapped cells per row would be quadratic).
 //
 //   outcome_parse_bench [--mb N] [--targets N] [--logs N]
 
@@ -19,6 +20,7 @@
 
 #include "desktop/guiapp/log_details.h"
 #include "desktop/guiapp/target_outcomes.h"
+#include "internal/infra/cmdexec/error_blocks.h"
 
 namespace fs = std::filesystem;
 using orvik::guiapp::AttachLogDetails;
@@ -126,6 +128,35 @@ int main(int argc, char** argv) {
     double read = seconds([&] { (void)readAll(file).size(); });
     if (found != targets) std::fprintf(stderr, "%s: expected %zu targets, found %zu\n", c.name, targets, found);
     report(c.name, output.size(), parse, read);
+  }
+
+  {
+    // Error blocks of the forms the tool prints (wrapped description, indented
+    // items, a chained error, a CRITICAL WARNING banner) between progress lines.
+    const std::string filler = "[INFO] Transferring image chunk, 0123456789 abcdefghij ABCDEFGHIJ progress 42%\n";
+    const size_t blocks = targets;
+    const size_t perBlock = (mb << 20) / blocks;
+    std::string output;
+    output.reserve((mb << 20) + blocks * 512);
+    for (size_t i = 0; i < blocks; ++i) {
+      const size_t start = output.size();
+      while (output.size() - start < perBlock) output += filler;
+      if (i % 5 == 0) output += "**************** CRITICAL WARNING ****************\n";
+      output += "ExitCode = 12\nDescription = Cannot connect to\n    the BMC of " + host(i) +
+                ".\nProgram Error Code = 100.2\nError message:\n        Connection refused\n"
+                "        Timeout after 30 seconds\nProgram Error Code(1) = 200.5\nError message: Sub-step failed\n"
+                "Instruction:\n        Check the network.\n";
+    }
+    const fs::path file = work / "errors.txt";
+    std::ofstream(file, std::ios::binary) << output;
+    size_t found = 0;
+    double parse = seconds([&] {
+      auto infos = orvik::cmdexec::ParseErrorInfo(output, "");
+      found = infos ? infos->size() : 0;
+    });
+    double read = seconds([&] { (void)readAll(file).size(); });
+    if (found != 2 * blocks) std::fprintf(stderr, "error blocks: expected %zu errors, found %zu\n", 2 * blocks, found);
+    report("error blocks", output.size(), parse, read);
   }
 
   const fs::path logDir = work / "log";

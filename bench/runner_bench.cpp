@@ -1,14 +1,20 @@
 // Throughput of the tool runner: the simulator writes 20 MiB, read by the runner
 // without and with streaming (through OutputSink), and along the operations' own
-// path (redaction, then the sink), each compared with `cat` of the same bytes into
-// a pipe, measured in the same run. Prints the medians, the ratios and the bytes
-// the output events carried.
+// path (redaction, then the sink). The baseline is a plain reader of the same
+// simulator command that keeps every byte in one growing string: the least any
+// runner that returns its output can do. `cat` of the same bytes into a pipe (the
+// reader dropping them) stays for context. All measured in the same run; prints
+// the medians, the ratios and the bytes the output events carried.
+#include <fcntl.h>
+#include <spawn.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -81,6 +87,47 @@ size_t readIntoPipe(const std::string& program, const std::vector<std::string>& 
   return total;
 }
 
+// The reference reader: spawns the same command with plain POSIX calls and appends
+// every block it reads to one string that grows as strings do (or, with `reserve`,
+// is sized beforehand: a bound no runner reaches, as none knows the size). Nothing
+// of the runner's (no colour filter, no prompt scan, no watcher) is on this path.
+std::string readKeeping(const std::string& program, const std::vector<std::string>& args, size_t reserve = 0) {
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) std::abort();
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+  std::vector<std::string> argvText = {program};
+  argvText.insert(argvText.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& a : argvText) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  std::vector<std::string> envText = orvik::cmdexec::RidorivoCleanEnv();
+  std::vector<char*> env;
+  for (auto& e : envText) env.push_back(e.data());
+  env.push_back(nullptr);
+  pid_t pid = 0;
+  if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), env.data()) != 0) {
+    std::fprintf(stderr, "%s failed to start\n", program.c_str());
+    std::exit(1);
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  close(fds[1]);
+  std::string out;
+  out.reserve(reserve);
+  std::vector<char> buf(64 * 1024);
+  for (;;) {
+    ssize_t n = read(fds[0], buf.data(), buf.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    out.append(buf.data(), static_cast<size_t>(n));
+  }
+  close(fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return out;
+}
+
 }  // namespace
 
 int main() {
@@ -121,6 +168,12 @@ int main() {
     std::memcpy(p, sample.data(), size);
     munmap(p, size);
   });
+
+  size_t keepBytes = 0;
+  const double keepMs = medianMs([&] { keepBytes = readKeeping((dir / "ridorivo").string(), args).size(); });
+
+  const double sizedMs =
+      medianMs([&] { (void)readKeeping((dir / "ridorivo").string(), args, sample.size()).size(); });
 
   size_t plainBytes = 0;
   const double plainMs = medianMs([&] {
@@ -169,26 +222,36 @@ int main() {
   fs::current_path(oldCwd);
   fs::remove_all(dir);
 
-  const double plainRatio = plainMs / catMs;
-  const double streamedRatio = streamedMs / catMs;
+  // The runner's figures against the reader that keeps its bytes; cat's for context.
+  auto line = [&](const char* what, double ms, const char* note) {
+    std::printf("  %-24s %8.1f ms  ratio %5.2f  (cat %5.2f)  %s\n", what, ms, ms / keepMs, ms / catMs, note);
+  };
+  const double plainRatio = plainMs / keepMs;
+  const double streamedRatio = streamedMs / keepMs;
+  const double operationRatio = operationMs / keepMs;
   std::printf("runner throughput: %d MiB from the simulator, median of %d runs each\n", kMiB, kRounds);
-  std::printf("  cat into a pipe      %8.1f ms  (%zu bytes)\n", catMs, catBytes);
-  std::printf("  simulator alone      %8.1f ms  ratio %.2f  (%zu bytes, read and dropped like cat's)\n", simMs,
-              simMs / catMs, simBytes);
-  std::printf("  bytes into new memory %7.1f ms  ratio %.2f  (written once into newly mapped pages: keeping the output)\n",
-              touchMs, touchMs / catMs);
-  std::printf("  runner, not streamed %8.1f ms  ratio %.2f  (%zu bytes)\n", plainMs, plainRatio, plainBytes);
-  std::printf("  runner, callback only %7.1f ms  ratio %.2f  (streamed read, no events)\n", callbackOnlyMs,
-              callbackOnlyMs / catMs);
-  std::printf("  runner, streamed     %8.1f ms  ratio %.2f  (%zu bytes)\n", streamedMs, streamedRatio, streamedBytes);
-  std::printf("  operation path       %8.1f ms  ratio %.2f  (%zu bytes; streamed, echoed command lines redacted)\n",
-              operationMs, operationMs / catMs, operationBytes);
+  std::printf("  ratios against the reader that keeps its bytes (in brackets: against cat)\n");
+  std::printf("  %-24s %8.1f ms  (%zu bytes, read and dropped)\n", "cat into a pipe", catMs, catBytes);
+  line("simulator, dropped", simMs, "the tool alone, its output read and dropped like cat's");
+  line("bytes into new memory", touchMs, "the output copied once into newly mapped pages");
+  std::printf("  %-24s %8.1f ms  ratio  1.00  (cat %5.2f)  the baseline: the same command, every byte kept (%zu bytes)\n",
+              "reader keeps its bytes", keepMs, keepMs / catMs, keepBytes);
+  line("reader, size known", sizedMs, "the same reader with the string sized beforehand (a lower bound)");
+  line("runner, not streamed", plainMs, "");
+  line("runner, callback only", callbackOnlyMs, "streamed read, no events");
+  line("runner, streamed", streamedMs, "through OutputSink");
+  line("operation path", operationMs, "streamed, echoed command lines redacted");
+  if (plainBytes != keepBytes || streamedBytes != keepBytes || operationBytes != keepBytes) {
+    std::printf("  byte counts differ: kept %zu, not streamed %zu, streamed %zu, operation %zu\n", keepBytes,
+                plainBytes, streamedBytes, operationBytes);
+  }
   std::printf("  output events per streamed run: %.1f, carrying %.1f MiB (callbacks per run: %.1f)\n",
               static_cast<double>(streamedEvents) / kRounds,
               static_cast<double>(streamedEventBytes) / kRounds / (1024.0 * 1024.0),
               static_cast<double>(callbacks) / kRounds);
   std::printf("  output events per operation run: %.1f, carrying %.1f MiB\n", static_cast<double>(hub->events) / kRounds,
               static_cast<double>(hub->bytes) / kRounds / (1024.0 * 1024.0));
-  std::printf("  both ratios within 2x: %s\n", plainRatio <= 2.0 && streamedRatio <= 2.0 ? "yes" : "no");
+  std::printf("  within 1.25x of the reader that keeps its bytes: %s\n",
+              plainRatio <= 1.25 && streamedRatio <= 1.25 && operationRatio <= 1.25 ? "yes" : "no");
   return 0;
 }

@@ -4,16 +4,26 @@
 // would make the deep file quadratic (minutes for 750 KB), a linear one keeps the
 // two shapes close. Both files also go through the editor's open pipeline.
 //
-//   xml_parse_bench [--kb N]
+// Then a large RC file of the usual shape (the template's settings and comments
+// repeated to the size asked for): parsing it and opening it in the editor's
+// pipeline against the template, each as a ratio against reading the same bytes
+// from a file in the same run.
+//
+//   xml_parse_bench [--kb N] [--rc-kb N]
+
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 
 #include "internal/infra/xmlparser/xmlparser.h"
+#include "internal/service/rceditor/rc_template.h"
 
 namespace {
 
@@ -56,12 +66,36 @@ std::string flat(size_t bytes) {
 
 constexpr const char* kTemplate = "<OrvikServiceConfig><General><Port>1</Port></General></OrvikServiceConfig>";
 
+// The template's root content repeated up to `bytes`: the sections, settings and
+// comments of a real RC file, many times over.
+std::string largeRcFile(size_t bytes) {
+  const std::string_view t = orvik::rceditor::kRcTemplate;
+  const size_t rootOpen = t.find("<OrvikServiceConfig");
+  const size_t bodyFrom = t.find('>', rootOpen) + 1;
+  const size_t bodyTo = t.rfind("</OrvikServiceConfig>");
+  const std::string_view body = t.substr(bodyFrom, bodyTo - bodyFrom);
+  std::string doc(t.substr(0, bodyFrom));
+  while (doc.size() + body.size() < bytes) doc += body;
+  return doc + "</OrvikServiceConfig>\n";
+}
+
+// The baseline: one sized read of the whole file (from the page cache after the
+// first repetition), the cheapest way to have the bytes in memory.
+std::string readAll(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::string s(std::filesystem::file_size(p), '\0');
+  in.read(s.data(), static_cast<std::streamsize>(s.size()));
+  s.resize(static_cast<size_t>(in.gcount()));
+  return s;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  size_t kb = 750;
+  size_t kb = 750, rcKb = 4096;
   for (int i = 1; i + 1 < argc; ++i) {
     if (std::strcmp(argv[i], "--kb") == 0) kb = std::strtoul(argv[i + 1], nullptr, 10);
+    if (std::strcmp(argv[i], "--rc-kb") == 0) rcKb = std::strtoul(argv[i + 1], nullptr, 10);
   }
   for (size_t size : {kb / 4, kb}) {
     const std::string deep = nested(size << 10);
@@ -78,5 +112,26 @@ int main(int argc, char** argv) {
         size, flatParse * 1e3, deepParse * 1e3, deepParse / flatParse, flatOpen * 1e3, deepOpen * 1e3,
         deepOpen / flatOpen);
   }
+
+  const std::string rc = largeRcFile(rcKb << 10);
+  const std::filesystem::path file =
+      std::filesystem::temp_directory_path() / ("orvik-rc-bench-" + std::to_string(getpid()) + ".xml");
+  std::ofstream(file, std::ios::binary) << rc;
+  volatile size_t guard = 0;
+  size_t nodes = 0;
+  const double read = seconds([&] { guard = guard + readAll(file).size(); });
+  const double parse = seconds([&] {
+    auto tree = orvik::xmlparser::ParseXML(readAll(file));
+    nodes = tree.root ? tree.root->children.size() : 0;
+  });
+  const double open = seconds([&] {
+    auto loaded = orvik::xmlparser::XmlPar(readAll(file), orvik::rceditor::kRcTemplate);
+    guard = guard + (loaded.saveRoot != nullptr);
+  });
+  std::filesystem::remove(file);
+  const double mb = static_cast<double>(rc.size()) / (1024.0 * 1024.0);
+  std::printf("large RC file %.1f MB (%zu top-level nodes): read %.1f ms; read+parse %.1f ms (ratio %.2f); "
+              "read+open against the template %.1f ms (ratio %.2f)\n",
+              mb, nodes, read * 1e3, parse * 1e3, parse / read, open * 1e3, open / read);
   return 0;
 }

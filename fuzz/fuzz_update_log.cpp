@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   // The same text as table lines and as a file name.
-  std::vector<std::string> lines;
+  std::vector<std::string_view> lines;
   for (size_t pos = 0; pos <= content.size();) {
     size_t nl = content.find('\n', pos);
     if (nl == std::string_view::npos) nl = content.size();
@@ -44,8 +44,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     pos = nl + 1;
   }
   guiapp::parseTableRows(lines);
-  guiapp::parseLogFileName(lines.front());
-  guiapp::normalizeLogHost(lines.front());
+  const std::string firstLine(lines.front());
+  guiapp::parseLogFileName(firstLine);
+  guiapp::normalizeLogHost(firstLine);
 
   // The page's view of the log; one input in sixteen, since a read costs the
   // viewer's whole 5 MiB buffer.

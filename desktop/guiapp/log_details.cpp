@@ -1,8 +1,8 @@
 #include "desktop/guiapp/log_details.h"
 
 #include <re2/re2.h>
+#include <sys/stat.h>
 
-#include <chrono>
 #include <filesystem>
 #include <set>
 #include <string_view>
@@ -29,11 +29,6 @@ constexpr const char* kStaleMessage =
 constexpr const char* kAutoContinueMarker = "Execute via Remote_INB/Remote_RHI method.";
 constexpr const char* kAddOptionMessage = "The Orvik Service will add the required option and continue.";
 constexpr size_t kMaxLogDisplayBytes = 5242880;
-
-int64_t toUnixNanos(fs::file_time_type t) {
-  auto sys = std::chrono::file_clock::to_sys(t);
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(sys.time_since_epoch()).count();
-}
 
 // Reads a whole log; false when it cannot be read, is no regular file (a pipe
 // named like a log must not hold the run) or is beyond any real log's size.
@@ -96,13 +91,13 @@ LogSnapshot SnapshotLogDir(const std::string& dir) {
     if (ec) break;
     const std::string name = it->path().filename().string();
     if (!name.ends_with(".log")) continue;
-    std::error_code sec;
-    if (it->is_directory(sec) || sec) continue;
-    auto size = it->file_size(sec);
-    if (sec) continue;
-    auto mtime = it->last_write_time(sec);
-    if (sec) continue;
-    snap[name] = logFileInfo{toUnixNanos(mtime), static_cast<int64_t>(size)};
+    // One stat per entry: a directory of thousands of logs is listed before and
+    // after every run. It follows links; anything but a regular file (a
+    // directory, a pipe) has no size to compare and is left out.
+    struct stat st {};
+    if (::stat(it->path().c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    const int64_t mtime = static_cast<int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+    snap[name] = logFileInfo{mtime, static_cast<int64_t>(st.st_size)};
   }
   return snap;
 }
@@ -142,18 +137,46 @@ std::string normalizeLogHost(const std::string& host) {
   return str::ToLower(s);
 }
 
-std::vector<std::string> splitTableRow(const std::string& line) {
-  std::string_view v(line);
-  if (v.starts_with("|")) v.remove_prefix(1);
-  if (v.ends_with("|")) v.remove_suffix(1);
-  return str::Split(v, "|");
+namespace {
+
+// Cells of "|a|b|c|" without the outer bars, untrimmed, as views of the line.
+// Reuses `cells`, so a long table costs no allocation per row.
+void tableRowCells(std::string_view line, std::vector<std::string_view>& cells) {
+  cells.clear();
+  if (line.starts_with('|')) line.remove_prefix(1);
+  if (line.ends_with('|')) line.remove_suffix(1);
+  size_t from = 0;
+  for (;;) {
+    const size_t bar = line.find('|', from);
+    if (bar == std::string_view::npos) {
+      cells.push_back(line.substr(from));
+      return;
+    }
+    cells.push_back(line.substr(from, bar - from));
+    from = bar + 1;
+  }
 }
 
-std::vector<FirmwareRow> parseTableRows(const std::vector<std::string>& lines) {
+// A table border ("+----+---+"), the line already trimmed.
+bool isTableBorder(std::string_view line) {
+  return line.size() >= 3 && line.front() == '+' && line.back() == '+' &&
+         line.find_first_not_of("+-") == std::string_view::npos;
+}
+
+}  // namespace
+
+std::vector<std::string> splitTableRow(const std::string& line) {
+  std::vector<std::string_view> cells;
+  tableRowCells(line, cells);
+  return {cells.begin(), cells.end()};
+}
+
+std::vector<FirmwareRow> parseTableRows(const std::vector<std::string_view>& lines) {
   std::vector<FirmwareRow> rows;
-  for (const auto& line : lines) {
-    if (!line.starts_with("|")) continue;
-    auto cells = splitTableRow(line);
+  std::vector<std::string_view> cells;
+  for (std::string_view line : lines) {
+    if (!line.starts_with('|')) continue;
+    tableRowCells(line, cells);
     if (cells.size() < 6) continue;
     std::string first = str::Trim(cells[0]);
     if (!first.empty()) {
@@ -167,7 +190,7 @@ std::vector<FirmwareRow> parseTableRows(const std::vector<std::string>& lines) {
     FirmwareRow& row = rows.back();
     // Every field is kept trimmed, so a piece is only appended: rebuilding the
     // whole field per row would cost time quadratic in a long wrapped cell.
-    auto extend = [](std::string& field, const std::string& more) { field.append(str::TrimView(more)); };
+    auto extend = [](std::string& field, std::string_view more) { field.append(str::TrimView(more)); };
     extend(row.index, cells[1]);
     extend(row.pcbRev, cells[2]);
     extend(row.originalVer, cells[3]);
@@ -192,12 +215,12 @@ std::string severityFromFirmwareStatus(const std::vector<FirmwareRow>& rows) {
 
 std::optional<LogDetails> ParseLogFile(const std::string& path) {
   static const RE2 dryRun(R"(--dry[-_]run)");
-  static const RE2 border(R"(^\+[-+]+\+$)");
   std::string content;
   // Lines of any length are read: a long line is no reason to lose the table.
   if (!readFile(path, content)) return std::nullopt;
 
-  std::vector<std::string> lines;
+  // Views of `content`: a long log is not copied line by line.
+  std::vector<std::string_view> lines;
   std::vector<std::string> errorLines;
   std::vector<size_t> borders;
   bool noTask = false;
@@ -217,9 +240,8 @@ std::optional<LogDetails> ParseLogFile(const std::string& path) {
       errorLines.push_back(RedactExecutedCommandLines(std::string(line)));
     }
     if (line.find(kNoTaskSentence) != std::string_view::npos) noTask = true;
-    std::string_view trimmed = str::TrimView(line);
-    if (RE2::FullMatch(re2::StringPiece(trimmed.data(), trimmed.size()), border)) borders.push_back(lines.size());
-    lines.emplace_back(line);
+    if (isTableBorder(str::TrimView(line))) borders.push_back(lines.size());
+    lines.push_back(line);
   }
 
   LogDetails details;
@@ -228,7 +250,7 @@ std::optional<LogDetails> ParseLogFile(const std::string& path) {
   if (borders.size() >= 3) {
     size_t b2 = borders[borders.size() - 2];
     size_t b3 = borders.back();
-    std::vector<std::string> body(lines.begin() + static_cast<std::ptrdiff_t>(b2 + 1),
+    std::vector<std::string_view> body(lines.begin() + static_cast<std::ptrdiff_t>(b2 + 1),
                                   lines.begin() + static_cast<std::ptrdiff_t>(b3));
     auto rows = parseTableRows(body);
     if (!rows.empty()) {
@@ -249,7 +271,8 @@ std::vector<TargetOutcome> AttachLogDetails(const std::vector<TargetOutcome>& ou
 
   std::map<std::string, logEntry> parsed, unparsed;
   for (const auto& path : changed) {
-    std::string name = fs::path(path).filename().string();
+    // changedLogs joined the directory and the name with a separator.
+    std::string name = path.substr(path.find_last_of('/') + 1);
     auto info = after.find(name);
     if (info == after.end()) continue;
     auto fileName = parseLogFileName(name);
@@ -273,12 +296,15 @@ std::vector<TargetOutcome> AttachLogDetails(const std::vector<TargetOutcome>& ou
     std::string key = normalizeLogHost(o.targetId);
     auto p = parsed.find(key);
     if (p == parsed.end()) continue;
-    // Each card gets its own copy: the stale mark belongs to this match only.
-    auto details = std::make_shared<LogDetails>(*p->second.details);
+    // Each card owns its details: the first card of a target takes the parsed ones
+    // (nothing else keeps them), a later card of the same target gets a copy. The
+    // stale mark depends on the target alone, so a copy made after it was set is
+    // marked as it would be anyway.
+    const bool firstUse = used.insert(key).second;
+    auto details = firstUse ? p->second.details : std::make_shared<LogDetails>(*p->second.details);
     auto u = unparsed.find(key);
     if (u != unparsed.end() && logEntryIsNewer(u->second, p->second)) details->stale = true;
     o.logDetails = std::move(details);
-    used.insert(key);
   }
   if (out.size() == 1 && !out.front().logDetails) {
     const logEntry* only = nullptr;

@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "desktop/guiapp/records.h"
@@ -48,7 +49,7 @@ std::string normalizeLogHost(const std::string& host);
 std::optional<LogDetails> ParseLogFile(const std::string& path);
 // Rows of a firmware table body; continuation lines (empty first cell) extend the
 // row above.
-std::vector<FirmwareRow> parseTableRows(const std::vector<std::string>& lines);
+std::vector<FirmwareRow> parseTableRows(const std::vector<std::string_view>& lines);
 // Cells of "|a|b|c|" without the outer bars, untrimmed.
 std::vector<std::string> splitTableRow(const std::string& line);
 // "error" on a FAILED row, "warning" on a row that is neither SUCCESS nor SKIP,

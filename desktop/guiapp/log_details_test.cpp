@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -222,6 +223,18 @@ TEST_F(AttachLogDetailsTest, SingleTargetTakesTheOneLogTheRunWrote) {
   EXPECT_FALSE(AttachLogDetails({target("10.1.1.1")}, second.path().string(), {})[0].logDetails);
 }
 
+// Two cards of one target each own their details: a change to one card's (the
+// stale mark, the page's copy) never shows on the other.
+TEST_F(AttachLogDetailsTest, CardsOfOneTargetDoNotShareDetails) {
+  writeFile(log("LocalUpdate_h1_2026-03-01-10-00-00.log"), table("FAILED"));
+  auto out = AttachLogDetails({target("h1"), target("H1")}, dir.path().string(), {});
+  ASSERT_TRUE(out[0].logDetails && out[1].logDetails);
+  EXPECT_NE(out[0].logDetails.get(), out[1].logDetails.get());
+  out[0].logDetails->firmwares.clear();
+  ASSERT_EQ(out[1].logDetails->firmwares.size(), 1u);
+  EXPECT_EQ(out[1].logDetails->firmwares[0].status, "FAILED");
+}
+
 TEST_F(AttachLogDetailsTest, NothingChangedOrNothingParsed) {
   writeFile(log("LocalUpdate_h1_2026-03-01-10-00-00.log"), table("SUCCESS"));
   const LogSnapshot before = SnapshotLogDir(dir.path().string());
@@ -229,6 +242,31 @@ TEST_F(AttachLogDetailsTest, NothingChangedOrNothingParsed) {
   writeFile(log("LocalUpdate_h2_2026-03-01-10-00-00.log"), "garbage\n");
   EXPECT_FALSE(AttachLogDetails({target("h2")}, dir.path().string(), before)[0].logDetails);
   EXPECT_TRUE(SnapshotLogDir((dir.path() / "missing").string()).empty());
+}
+
+// The snapshot records regular files (through links) with their size and
+// modification time; a directory or a pipe named like a log has neither to compare.
+TEST(SnapshotLogDir, RecordsRegularLogsOnly) {
+  TempDir dir;
+  const fs::path d = dir.path();
+  writeFile(d / "a.log", "12345");
+  setAge(d / "a.log", std::chrono::seconds(3600));
+  writeFile(d / "other.txt", "x");
+  fs::create_directories(d / "folder.log");
+  ASSERT_EQ(mkfifo((d / "pipe.log").c_str(), 0600), 0);
+  fs::create_symlink(d / "a.log", d / "link.log");
+  fs::create_symlink(d / "missing", d / "dangling.log");
+
+  const LogSnapshot snap = SnapshotLogDir(d.string());
+  ASSERT_EQ(snap.size(), 2u);
+  const auto expectedNanos = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                 std::chrono::file_clock::to_sys(fs::last_write_time(d / "a.log")).time_since_epoch())
+                                 .count();
+  for (const char* name : {"a.log", "link.log"}) {
+    ASSERT_TRUE(snap.count(name)) << name;
+    EXPECT_EQ(snap.at(name).size, 5);
+    EXPECT_EQ(snap.at(name).mtime, expectedNanos) << name;
+  }
 }
 
 TEST(EnsureSingleTargetPlaceholder, Cases) {

@@ -2,6 +2,8 @@
 
 #include <re2/re2.h>
 
+#include <algorithm>
+#include <functional>
 #include <set>
 #include <string_view>
 
@@ -53,6 +55,24 @@ constexpr const char* kSeeMultiLog = "See multi-system log for details";
 
 re2::StringPiece piece(std::string_view s) { return re2::StringPiece(s.data(), s.size()); }
 
+char foldAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Whether `text` holds `needle` (lower case) in any ASCII letter case: a skipping
+// search, far faster over a long output than a case-folding pattern.
+bool containsFolded(std::string_view text, std::string_view needle) {
+  auto hash = [](char c) { return std::hash<char>()(foldAscii(c)); };
+  auto same = [](char a, char b) { return foldAscii(a) == foldAscii(b); };
+  std::boyer_moore_horspool_searcher searcher(needle.begin(), needle.end(), hash, same);
+  return std::search(text.begin(), text.end(), searcher) != text.end();
+}
+
+// Whether the text can name a multi-system log. Both pieces are in every match of
+// the pattern and hold no letter that folds to a non-ASCII one (as "k" and "s" do),
+// so a text without either has no match.
+bool mayNameMultiLog(std::string_view text) {
+  return containsFolded(text, "log file created:") || containsFolded(text, "output me");
+}
+
 // The paths come from the page (a system list) or the tool's output (a log): a
 // pipe, a device or a huge file gives no text rather than a stuck worker.
 bool readText(const std::string& path, size_t maxBytes, std::string& out) {
@@ -82,6 +102,8 @@ std::vector<TargetOutcome> targetBlocks(std::string_view text) {
     std::string id;
   };
   std::vector<Header> headers;
+  // Every header holds "TARGET:"; a long output without one is passed over at search speed.
+  if (text.find("TARGET:") == std::string_view::npos) return {};
   re2::StringPiece whole = piece(text);
   re2::StringPiece m[2];
   size_t pos = 0;
@@ -112,7 +134,7 @@ std::vector<TargetOutcome> targetBlocks(std::string_view text) {
 }
 
 // The output is one error block: one card for the system it ran on.
-std::vector<TargetOutcome> singleErrorBlock(const std::string& output, const std::string& systemListPath) {
+std::vector<TargetOutcome> singleErrorBlock(std::string_view output, const std::string& systemListPath) {
   auto infos = cmdexec::ParseErrorInfo(output, "");
   if (!infos) return {};
   const cmdexec::ErrorInfo* primary = nullptr;
@@ -146,10 +168,10 @@ size_t countOf(const std::string& digits) {
   return n;
 }
 
-std::optional<std::vector<TargetOutcome>> counters(const std::string& output, const std::string& systemListPath) {
+std::optional<std::vector<TargetOutcome>> counters(std::string_view output, const std::string& systemListPath) {
   std::string succeeded, failed;
-  bool haveS = RE2::PartialMatch(output, successCountRe(), &succeeded);
-  bool haveF = RE2::PartialMatch(output, failedCountRe(), &failed);
+  bool haveS = RE2::PartialMatch(piece(output), successCountRe(), &succeeded);
+  bool haveF = RE2::PartialMatch(piece(output), failedCountRe(), &failed);
   if (!haveS && !haveF) return std::nullopt;
   auto targets = targetsFromList(systemListPath);
   std::vector<TargetOutcome> out;
@@ -171,10 +193,10 @@ std::optional<std::vector<TargetOutcome>> counters(const std::string& output, co
   return out;
 }
 
-std::vector<TargetOutcome> updatedLines(const std::string& output) {
+std::vector<TargetOutcome> updatedLines(std::string_view output) {
   std::vector<TargetOutcome> out;
   std::set<std::string> seen;
-  re2::StringPiece input(output);
+  re2::StringPiece input = piece(output);
   std::string id;
   while (RE2::FindAndConsume(&input, updatedLineRe(), &id)) {
     id = str::Trim(id);
@@ -222,9 +244,9 @@ std::string mapStatusSeverity(const std::string& status) {
 }
 
 std::vector<TargetOutcome> ParseTargetOutcomes(const std::string& rawOutput, const std::string& systemListPath) {
-  std::string_view trimmed = str::TrimView(rawOutput);
-  if (trimmed.empty()) return {};
-  const std::string output(trimmed);
+  // A view, not a copy: the output of a long run can be tens of megabytes.
+  const std::string_view output = str::TrimView(rawOutput);
+  if (output.empty()) return {};
 
   if (auto table = parseStatusListOutcomes(output); !table.empty()) return table;
   if (auto blocks = targetBlocks(output); !blocks.empty()) return blocks;
@@ -299,24 +321,24 @@ std::vector<std::string> targetsFromList(const std::string& path) {
   return out;
 }
 
-std::string firstManagedSystemTarget(const std::string& output) {
+std::string firstManagedSystemTarget(std::string_view output) {
   std::string id;
-  if (RE2::PartialMatch(output, managedSystemRe(), &id)) return str::Trim(id);
+  if (RE2::PartialMatch(piece(output), managedSystemRe(), &id)) return str::Trim(id);
   return {};
 }
 
-std::vector<TargetOutcome> parseStatusListOutcomes(const std::string& output) {
+std::vector<TargetOutcome> parseStatusListOutcomes(std::string_view output) {
   auto rows = parseStatusListText(output);
   if (!rows.empty()) return rows;
   std::string path;
-  if (!RE2::PartialMatch(output, multiLogRefRe(), &path)) return {};
+  if (!mayNameMultiLog(output) || !RE2::PartialMatch(piece(output), multiLogRefRe(), &path)) return {};
   path = str::Trim(path);
   std::string text;
   if (path.empty() || !readText(path, fileio::kMaxLogBytes, text)) return {};
   return parseStatusListText(text);
 }
 
-std::vector<TargetOutcome> parseStatusListText(const std::string& text) {
+std::vector<TargetOutcome> parseStatusListText(std::string_view text) {
   std::vector<TargetOutcome> out;
   bool header = false;
   size_t nameCol = 0, statusCol = 0, exitCol = 0;

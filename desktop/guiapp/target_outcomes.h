@@ -32,12 +32,12 @@ std::vector<TargetOutcome> parseRunTargets(const std::string& systemListPath,
 // the path is blank or the file cannot be read.
 std::vector<std::string> targetsFromList(const std::string& path);
 // The address after "Managed system" in the output, or the empty text.
-std::string firstManagedSystemTarget(const std::string& output);
+std::string firstManagedSystemTarget(std::string_view output);
 
 // The status table in the output, else in the multi-system log the output names.
-std::vector<TargetOutcome> parseStatusListOutcomes(const std::string& output);
+std::vector<TargetOutcome> parseStatusListOutcomes(std::string_view output);
 // Rows of the first "System Name | Status [| Exit Code]" table in the text.
-std::vector<TargetOutcome> parseStatusListText(const std::string& text);
+std::vector<TargetOutcome> parseStatusListText(std::string_view text);
 // Cells of a table line split at "|", trimmed; none when the line has no "|".
 std::vector<std::string> splitTableCells(const std::string& line);
 

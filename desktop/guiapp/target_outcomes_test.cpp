@@ -70,7 +70,8 @@ TEST(ParseTargetOutcomes, StatusTableWithoutRowsFallsThrough) {
 }
 
 TEST(ParseTargetOutcomes, StatusTableFromTheMultiSystemLog) {
-  for (const char* lead : {"Multi system log file created: ", "please check OUTPUT message:\t"}) {
+  for (const char* lead :
+       {"Multi system log file created: ", "MULTI SYSTEM LOG FILE CREATED:  ", "please check OUTPUT message:\t"}) {
     std::string output = std::string("Done.\n") + lead + fixturePath("multi_status_table.log") + "  \n";
     EXPECT_EQ(cards(ParseTargetOutcomes(output, "")),
               (std::vector<Card>{{"192.168.0.10", "success", "", ""}, {"192.168.0.11", "warning", "", ""}}))

@@ -103,6 +103,8 @@ std::string EchoCommand(const Args& args) {
 }
 
 void StepPause(std::string_view slowWord, int fastMs, int slowMs) {
+  // "no-pause": runs over long lists (benchmarks) cost the work, not the waits.
+  if (ScenarioHas("no-pause")) return;
   SleepMs(ScenarioHas(slowWord) ? slowMs : fastMs);
 }
 

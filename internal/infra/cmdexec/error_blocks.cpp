@@ -35,9 +35,11 @@ const RE2& descriptionRe() {
 
 constexpr size_t kWarningWindow = 400;
 
-// Start offsets of every match of `re` in `text`.
-std::vector<size_t> matchStarts(const RE2& re, std::string_view text) {
+// Start offsets of every match of `re` in `text`. `literal` is a piece every match
+// holds: a text without it (most of a long output) is passed over at search speed.
+std::vector<size_t> matchStarts(const RE2& re, std::string_view literal, std::string_view text) {
   std::vector<size_t> starts;
+  if (text.find(literal) == std::string_view::npos) return starts;
   re2::StringPiece whole(text.data(), text.size());
   re2::StringPiece m;
   size_t pos = 0;
@@ -111,7 +113,7 @@ std::string labeledSectionOf(std::string_view text, const std::string& label) {
 
 ErrorInfo primaryOf(std::string_view block) {
   std::string_view primary = block;
-  auto chains = matchStarts(chainStartRe(), block);
+  auto chains = matchStarts(chainStartRe(), "Program Error Code(", block);
   if (!chains.empty()) primary = block.substr(0, chains.front());
 
   ErrorInfo e;
@@ -125,7 +127,7 @@ ErrorInfo primaryOf(std::string_view block) {
 
 std::vector<ErrorInfo> chainsOf(std::string_view block) {
   std::vector<ErrorInfo> out;
-  auto starts = matchStarts(chainStartRe(), block);
+  auto starts = matchStarts(chainStartRe(), "Program Error Code(", block);
   for (size_t j = 0; j < starts.size(); ++j) {
     size_t end = j + 1 < starts.size() ? starts[j + 1] : block.size();
     std::string_view part = block.substr(starts[j], end - starts[j]);
@@ -152,7 +154,7 @@ std::string severityAt(std::string_view text, size_t pos, size_t floor = 0) {
 
 std::vector<ErrorInfo> blocksOf(std::string_view text) {
   std::vector<ErrorInfo> out;
-  auto starts = matchStarts(blockStartRe(), text);
+  auto starts = matchStarts(blockStartRe(), "ExitCode", text);
   for (size_t i = 0; i < starts.size(); ++i) {
     size_t end = i + 1 < starts.size() ? starts[i + 1] : text.size();
     std::string_view block = text.substr(starts[i], end - starts[i]);
@@ -164,6 +166,15 @@ std::vector<ErrorInfo> blocksOf(std::string_view text) {
     for (auto& c : chainsOf(block)) out.push_back(std::move(c));
   }
   return out;
+}
+
+// Calls `fn` with the text's CR LF line ends read as LF; a text without CR (the
+// usual console output) is read in place instead of copied.
+template <typename Fn>
+auto withLfLineEnds(std::string_view text, Fn&& fn) {
+  if (text.find('\r') == std::string_view::npos) return fn(text);
+  const std::string normalized = str::NormalizeNewlines(text);
+  return fn(std::string_view(normalized));
 }
 
 bool allZero(const std::string& digits) {
@@ -217,34 +228,26 @@ std::optional<std::vector<ErrorInfo>> parseMultiSystemLog(const std::string& raw
 
 }  // namespace
 
-std::optional<std::vector<ErrorInfo>> ParseErrorInfo(const std::string& output,
+std::optional<std::vector<ErrorInfo>> ParseErrorInfo(std::string_view output,
                                                      const std::string& logPath) {
   if (!logPath.empty()) return parseMultiSystemLog(logPath);
-  auto found = blocksOf(str::NormalizeNewlines(output));
+  auto found = withLfLineEnds(output, blocksOf);
   if (found.empty()) return std::nullopt;
   return found;
 }
 
-std::vector<ErrorInfo> parseErrorBlocks(const std::string& text) {
-  return blocksOf(str::NormalizeNewlines(text));
-}
+std::vector<ErrorInfo> parseErrorBlocks(const std::string& text) { return withLfLineEnds(text, blocksOf); }
 
-ErrorInfo parseErrorBlock(const std::string& block) {
-  return primaryOf(str::NormalizeNewlines(block));
-}
+ErrorInfo parseErrorBlock(const std::string& block) { return withLfLineEnds(block, primaryOf); }
 
-std::vector<ErrorInfo> parseChainErrors(const std::string& block) {
-  return chainsOf(str::NormalizeNewlines(block));
-}
+std::vector<ErrorInfo> parseChainErrors(const std::string& block) { return withLfLineEnds(block, chainsOf); }
 
 std::string severityBefore(const std::string& text, size_t pos) { return severityAt(text, pos); }
 
-std::string extractDescription(const std::string& text) {
-  return descriptionOf(str::NormalizeNewlines(text));
-}
+std::string extractDescription(const std::string& text) { return withLfLineEnds(text, descriptionOf); }
 
 std::string extractLabeledSection(const std::string& text, const std::string& label) {
-  return labeledSectionOf(str::NormalizeNewlines(text), label);
+  return withLfLineEnds(text, [&label](std::string_view t) { return labeledSectionOf(t, label); });
 }
 
 std::string collapseWrappedField(const std::string& text) {

@@ -16,7 +16,7 @@ namespace orvik::cmdexec {
 // when the text holds no block. With a log path: absent when the multi-system log is
 // clean, else one summary error (or one "Error at GUI level" error when the file
 // cannot be read). CR LF line ends count as LF.
-std::optional<std::vector<ErrorInfo>> ParseErrorInfo(const std::string& output,
+std::optional<std::vector<ErrorInfo>> ParseErrorInfo(std::string_view output,
                                                      const std::string& logPath);
 
 // Every block of a console text with its chained errors (empty when none).

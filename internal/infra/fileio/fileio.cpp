@@ -113,8 +113,9 @@ Result<std::string> ReadRegularFile(const std::string& path, size_t maxBytes, Er
   if (::fstat(fd.get(), &st) != 0) return fail("stat", std::strerror(errno));
   if (S_ISDIR(st.st_mode)) return fail("read", std::strerror(EISDIR));
   if (!S_ISREG(st.st_mode)) return fail("read", "not a regular file");
-  const std::string tooLarge = "file is larger than " + LimitText(maxBytes);
-  if (static_cast<unsigned long long>(st.st_size) > maxBytes) return fail("read", tooLarge);
+  // Built only on failure: reading thousands of small logs must not pay for it.
+  auto tooLarge = [&] { return fail("read", "file is larger than " + LimitText(maxBytes)); };
+  if (static_cast<unsigned long long>(st.st_size) > maxBytes) return tooLarge();
   std::string data;
   data.reserve(static_cast<size_t>(st.st_size));
   char buf[64 * 1024];
@@ -126,7 +127,7 @@ Result<std::string> ReadRegularFile(const std::string& path, size_t maxBytes, Er
     }
     if (n == 0) break;
     data.append(buf, static_cast<size_t>(n));
-    if (data.size() > maxBytes) return fail("read", tooLarge);  // the file grew while being read
+    if (data.size() > maxBytes) return tooLarge();  // the file grew while being read
   }
   return data;
 }
