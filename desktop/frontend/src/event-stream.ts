@@ -1,0 +1,171 @@
+// The browser host's event stream, read with fetch() instead of EventSource.
+//
+// Chromium's EventSource hands every message over as a two-byte string and
+// reparses the stream slowly: with megabytes of output it took most of the time
+// between the host and the page. Here the bytes are decoded once (one-byte
+// strings for ASCII output) and cut at the blank line that ends each message.
+//
+// Field handling follows the event-stream format: "data" lines of one message
+// are joined with a line break, comment lines (":") and other fields are
+// ignored, a message without data is not delivered. Lines end with "\n" or
+// "\r\n"; the host never sends a bare "\r".
+
+/** Cuts decoded event-stream text into the data of its messages. */
+export class EventStreamParser {
+  // The pieces of an incomplete message. They are joined once the message is
+  // complete: joining or searching the growing text on every piece would copy it
+  // again and again.
+  private pending: string[] = [];
+  private pendingLength = 0;
+  private tail = '';  // the last two characters of the pending text
+
+  /** Takes the next decoded piece of the stream; returns the data of every message it completes. */
+  push(piece: string): string[] {
+    if (piece === '') return [];
+    if (this.pendingLength >= 2 && !this.endsMessage(piece)) {
+      this.keep(piece);
+      return [];
+    }
+    const text = this.pending.length > 0 ? this.pending.join('') + piece : piece;
+    this.pending = [];
+    this.pendingLength = 0;
+    this.tail = '';
+    const out: string[] = [];
+    let start = 0;
+    for (;;) {
+      const end = messageEnd(text, start);
+      if (end === null) break;
+      const data = messageData(text.slice(start, end.at));
+      if (data !== undefined) out.push(data);
+      start = end.next;
+    }
+    if (start < text.length) this.keep(start === 0 ? text : text.slice(start));
+    return out;
+  }
+
+  reset(): void {
+    this.pending = [];
+    this.pendingLength = 0;
+    this.tail = '';
+  }
+
+  private keep(piece: string): void {
+    this.pending.push(piece);
+    this.pendingLength += piece.length;
+    this.tail = piece.length >= 2 ? piece.slice(-2) : (this.tail + piece).slice(-2);
+  }
+
+  /** Whether a blank line ends in `piece`, given the pending text before it. */
+  private endsMessage(piece: string): boolean {
+    for (let nl = piece.indexOf('\n'); nl !== -1; nl = piece.indexOf('\n', nl + 1)) {
+      const before = (k: number): number =>
+        nl - k >= 0 ? piece.charCodeAt(nl - k) : this.tail.charCodeAt(this.tail.length - (k - nl));
+      if (before(1) === 10 || (before(1) === 13 && before(2) === 10)) return true;
+    }
+    return false;
+  }
+}
+
+/** Where the first message at or after `from` ends (its blank line), or null while it is incomplete. */
+function messageEnd(text: string, from: number): { at: number; next: number } | null {
+  let i = from;
+  for (;;) {
+    const nl = text.indexOf('\n', i);
+    if (nl === -1) return null;
+    // A line is blank when the line break follows another line break directly
+    // (or a "\r" that follows one), or when it starts the message.
+    if (nl === from || text.charCodeAt(nl - 1) === 10) return { at: nl, next: nl + 1 };
+    if (text.charCodeAt(nl - 1) === 13 && (nl - 1 === from || text.charCodeAt(nl - 2) === 10)) {
+      return { at: nl - 1, next: nl + 1 };
+    }
+    i = nl + 1;
+  }
+}
+
+/** The data of one message (its lines without the blank one), or undefined when it has none. */
+function messageData(block: string): string | undefined {
+  // The host's messages are one "data: " line of JSON: take it without splitting.
+  if (block.startsWith('data: ') && block.indexOf('\n') === block.length - 1 && block.indexOf('\r') === -1) {
+    return block.slice(6, -1);
+  }
+  let data: string | undefined;
+  for (let line of block.split('\n')) {
+    if (line.endsWith('\r')) line = line.slice(0, -1);
+    if (line === '' || line.startsWith(':')) continue;
+    const colon = line.indexOf(':');
+    const field = colon === -1 ? line : line.slice(0, colon);
+    if (field !== 'data') continue;
+    let value = colon === -1 ? '' : line.slice(colon + 1);
+    if (value.startsWith(' ')) value = value.slice(1);
+    data = data === undefined ? value : `${data}\n${value}`;
+  }
+  return data;
+}
+
+export interface EventStreamHandlers {
+  /** The stream answered; called again after every reconnection. */
+  onOpen(): void;
+  /** One message's data; answering false drops the stream and opens a fresh one. */
+  onMessage(data: string): boolean;
+}
+
+export interface EventStream {
+  close(): void;
+}
+
+/** Wait before reconnecting after the stream failed or ended, as EventSource does. */
+export const RECONNECT_MS = 3000;
+
+/**
+ * Reads `url` as an event stream until closed. A lost or ended stream is opened
+ * again after RECONNECT_MS; a refused one (an HTTP error such as a wrong token)
+ * is not, as EventSource gives up on it too.
+ */
+export function openEventStream(url: string, handlers: EventStreamHandlers, fetchImpl: typeof fetch = fetch): EventStream {
+  let closed = false;
+  let abort: AbortController | null = null;
+  let timer: ReturnType<typeof setTimeout> | undefined;
+
+  const run = async (): Promise<void> => {
+    if (closed) return;
+    abort = new AbortController();
+    const signal = abort.signal;
+    const parser = new EventStreamParser();
+    let retry = true;
+    try {
+      const response = await fetchImpl(url, { headers: { Accept: 'text/event-stream' }, cache: 'no-store', signal });
+      if (!response.ok || !response.body) {
+        retry = response.status >= 500;
+        return;
+      }
+      handlers.onOpen();
+      const reader = response.body.pipeThrough(new TextDecoderStream()).getReader();
+      for (;;) {
+        const { value, done } = await reader.read();
+        if (done || closed) break;
+        for (const data of parser.push(value)) {
+          if (closed) return;
+          if (!handlers.onMessage(data)) {
+            abort.abort();
+            retry = false;
+            queueMicrotask(() => void run());  // at once: the page is missing a piece
+            return;
+          }
+        }
+      }
+    } catch {
+      // A lost connection: reconnect below.
+    } finally {
+      if (!closed && retry) timer = setTimeout(() => void run(), RECONNECT_MS);
+    }
+  };
+  void run();
+
+  return {
+    close() {
+      closed = true;
+      clearTimeout(timer);
+      abort?.abort();
+    },
+  };
+}
