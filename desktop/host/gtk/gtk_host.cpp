@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "desktop/host/gtk/automation.h"
+#include "desktop/host/gtk/startup_mark.h"
 #include "desktop/host/gtk/window_icon.h"
 
 namespace orvik::host::gtk {
@@ -301,6 +302,7 @@ MaybeError GtkHost::Open() {
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   webkit_user_content_manager_register_script_message_handler_with_reply(content, "guiapp", nullptr);
   g_signal_connect(content, "script-message-with-reply-received::guiapp", G_CALLBACK(onCallSignal), this);
+  InstallStartupMark(content);
   WebKitUserScript* bootstrap =
       webkit_user_script_new(kBootstrapScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
