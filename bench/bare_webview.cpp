@@ -3,10 +3,14 @@
 // page from memory; the page sends the same "shellDrawn" signal as the
 // application's (after its first frame), and the same handler prints the mark.
 // Run with ORVIK_STARTUP_MARK=1 under a display; SIGTERM or closing ends it.
+// With --no-compositing it draws without accelerated compositing, as the
+// application's window does; by default it keeps WebKitGTK's own choice.
 
 #include <glib-unix.h>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
+
+#include <string_view>
 
 #include "desktop/host/gtk/startup_mark.h"
 
@@ -27,13 +31,20 @@ requestAnimationFrame(() => setTimeout(() => {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const bool noCompositing = argc > 1 && std::string_view(argv[1]) == "--no-compositing";
   if (!gtk_init_check(&argc, &argv)) {
     g_printerr("Error: cannot open a display\n");
     return 1;
   }
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   orvik::host::gtk::InstallStartupMark(content);
-  WebKitWebView* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", content, nullptr));
+  WebKitSettings* settings = webkit_settings_new();
+  if (noCompositing) {
+    webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  }
+  WebKitWebView* view = WEBKIT_WEB_VIEW(
+      g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", content, "settings", settings, nullptr));
+  g_object_unref(settings);
   g_object_unref(content);
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_title(GTK_WINDOW(window), "Bare WebKitGTK window");

@@ -9,7 +9,8 @@
 //   - memory once idle (IDLE seconds after the signal): the proportional set size
 //     (Pss) and the resident set (VmRSS) summed over the process and all its
 //     descendants (WebKitGTK's web and network processes).
-// Each run gets a fresh home directory, so both start as on a first start.
+// Each window keeps one home directory over its starts; the first start of
+// each (a first start, with the page's tour) warms up and is not counted.
 //
 //   node bench/startup_bench.mjs [--rounds R] [--idle SECONDS]
 // Environment: ORVIK_DESKTOP_APP, ORVIK_BARE_WEBVIEW, ORVIK_SIM (default: build/
@@ -84,8 +85,7 @@ async function memoryKiB(root) {
 }
 
 /** Starts `binary` in `cwd`, waits for its mark, measures its idle memory, ends it. */
-async function measure(binary, cwd) {
-  const home = await mkdtemp(path.join(os.tmpdir(), 'orvik-startup-home-'));
+async function measure(binary, args, cwd, home) {
   const env = {
     ...process.env,
     HOME: home,
@@ -95,7 +95,7 @@ async function measure(binary, cwd) {
     ORVIK_STARTUP_MARK: '1',
   };
   const t0 = nowUs();
-  const child = spawn(binary, [], { cwd, env, stdio: ['ignore', 'ignore', 'pipe'] });
+  const child = spawn(binary, args, { cwd, env, stdio: ['ignore', 'ignore', 'pipe'] });
   try {
     const drawnAt = await new Promise((resolve, reject) => {
       const timer = setTimeout(() => reject(new Error(`${path.basename(binary)} sent no start-up mark within 60 s`)), 60_000);
@@ -127,7 +127,6 @@ async function measure(binary, cwd) {
       }
     };
     for (let i = 0; i < 50 && tree.some(alive); i++) await sleep(100);
-    await rm(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
   }
 }
 
@@ -136,31 +135,42 @@ async function main() {
   try {
     await copyFile(simBinary, path.join(workspace, 'ridorivo'));
     await mkdir(path.join(workspace, 'bare'));
-    const app = [];
-    const bare = [];
-    // One start of each first, not counted: the system's caches (fonts, shared
-    // libraries) warm up for both.
-    for (let r = 0; r <= rounds; r++) {
-      const b = await measure(bareBinary, path.join(workspace, 'bare'));
-      const a = await measure(appBinary, workspace);
-      if (r === 0) continue;
-      bare.push(b);
-      app.push(a);
-      console.log(
-        `round ${r}: window ${a.ms.toFixed(1)} ms, ${(a.pss / 1024).toFixed(1)} MiB Pss, ${(a.rss / 1024).toFixed(1)} MiB RSS (Pss MiB: ${a.parts}); ` +
-          `bare ${b.ms.toFixed(1)} ms, ${(b.pss / 1024).toFixed(1)} MiB Pss, ${(b.rss / 1024).toFixed(1)} MiB RSS (Pss MiB: ${b.parts})`,
-      );
+    const windows = [
+      { key: 'bare', label: 'bare WebKitGTK window', binary: bareBinary, args: [], cwd: path.join(workspace, 'bare') },
+      { key: 'plain', label: 'bare window, no compositing', binary: bareBinary, args: ['--no-compositing'], cwd: path.join(workspace, 'bare') },
+      { key: 'app', label: 'the application', binary: appBinary, args: [], cwd: workspace },
+    ];
+    const seen = {};
+    for (const w of windows) {
+      w.home = path.join(workspace, `home-${w.key}`);
+      await mkdir(w.home);
+      seen[w.key] = [];
     }
-    const m = (xs, k) => median(xs.map((x) => x[k]));
-    console.log(`exec to first drawn page, bare WebKitGTK window:   ${m(bare, 'ms').toFixed(1)} ms`);
-    console.log(`exec to first drawn shell, the application:       ${m(app, 'ms').toFixed(1)} ms`);
-    console.log(`memory once idle (Pss), bare window:               ${(m(bare, 'pss') / 1024).toFixed(1)} MiB (RSS ${(m(bare, 'rss') / 1024).toFixed(1)} MiB)`);
-    console.log(`memory once idle (Pss), the application:           ${(m(app, 'pss') / 1024).toFixed(1)} MiB (RSS ${(m(app, 'rss') / 1024).toFixed(1)} MiB)`);
-    console.log(`ratio time application / bare:     ${(m(app, 'ms') / m(bare, 'ms')).toFixed(2)}`);
-    console.log(`ratio memory (Pss) application / bare: ${(m(app, 'pss') / m(bare, 'pss')).toFixed(2)}`);
-    console.log(`ratio memory (RSS) application / bare: ${(m(app, 'rss') / m(bare, 'rss')).toFixed(2)}`);
+    // One start of each first, not counted: it is the first start in its home
+    // (the page's first-run tour, WebKit's new caches), and the system's caches
+    // (fonts, shared libraries) warm up for all.
+    for (let r = 0; r <= rounds; r++) {
+      const line = [];
+      for (const w of windows) {
+        const m = await measure(w.binary, w.args, w.cwd, w.home);
+        if (r > 0) seen[w.key].push(m);
+        line.push(`${w.key} ${m.ms.toFixed(1)} ms, Pss ${(m.pss / 1024).toFixed(1)} MiB (${m.parts}), RSS ${(m.rss / 1024).toFixed(1)} MiB`);
+      }
+      if (r > 0) console.log(`round ${r}: ${line.join('; ')}`);
+    }
+    const med = (key, k) => median(seen[key].map((x) => x[k]));
+    for (const w of windows) {
+      console.log(`${w.label.padEnd(30)} exec to first drawn page ${med(w.key, 'ms').toFixed(1).padStart(8)} ms, ` +
+        `idle Pss ${(med(w.key, 'pss') / 1024).toFixed(1)} MiB, RSS ${(med(w.key, 'rss') / 1024).toFixed(1)} MiB`);
+    }
+    for (const base of ['bare', 'plain']) {
+      const name = base === 'bare' ? 'bare window' : 'bare window, no compositing';
+      console.log(`ratio time application / ${name}:`.padEnd(64) + (med('app', 'ms') / med(base, 'ms')).toFixed(2));
+      console.log(`ratio memory (Pss) application / ${name}:`.padEnd(64) + (med('app', 'pss') / med(base, 'pss')).toFixed(2));
+      console.log(`ratio memory (RSS) application / ${name}:`.padEnd(64) + (med('app', 'rss') / med(base, 'rss')).toFixed(2));
+    }
   } finally {
-    await rm(workspace, { recursive: true, force: true });
+    await rm(workspace, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
   }
 }
 

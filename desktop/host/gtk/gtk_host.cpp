@@ -317,6 +317,11 @@ MaybeError GtkHost::Open() {
 #endif
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
   webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
+  // The page is forms and text: drawn in the web process without compositing
+  // layers. With accelerated compositing every scrolling box and overlay keeps
+  // tiles of its own (on machines without a GPU through a software GL); that
+  // doubled the web process's memory once idle (docs/performance.md, start-up).
+  webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
 
   view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
                                        content, "settings", settings, "is-controlled-by-automation",
