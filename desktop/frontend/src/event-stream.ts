@@ -12,34 +12,25 @@
 
 /** Cuts decoded event-stream text into the data of its messages. */
 export class EventStreamParser {
-  // The pieces of an incomplete message. They are joined once the message is
-  // complete: joining or searching the growing text on every piece would copy it
-  // again and again.
+  // The pieces of the incomplete message. Only the new piece is searched, and a
+  // message's pieces are joined once, when it is complete: on this path every
+  // further copy or search of megabytes of text shows in the time to the page.
   private pending: string[] = [];
   private pendingLength = 0;
   private tail = '';  // the last two characters of the pending text
 
   /** Takes the next decoded piece of the stream; returns the data of every message it completes. */
   push(piece: string): string[] {
-    if (piece === '') return [];
-    if (this.pendingLength >= 2 && !this.endsMessage(piece)) {
-      this.keep(piece);
-      return [];
-    }
-    const text = this.pending.length > 0 ? this.pending.join('') + piece : piece;
-    this.pending = [];
-    this.pendingLength = 0;
-    this.tail = '';
     const out: string[] = [];
-    let start = 0;
-    for (;;) {
-      const end = messageEnd(text, start);
-      if (end === null) break;
-      const data = messageData(text.slice(start, end.at));
+    let start = 0;  // where the current message begins in piece (after the pending text)
+    for (let nl = piece.indexOf('\n'); nl !== -1; nl = piece.indexOf('\n', nl + 1)) {
+      const at = this.blankLineAt(piece, start, nl);
+      if (at === null) continue;
+      const data = messageData(this.take(piece, start, at));
       if (data !== undefined) out.push(data);
-      start = end.next;
+      start = nl + 1;
     }
-    if (start < text.length) this.keep(start === 0 ? text : text.slice(start));
+    if (start < piece.length) this.keep(start === 0 ? piece : piece.slice(start));
     return out;
   }
 
@@ -49,36 +40,47 @@ export class EventStreamParser {
     this.tail = '';
   }
 
+  /**
+   * When the line break at `nl` ends a blank line: where the message before it
+   * ends (an index into piece, negative when it ends inside the pending text).
+   */
+  private blankLineAt(piece: string, start: number, nl: number): number | null {
+    // The character k places before nl within the current message; -1 at its start.
+    const before = (k: number): number => {
+      const i = nl - k;
+      if (i >= start) return piece.charCodeAt(i);
+      if (start > 0 || this.pendingLength + i < 0) return -1;
+      return this.tail.charCodeAt(this.tail.length + i);
+    };
+    const c1 = before(1);
+    if (c1 === -1 || c1 === 10) return nl;
+    if (c1 === 13) {
+      const c2 = before(2);
+      if (c2 === -1 || c2 === 10) return nl - 1;
+    }
+    return null;
+  }
+
+  /** The current message's text up to `at` in piece; forgets the pending text. */
+  private take(piece: string, start: number, at: number): string {
+    let text: string;
+    if (this.pending.length === 0) {
+      text = piece.slice(start, at);
+    } else if (at >= 0) {
+      this.pending.push(piece.slice(0, at));
+      text = this.pending.join('');
+    } else {
+      const joined = this.pending.join('');
+      text = joined.slice(0, joined.length + at);
+    }
+    this.reset();
+    return text;
+  }
+
   private keep(piece: string): void {
     this.pending.push(piece);
     this.pendingLength += piece.length;
     this.tail = piece.length >= 2 ? piece.slice(-2) : (this.tail + piece).slice(-2);
-  }
-
-  /** Whether a blank line ends in `piece`, given the pending text before it. */
-  private endsMessage(piece: string): boolean {
-    for (let nl = piece.indexOf('\n'); nl !== -1; nl = piece.indexOf('\n', nl + 1)) {
-      const before = (k: number): number =>
-        nl - k >= 0 ? piece.charCodeAt(nl - k) : this.tail.charCodeAt(this.tail.length - (k - nl));
-      if (before(1) === 10 || (before(1) === 13 && before(2) === 10)) return true;
-    }
-    return false;
-  }
-}
-
-/** Where the first message at or after `from` ends (its blank line), or null while it is incomplete. */
-function messageEnd(text: string, from: number): { at: number; next: number } | null {
-  let i = from;
-  for (;;) {
-    const nl = text.indexOf('\n', i);
-    if (nl === -1) return null;
-    // A line is blank when the line break follows another line break directly
-    // (or a "\r" that follows one), or when it starts the message.
-    if (nl === from || text.charCodeAt(nl - 1) === 10) return { at: nl, next: nl + 1 };
-    if (text.charCodeAt(nl - 1) === 13 && (nl - 1 === from || text.charCodeAt(nl - 2) === 10)) {
-      return { at: nl - 1, next: nl + 1 };
-    }
-    i = nl + 1;
   }
 }
 
