@@ -377,7 +377,6 @@ MaybeError GtkHost::Open() {
   window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_title(GTK_WINDOW(window_), kTitle);
   gtk_window_set_default_size(GTK_WINDOW(window_), 1024, 768);
-  SetWindowIcon(GTK_WINDOW(window_), page_);
   GtkCssProvider* css = gtk_css_provider_new();
   gtk_css_provider_load_from_data(css, "window { background-color: rgb(18, 24, 38); }", -1, nullptr);
   gtk_style_context_add_provider(gtk_widget_get_style_context(window_), GTK_STYLE_PROVIDER(css),
@@ -411,6 +410,16 @@ MaybeError GtkHost::Open() {
 void GtkHost::Run() {
   gtk_widget_show_all(window_);
   webkit_web_view_load_uri(view_, kStartUrl);
+  // Drawing the icon from its SVG takes a noticeable part of the start-up; it
+  // waits until the web process has started and the main loop is idle.
+  g_idle_add_full(
+      G_PRIORITY_LOW,
+      [](gpointer self) -> gboolean {
+        auto* host = static_cast<GtkHost*>(self);
+        if (host->window_) SetWindowIcon(GTK_WINDOW(host->window_), host->page_);
+        return G_SOURCE_REMOVE;
+      },
+      this, nullptr);
   gtk_main();
 }
 
