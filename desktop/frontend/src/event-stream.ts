@@ -1,9 +1,8 @@
 // The browser host's event stream, read with fetch() instead of EventSource.
 //
-// Chromium's EventSource hands every message over as a two-byte string and
-// reparses the stream slowly: with megabytes of output it took most of the time
-// between the host and the page. Here the bytes are decoded once (one-byte
-// strings for ASCII output) and cut at the blank line that ends each message.
+// With megabytes of output, Chromium's EventSource took most of the time between
+// the host and the page (docs/performance.md). Here the bytes are decoded once,
+// by the stream's text decoder, and cut at the blank line that ends each message.
 //
 // Field handling follows the event-stream format: "data" lines of one message
 // are joined with a line break, comment lines (":") and other fields are
