@@ -7,12 +7,17 @@
 //   - timed inside the page: from the first output event to the frame in which
 //     the box, scrolled to its end, holds the last line;
 //   - baselines: `cat` of the same bytes into a pipe, and the simulator alone
-//     printing them into a pipe (the least any run of the tool takes).
+//     printing them into a pipe (the least any run of the tool takes);
+//   - components, in a second page of the same browser fed by this script: the
+//     same event-stream bytes read and dropped (the way into the page that any
+//     implementation pays), and read, parsed and rebuilt into the whole text as
+//     the bridge module does; the drawing (listener and box) of the real run.
 //
 //   node bench/page_output_bench.mjs [--mib N] [--rounds R]
 // Environment: ORVIK_WEB_HOST, ORVIK_SIM (default: build/ in the repository),
 // ORVIK_CHROMIUM (default /usr/bin/chromium).
 import { execFileSync, spawn } from 'node:child_process';
+import http from 'node:http';
 import { copyFile, mkdir, mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
 import { createRequire } from 'node:module';
 import os from 'node:os';
@@ -24,6 +29,7 @@ const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
 const require = createRequire(path.join(repo, 'desktop/frontend/package.json'));
 const { chromium } = require('playwright-core');
 const { buildLab, LAB_HTML } = require(path.join(repo, 'tests/e2e/ui-lab/build-lab.cjs'));
+const esbuild = require('esbuild');
 
 const arg = (name, fallback) => {
   const i = process.argv.indexOf(name);
@@ -58,6 +64,85 @@ async function startHost(workspace) {
   return { child, url: new URL(url) };
 }
 
+// The output as the host sends it: an event stream of messages carrying pieces
+// of at most 256 KiB, the first a whole text, each later one appended to it.
+function wireMessages(text) {
+  const PIECE = 256 * 1024;
+  let out = ': connected\n\n';
+  for (let at = 0, seq = 1; at < text.length; at += PIECE, seq++) {
+    const piece = text.slice(at, at + PIECE);
+    const event = seq === 1 ? { seq, name: 'bundlesync:output', args: [piece] } : { seq, name: 'bundlesync:output', base: seq - 1, append: piece };
+    out += `data: ${JSON.stringify(event)}\n\n`;
+  }
+  return Buffer.from(out);
+}
+
+// Serves the same event-stream bytes to the page from this process, written in
+// 1 MiB pieces, so that the page's side can be measured without the host.
+async function startWireServer(bytes) {
+  const server = http.createServer((req, res) => {
+    if (req.url !== '/wire') {
+      res.writeHead(200, { 'Content-Type': 'text/html' });
+      res.end('<!doctype html><html><head><meta charset="utf-8"><title>wire</title></head><body></body></html>');
+      return;
+    }
+    res.writeHead(200, { 'Content-Type': 'text/event-stream', 'Cache-Control': 'no-store' });
+    let at = 0;
+    const next = () => {
+      while (at < bytes.length) {
+        const piece = bytes.subarray(at, at + (1 << 20));
+        at += piece.length;
+        if (!res.write(piece)) return res.once('drain', next);
+      }
+      res.end();
+    };
+    next();
+  });
+  await new Promise((r) => server.listen(0, '127.0.0.1', r));
+  return { server, origin: `http://127.0.0.1:${server.address().port}` };
+}
+
+// In a page of the same browser: the event stream's bytes read whole (the way into the page that
+// any implementation pays), and read, parsed and rebuilt into the whole text as
+// the bridge module does (without drawing).
+const COMPONENTS = `
+import { EventStreamParser } from './src/event-stream';
+import { EventAssembler } from './src/bridge';
+window.__components = {
+  async bytes(url) {
+    const response = await fetch(url, { cache: 'no-store' });
+    const reader = response.body.getReader();
+    let first = 0, n = 0;
+    for (;;) {
+      const { value, done } = await reader.read();
+      if (done) break;
+      if (!first) first = performance.now();
+      n += value.length;
+    }
+    return { ms: performance.now() - first, bytes: n };
+  },
+  async rebuilt(url) {
+    const response = await fetch(url, { cache: 'no-store' });
+    const reader = response.body.pipeThrough(new TextDecoderStream()).getReader();
+    const parser = new EventStreamParser();
+    const assembler = new EventAssembler();
+    let first = 0, text = '', parsing = 0;
+    for (;;) {
+      const { value, done } = await reader.read();
+      if (done) break;
+      const t0 = performance.now();
+      if (!first) first = t0;
+      for (const data of parser.push(value)) {
+        const out = assembler.accept(JSON.parse(data));
+        if ('args' in out) text = out.args[0];
+      }
+      parsing += performance.now() - t0;
+    }
+    return { ms: performance.now() - first, parsing, length: text.length };
+  },
+};
+`;
+
 async function main() {
   const workspace = await mkdtemp(path.join(os.tmpdir(), 'orvik-page-bench-'));
   const labDir = path.join(workspace, 'lab');
@@ -73,6 +158,16 @@ async function main() {
     execFileSync('sh', ['-c', `./ridorivo -c BundleSync > '${bytesFile}'`], { cwd: workspace, env: { ...process.env, RIDORIVO_SIM_SCENARIO: `runner-large=${mib}` } });
     const catMs = timeShell(`cat '${bytesFile}' | cat > /dev/null`, workspace);
     const toolMs = timeShell('./ridorivo -c BundleSync | cat > /dev/null', workspace);
+    const outputText = await readFile(bytesFile, 'utf8');
+    const wire = await startWireServer(wireMessages(outputText));
+    const components = await esbuild.build({
+      stdin: { contents: COMPONENTS, resolveDir: path.join(repo, 'desktop/frontend'), sourcefile: 'components.ts', loader: 'ts' },
+      bundle: true,
+      format: 'iife',
+      write: false,
+      nodePaths: [path.join(repo, 'desktop/frontend/node_modules')],
+      logLevel: 'warning',
+    });
 
     host = await startHost(workspace);
     browser = await chromium.launch({
@@ -82,6 +177,7 @@ async function main() {
     });
     const page = await browser.newPage({ viewport: { width: 1024, height: 768 } });
     page.on('pageerror', (e) => console.error('page error:', e.message));
+    page.on('console', (m) => { if (m.type() === 'error') console.error('page console:', m.text()); });
     await page.addInitScript(() => window.localStorage.setItem('orvik-gui-tour-v1-complete', '1'));
     await page.route(`${host.url.origin}/ui-lab/**`, async (route) => {
       const name = new URL(route.request().url()).pathname.replace(/^\/ui-lab\//, '') || 'index.html';
@@ -98,6 +194,7 @@ async function main() {
     await page.locator('#lab-output').waitFor({ state: 'attached' });
 
     const pageMs = [];
+    const drawMs = [];
     let events = 0;
     for (let r = 0; r < rounds; r++) {
       const t0 = process.hrtime.bigint();
@@ -121,16 +218,42 @@ async function main() {
       await page.getByTestId('stream-output').waitFor({ state: 'visible' });
       await page.waitForFunction(() => !document.querySelector('[data-testid="stream-output"]').disabled, null, { timeout: 300_000 });
       pageMs.push(ms);
+      drawMs.push(drawing);
       events = n;
       console.log(`round ${r + 1}: first event to last line shown ${ms.toFixed(1)} ms (click to shown ${wallMs.toFixed(1)} ms, ${n} events over ${arriving.toFixed(1)} ms, the second after ${second.toFixed(1)} ms, ${drawing.toFixed(1)} ms drawing)`);
     }
 
+    // A page of the wire server's own origin, in the same browser.
+    const side = await browser.newPage({ viewport: { width: 1024, height: 768 } });
+    await side.goto(`${wire.origin}/`);
+    await side.addScriptTag({ content: components.outputFiles[0].text });
+    const bytesMs = [];
+    const rebuiltMs = [];
+    let parsingMs = [];
+    for (let r = 0; r < rounds; r++) {
+      const b = await side.evaluate(() => window.__components.bytes('/wire'));
+      const t = await side.evaluate(() => window.__components.rebuilt('/wire'));
+      if (t.length !== outputText.length) throw new Error(`rebuilt ${t.length} characters of ${outputText.length}`);
+      bytesMs.push(b.ms);
+      rebuiltMs.push(t.ms);
+      parsingMs.push(t.parsing);
+      console.log(`components ${r + 1}: bytes into the page ${b.ms.toFixed(1)} ms (${(b.bytes / 1048576).toFixed(1)} MiB), read and rebuilt ${t.ms.toFixed(1)} ms (${t.parsing.toFixed(1)} ms of it parsing and appending)`);
+    }
+    await side.close();
+    wire.server.close();
+
     const shownMs = median(pageMs);
+    const floorMs = median(bytesMs);
     console.log(`${mib} MiB, cat into a pipe:            ${catMs.toFixed(1)} ms`);
     console.log(`${mib} MiB, the simulator into a pipe:  ${toolMs.toFixed(1)} ms`);
     console.log(`${mib} MiB, first event to last line:   ${shownMs.toFixed(1)} ms (median of ${rounds}, ${events} events)`);
+    console.log(`${mib} MiB, bytes into the page:        ${floorMs.toFixed(1)} ms (median; Chromium's network path, read and dropped)`);
+    console.log(`${mib} MiB, read and rebuilt:           ${median(rebuiltMs).toFixed(1)} ms (median; ${median(parsingMs).toFixed(1)} ms parsing and appending)`);
+    console.log(`${mib} MiB, drawing:                    ${median(drawMs).toFixed(1)} ms (median; the listener and the box)`);
     console.log(`ratio page / cat:                 ${(shownMs / catMs).toFixed(2)}`);
     console.log(`ratio page / simulator:           ${(shownMs / toolMs).toFixed(2)}`);
+    console.log(`ratio bytes into the page / cat:  ${(floorMs / catMs).toFixed(2)}`);
+    console.log(`ratio page without the bytes' way into the page / cat: ${((shownMs - floorMs) / catMs).toFixed(2)}`);
   } finally {
     await browser?.close();
     if (host) {

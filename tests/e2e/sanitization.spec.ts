@@ -49,29 +49,46 @@ async function instrumentEvents(page: Page): Promise<void> {
       w.__holdStarted = false;
       for (const deliver of w.__held.splice(0)) deliver();
     };
-    const Original = window.EventSource;
-    class Recording extends Original {
-      override set onmessage(fn: ((e: MessageEvent) => void) | null) {
-        super.onmessage = fn
-          ? (e: MessageEvent) => {
-              let name = '';
+    // The page reads its events with fetch(): pass the stream's messages through
+    // one by one, keeping back the held ones until they are released.
+    const originalFetch = window.fetch.bind(window);
+    window.fetch = async (input: RequestInfo | URL, init?: RequestInit) => {
+      const response = await originalFetch(input, init);
+      if (!String(input instanceof Request ? input.url : input).includes('/bridge/events') || !response.body) return response;
+      const reader = response.body.pipeThrough(new TextDecoderStream()).getReader();
+      const encoder = new TextEncoder();
+      let buffer = '';
+      const body = new ReadableStream<Uint8Array>({
+        async pull(controller) {
+          const { value, done } = await reader.read();
+          if (done) {
+            controller.close();
+            return;
+          }
+          buffer += value;
+          let end: number;
+          while ((end = buffer.indexOf('\n\n')) !== -1) {
+            const message = buffer.slice(0, end + 2);
+            buffer = buffer.slice(end + 2);
+            let name = '';
+            if (message.startsWith('data: ')) {
               try {
-                const parsed = JSON.parse(String(e.data)) as { name?: string; args?: unknown[] };
+                const parsed = JSON.parse(message.slice(6)) as { name?: string; args?: unknown[] };
                 name = parsed.name ?? '';
                 w.__events.push({ name, args: parsed.args ?? [] });
               } catch {
                 /* not ours */
               }
-              if (name === 'operation:started' && w.__holdStarted) w.__held.push(() => fn.call(this, e));
-              else fn.call(this, e);
             }
-          : null;
-      }
-      override get onmessage() {
-        return super.onmessage;
-      }
-    }
-    window.EventSource = Recording as typeof EventSource;
+            const pass = () => controller.enqueue(encoder.encode(message));
+            if (name === 'operation:started' && w.__holdStarted) w.__held.push(pass);
+            else pass();
+          }
+        },
+        cancel: (reason) => reader.cancel(reason),
+      });
+      return new Response(body, { status: response.status, headers: response.headers });
+    };
   });
 }
 

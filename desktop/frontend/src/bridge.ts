@@ -5,11 +5,13 @@
 // Desktop window: calls go through the script message handler "guiapp" and the
 // host pushes events by calling window.__orvikBridge.receive(text).
 // Browser host: calls are POSTed to /bridge/call with the token from the page's
-// URL, events arrive as server-sent events on /bridge/events.
+// URL, events arrive as an event stream on /bridge/events (read by
+// event-stream.ts).
 //
 // Output events may arrive as appended pieces; the assembler below rebuilds the
 // whole text so listeners always receive the complete output so far.
 
+import { openEventStream } from './event-stream';
 import { forgetGrowth, recordGrowth } from './output-growth';
 
 export type Listener = (...args: unknown[]) => void;
@@ -181,7 +183,6 @@ function hideTokenFromAddressBar(): void {
 
 function browserTransport(): Transport {
   const token = bridgeToken();
-  let source: EventSource | null = null;
   let markReady: () => void = () => {};
   // Calls wait (briefly) for the event stream, so that no event of a call is
   // published before the page listens.
@@ -190,16 +191,15 @@ function browserTransport(): Transport {
     setTimeout(resolve, 3000);
   });
 
-  const connect = () => {
-    source?.close();
-    assembler.reset();
-    source = new EventSource(`/bridge/events?token=${encodeURIComponent(token)}`);
-    source.onopen = () => markReady();
-    source.onmessage = (e: MessageEvent<string>) => {
-      if (!receive(e.data)) connect();  // a fresh stream starts with whole texts
-    };
-  };
-  connect();
+  openEventStream(`/bridge/events?token=${encodeURIComponent(token)}`, {
+    // Every (re)connection starts with whole texts.
+    onOpen: () => {
+      assembler.reset();
+      markReady();
+    },
+    // A missed piece: a fresh stream starts with whole texts.
+    onMessage: (data) => receive(data),
+  });
 
   return {
     async call(op, args) {

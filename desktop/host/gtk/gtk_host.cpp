@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "desktop/host/gtk/automation.h"
+#include "desktop/host/gtk/startup_mark.h"
 #include "desktop/host/gtk/window_icon.h"
 
 namespace orvik::host::gtk {
@@ -301,6 +302,7 @@ MaybeError GtkHost::Open() {
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   webkit_user_content_manager_register_script_message_handler_with_reply(content, "guiapp", nullptr);
   g_signal_connect(content, "script-message-with-reply-received::guiapp", G_CALLBACK(onCallSignal), this);
+  InstallStartupMark(content);
   WebKitUserScript* bootstrap =
       webkit_user_script_new(kBootstrapScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
@@ -315,6 +317,11 @@ MaybeError GtkHost::Open() {
 #endif
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
   webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
+  // The page is forms and text: drawn in the web process without compositing
+  // layers. With accelerated compositing every scrolling box and overlay keeps
+  // tiles of its own (on machines without a GPU through a software GL); that
+  // doubled the web process's memory once idle (docs/performance.md, start-up).
+  webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
 
   view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
                                        content, "settings", settings, "is-controlled-by-automation",
@@ -370,7 +377,6 @@ MaybeError GtkHost::Open() {
   window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_title(GTK_WINDOW(window_), kTitle);
   gtk_window_set_default_size(GTK_WINDOW(window_), 1024, 768);
-  SetWindowIcon(GTK_WINDOW(window_), page_);
   GtkCssProvider* css = gtk_css_provider_new();
   gtk_css_provider_load_from_data(css, "window { background-color: rgb(18, 24, 38); }", -1, nullptr);
   gtk_style_context_add_provider(gtk_widget_get_style_context(window_), GTK_STYLE_PROVIDER(css),
@@ -404,6 +410,16 @@ MaybeError GtkHost::Open() {
 void GtkHost::Run() {
   gtk_widget_show_all(window_);
   webkit_web_view_load_uri(view_, kStartUrl);
+  // Drawing the icon from its SVG takes a noticeable part of the start-up; it
+  // waits until the web process has started and the main loop is idle.
+  g_idle_add_full(
+      G_PRIORITY_LOW,
+      [](gpointer self) -> gboolean {
+        auto* host = static_cast<GtkHost*>(self);
+        if (host->window_) SetWindowIcon(GTK_WINDOW(host->window_), host->page_);
+        return G_SOURCE_REMOVE;
+      },
+      this, nullptr);
   gtk_main();
 }
 

@@ -8,6 +8,7 @@ import type { PrereqResult } from '../ui/types';
 import { watchActiveRuns } from './active-runs';
 import { runLoginChangeSubscribers, setLoginChangeListener } from './auth';
 import { allScreens } from './screens';
+import { markShellDrawn } from './startup-mark';
 import { attachShell, installGotoTabLinks, refreshFooter, renderShell, setRunNotice, setShellStatus } from './shell';
 
 function failed(root: HTMLElement, e: unknown): void {
@@ -32,9 +33,11 @@ export async function boot(root: HTMLElement): Promise<void> {
     if (!prereq?.ok) {
       setShellStatus(prereq?.message ?? '', true);
       await renderShell();
+      markShellDrawn();
       return;
     }
     await renderShell();
+    markShellDrawn();
     // A run started before this page loaded (a reload, another tab) is still going.
     watchActiveRuns(setRunNotice);
 

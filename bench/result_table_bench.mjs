@@ -1,0 +1,176 @@
+#!/usr/bin/env node
+// The workflow view's result table (summary counts and the target table of a
+// multi-system run) at 100 and 1,000 systems, in Debian's Chromium:
+//   - drawing: the result drawn into an empty page, up to the forced layout
+//     (script, style and layout), and up to the next frame (with the paint);
+//   - Details: a click on the last row's Details button up to the dialog laid
+//     out with its focus set, and Escape closing it again.
+// Printed per system (drawing) and per opening (Details), with the ratio of the
+// 1,000-system cost to the 100-system one: a linear table keeps it near 1.
+//
+//   node bench/result_table_bench.mjs [--rounds R] [--sizes 100,1000]
+// Environment: ORVIK_CHROMIUM (default /usr/bin/chromium).
+import { mkdtemp, rm, writeFile } from 'node:fs/promises';
+import { createRequire } from 'node:module';
+import os from 'node:os';
+import path from 'node:path';
+import { fileURLToPath, pathToFileURL } from 'node:url';
+
+const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
+const frontend = path.join(repo, 'desktop/frontend');
+const require = createRequire(path.join(frontend, 'package.json'));
+const { chromium } = require('playwright-core');
+const esbuild = require('esbuild');
+
+const argAt = (name) => {
+  const i = process.argv.indexOf(name);
+  return i > 0 ? process.argv[i + 1] : undefined;
+};
+const rounds = Number(argAt('--rounds') ?? 7);
+const sizes = (argAt('--sizes') ?? '100,1000').split(',').map(Number);
+const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+
+// The page under test: the real widgets and style sheet, no host (the Details
+// dialog of a target without a log reads nothing through the bridge).
+const ENTRY = `
+import '${frontend}/src/styles/app.css';
+import { html, render, nothing } from 'lit-html';
+import { summaryCounts, targetTable } from '${frontend}/src/workflow/widgets';
+
+const severities = ['success', 'success', 'success', 'warning', 'error'];
+function targets(n) {
+  const out = [];
+  for (let i = 0; i < n; i++) {
+    const severity = severities[i % severities.length];
+    out.push({
+      targetId: '10.' + ((i >> 16) & 255) + '.' + ((i >> 8) & 255) + '.' + (i & 255),
+      severity,
+      message: severity === 'success' ? 'Secure erase completed.' : 'Disk /dev/sd' + String.fromCharCode(97 + (i % 26)) + ' did not answer in time.',
+      instruction: severity === 'error' ? 'Check the BMC connection and run the erase again.' : '',
+    });
+  }
+  return out;
+}
+const counts = (ts) => ({
+  success: ts.filter((t) => t.severity === 'success').length,
+  warning: ts.filter((t) => t.severity === 'warning').length,
+  error: ts.filter((t) => t.severity === 'error').length,
+});
+const nextFrame = () => new Promise((r) => requestAnimationFrame(() => { const c = new MessageChannel(); c.port1.onmessage = () => r(); c.port2.postMessage(0); }));
+const root = document.getElementById('app');
+
+window.__bench = {
+  async draw(n) {
+    render(nothing, root);
+    await nextFrame();
+    const ts = targets(n);
+    const t0 = performance.now();
+    render(html\`<section class="wf-result">\${summaryCounts(counts(ts))}\${targetTable(ts, { openConsole: () => {} })}</section>\`, root);
+    void root.offsetHeight;
+    const laidOut = performance.now();
+    await nextFrame();
+    const painted = performance.now();
+    if (root.querySelectorAll('tbody tr').length !== n) throw new Error('the table lacks rows');
+    return { layout: laidOut - t0, frame: painted - t0 };
+  },
+  async details() {
+    const rows = root.querySelectorAll('tbody tr');
+    const button = rows[rows.length - 1].querySelector('button');
+    await nextFrame();
+    const t0 = performance.now();
+    button.click();
+    const dialog = document.querySelector('[data-testid="wide-dialog"]');
+    if (!dialog) throw new Error('no Details dialog');
+    void dialog.offsetHeight;
+    const laidOut = performance.now();
+    await nextFrame();
+    const painted = performance.now();
+    const title = dialog.querySelector('.dialog__title').textContent;
+    document.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true }));
+    await nextFrame();
+    if (document.querySelector('[data-testid="wide-dialog"]')) throw new Error('Escape left the dialog open');
+    return { layout: laidOut - t0, frame: painted - t0, title };
+  },
+};
+`;
+
+async function main() {
+  const dir = await mkdtemp(path.join(os.tmpdir(), 'orvik-table-bench-'));
+  let browser;
+  try {
+    await esbuild.build({
+      stdin: { contents: ENTRY, resolveDir: frontend, sourcefile: 'table-bench.ts', loader: 'ts' },
+      bundle: true,
+      format: 'iife',
+      outdir: dir,
+      entryNames: 'bench',
+      loader: { '.woff2': 'file', '.svg': 'text' },
+      nodePaths: [path.join(frontend, 'node_modules')],
+      logLevel: 'warning',
+    });
+    await writeFile(
+      path.join(dir, 'index.html'),
+      '<!doctype html><html lang="en"><head><meta charset="utf-8"><link rel="stylesheet" href="bench.css">' +
+        '<script defer src="bench.js"></script></head><body><div id="app"></div></body></html>',
+    );
+    browser = await chromium.launch({
+      executablePath: process.env.ORVIK_CHROMIUM ?? '/usr/bin/chromium',
+      args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
+        '--disable-background-networking', '--disable-component-update', '--disable-sync'],
+    });
+    const page = await browser.newPage({ viewport: { width: 1024, height: 768 } });
+    page.on('pageerror', (e) => console.error('page error:', e.message));
+    await page.goto(pathToFileURL(path.join(dir, 'index.html')).href);
+    await page.waitForFunction(() => window.__bench !== undefined);
+
+    const results = new Map();
+    // Rounds alternate between the sizes, so that a load change hits both alike.
+    for (let r = 0; r < rounds + 1; r++) {
+      for (const n of sizes) {
+        const draw = await page.evaluate((k) => window.__bench.draw(k), n);
+        const details = await page.evaluate(() => window.__bench.details());
+        if (r === 0) continue;  // warm-up: compile and first style resolution
+        const m = results.get(n) ?? { layout: [], frame: [], dLayout: [], dFrame: [] };
+        m.layout.push(draw.layout);
+        m.frame.push(draw.frame);
+        m.dLayout.push(details.layout);
+        m.dFrame.push(details.frame);
+        results.set(n, m);
+      }
+    }
+
+    const rows = sizes.map((n) => {
+      const m = results.get(n);
+      return {
+        n,
+        layout: median(m.layout),
+        frame: median(m.frame),
+        dLayout: median(m.dLayout),
+        dFrame: median(m.dFrame),
+      };
+    });
+    for (const r of rows) {
+      console.log(
+        `${String(r.n).padStart(5)} systems: drawing ${r.layout.toFixed(1)} ms to layout (${(r.layout / r.n * 1000).toFixed(1)} µs per system), ` +
+          `${r.frame.toFixed(1)} ms to the frame (${(r.frame / r.n * 1000).toFixed(1)} µs per system); ` +
+          `Details ${r.dLayout.toFixed(2)} ms to layout, ${r.dFrame.toFixed(1)} ms to the frame`,
+      );
+    }
+    const small = rows[0];
+    for (const big of rows.slice(1)) {
+      const per = (r, k) => r[k] / r.n;
+      console.log(`ratio per system ${big.n} / ${small.n}, drawing to layout:   ${(per(big, 'layout') / per(small, 'layout')).toFixed(2)}`);
+      console.log(`ratio per system ${big.n} / ${small.n}, drawing to frame:    ${(per(big, 'frame') / per(small, 'frame')).toFixed(2)}`);
+      console.log(`ratio Details ${big.n} / ${small.n}, to layout:              ${(big.dLayout / small.dLayout).toFixed(2)}`);
+      console.log(`ratio Details ${big.n} / ${small.n}, to the frame:           ${(big.dFrame / small.dFrame).toFixed(2)}`);
+    }
+  } finally {
+    await browser?.close();
+    await rm(dir, { recursive: true, force: true });
+  }
+}
+
+main().catch((e) => {
+  console.error(e);
+  process.exit(1);
+});
