@@ -25,9 +25,17 @@ declare -A commands=(
   [output_redaction_bench]="$build/bench/output_redaction_bench"
   [xml_parse_bench]="$build/bench/xml_parse_bench"
   [multi_system_bench]="$build/bench/multi_system_bench"
+  [page_output_bench]="node bench/page_output_bench.mjs"
+  [result_table_bench]="node bench/result_table_bench.mjs"
+  [startup_bench]="node bench/startup_bench.mjs"
 )
 # The order they run in.
-order=(runner_bench bridge_bench outcome_parse_bench xml_parse_bench output_redaction_bench multi_system_bench)
+order=(runner_bench bridge_bench outcome_parse_bench xml_parse_bench output_redaction_bench multi_system_bench
+  page_output_bench result_table_bench startup_bench)
+# What the page benchmarks start, from the same build.
+page_targets=(orvik-service-gui-web orvik-service-gui bare_webview ridorivo)
+export ORVIK_WEB_HOST=$build/orvik-service-gui-web ORVIK_SIM=$build/sim/ridorivo
+export ORVIK_DESKTOP_APP=$build/orvik-service-gui ORVIK_BARE_WEBVIEW=$build/bench/bare_webview
 
 if [[ ${1:-} == -l ]]; then
   printf '%s\n' "${order[@]}"
@@ -41,7 +49,11 @@ done
 
 cpp=()
 for n in "${names[@]}"; do
-  [[ ${commands[$n]} == "$build/bench/$n" ]] && cpp+=("$n")
+  if [[ ${commands[$n]} == "$build/bench/$n" ]]; then
+    cpp+=("$n")
+  else
+    cpp+=("${page_targets[@]}")
+  fi
 done
 if ((${#cpp[@]} > 0)); then
   if [[ ! -f $build/CMakeCache.txt ]]; then
@@ -50,9 +62,9 @@ if ((${#cpp[@]} > 0)); then
   # A benchmark whose library is missing has no target (bench/CMakeLists.txt).
   known=()
   for n in "${cpp[@]}"; do
-    grep -q "^build bench/$n:" "$build/build.ninja" && known+=("$n")
+    grep -qE "^build (bench/)?$n:" "$build/build.ninja" && known+=("$n")
   done
-  ((${#known[@]} == 0)) || cmake --build "$build" -j4 --target "${known[@]}"
+  ((${#known[@]} == 0)) || cmake --build "$build" -j4 --target $(printf '%s\n' "${known[@]}" | sort -u)
 fi
 
 echo "load: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"
