@@ -27,6 +27,8 @@ trap cleanup EXIT
 fail() {
   echo "FAIL: $*" >&2
   [[ -f "$work/host.err" ]] && sed 's/^/  host: /' "$work/host.err" >&2
+  # The call's answer, when it came back early, says why a run never started.
+  [[ -s "$work/answer.json" ]] && sed 's/^/  answer: /' "$work/answer.json" >&2
   exit 1
 }
 
