@@ -4,3 +4,4 @@ export * from './options';
 export * from './loads';
 export * from './views';
 export * from './interfaces';
+export * from './fields';

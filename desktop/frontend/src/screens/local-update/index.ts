@@ -7,19 +7,13 @@ import { checkBackendSession, requireBackendLogin } from '../../shell/backend-ga
 import { call, errorText } from '../../ui/facade';
 import {
   applyFirmwareConfigRows,
-  bundleAvailability,
   bundleBanner,
-  bundleChoices,
   bundleLoadBlocksNext,
   bundleLoadInProgress,
-  bundlesUnavailable,
-  firmwareConfigGuide,
-  firmwareConfigPreview,
-  forwardDisabled,
-  rollbackDisabled,
-  skipDependCheckDisabled,
+  firmwareStepFields,
+  targetSelectionFields,
+  updateCheckFields,
   updateOptionState,
-  updateTargetDisabled,
 } from '../../update/index';
 import { mountWorkflowView, selectedOptions, type WorkflowConfig } from '../../workflow/index';
 import type { PreviewResponse, Req, RunResponse, ViewApi } from '../../workflow/types';
@@ -31,7 +25,6 @@ import {
   displayLabel,
   errorCardTitle,
   firmwareFetch,
-  isIndividual,
   isRedfish,
   lists,
   localUpdateRequest,
@@ -54,8 +47,6 @@ let editorOpen = false;
 
 const opts = (r: Req) => updateOptionState(r);
 const labelled = (values: string[]) => values.map((v) => ({ value: v, label: displayLabel(v) }));
-const individual = (r: Req) => isIndividual(r);
-const bundle = (r: Req) => !isIndividual(r);
 
 async function editConfig(): Promise<void> {
   const v = view;
@@ -118,129 +109,15 @@ export function makeLocalUpdateConfig(deps: Deps): WorkflowConfig<Req> {
           { value: 'individual', label: 'Individual' },
         ],
       },
-      { id: 'reboot', label: 'Reboot after update', kind: 'checkbox', formStep: 'option', group: 'Update checks' },
-      {
-        id: 'forward',
-        label: 'Forward update',
-        kind: 'checkbox',
-        formStep: 'option',
-        group: 'Update checks',
-        visible: bundle,
-        disabled: (r) => forwardDisabled(opts(r)),
-        rerender: true,
-        keepsLoad: true,
-      },
-      { id: 'skipCurpkgCheck', label: 'Skip current package check', kind: 'checkbox', formStep: 'option', group: 'Update checks', visible: bundle },
-      {
-        id: 'skipDependCheck',
-        label: 'Skip dependency check',
-        kind: 'checkbox',
-        formStep: 'option',
-        group: 'Update checks',
-        visible: individual,
-        disabled: (r) => skipDependCheckDisabled(opts(r)),
-        rerender: true,
-        keepsLoad: true,
-      },
-      {
-        id: 'bundleAvailability',
-        kind: 'html',
-        formStep: 'option',
-        group: 'Target selection',
-        html: (r) =>
-          bundleAvailability(r, {
-            idPrefix: 'lu',
-            retryId: 'lu-retry-bundles',
-            title: 'Update could not continue',
-            busy: false,
-            onRetry: () => {
-              if (view) void bundleLoad(view, deps, true);
-            },
-          }),
-      },
-      {
-        id: 'enableRollback',
-        label: 'Rollback',
-        kind: 'checkbox',
-        formStep: 'option',
-        group: 'Target selection',
-        disabled: (r) => rollbackDisabled(opts(r)),
-        rerender: true,
-        keepsLoad: true,
-      },
-      {
-        id: 'rollbackVersion',
-        label: 'Rollback to bundle',
-        kind: 'select',
-        formStep: 'option',
-        group: 'Target selection',
-        options: bundleChoices,
-        disabled: (r) => bundlesUnavailable(opts(r)) || r['enableRollback'] !== true,
-      },
-      {
-        id: 'enableUpdateTarget',
-        label: 'Update target',
-        kind: 'checkbox',
-        formStep: 'option',
-        group: 'Target selection',
-        visible: individual,
-        disabled: (r) => updateTargetDisabled(opts(r)),
-        rerender: true,
-        keepsLoad: true,
-      },
-      {
-        id: 'updateTargetVersion',
-        label: 'Update to bundle',
-        kind: 'select',
-        formStep: 'option',
-        group: 'Target selection',
-        visible: individual,
-        options: bundleChoices,
-        hint: 'Leave empty to use the latest bundle.',
-        disabled: (r) => bundlesUnavailable(opts(r)) || r['enableUpdateTarget'] !== true,
-      },
-      {
-        id: 'firmwareSource',
-        kind: 'radio',
-        variant: 'segmented',
-        formStep: 'firmware',
-        visible: individual,
-        rerender: true,
-        options: [
-          { value: 'fetch', label: 'Fetch firmware' },
-          { value: 'config', label: 'Load from file' },
-        ],
-      },
-      {
-        id: 'firmwareCfg',
-        label: 'Firmware config file',
-        kind: 'file',
-        fileKind: 'json',
-        formStep: 'firmware',
-        visible: (r) => individual(r) && configSource(r),
-        placeholder: '/path/to/firmware_cfg.json',
-      },
-      {
-        id: 'firmwareConfigGuide',
-        kind: 'html',
-        formStep: 'firmware',
-        visible: (r) => individual(r) && configSource(r),
-        html: () => firmwareConfigGuide(),
-      },
-      {
-        id: 'firmwareConfigPreview',
-        kind: 'html',
-        formStep: 'firmware',
-        visible: (r) => individual(r) && configSource(r),
-        html: (r) => firmwareConfigPreview(r, { busy: editorOpen, onEdit: () => void editConfig() }),
-      },
-      {
-        id: 'firmwareList',
-        label: 'Firmware to update',
-        kind: 'firmware-list',
-        formStep: 'firmware',
-        visible: (r) => individual(r) && !configSource(r),
-      },
+      ...updateCheckFields(),
+      ...targetSelectionFields({
+        idPrefix: 'lu',
+        retryId: 'lu-retry-bundles',
+        onRetry: () => {
+          if (view) void bundleLoad(view, deps, true);
+        },
+      }),
+      ...firmwareStepFields({ editorOpen: () => editorOpen, onEdit: () => void editConfig() }),
     ],
     initial: INITIAL,
     normalizeReq: normalizeLocalUpdate,
