@@ -138,7 +138,35 @@ window.__components = {
       }
       parsing += performance.now() - t0;
     }
+    window.__rebuiltText = text;
     return { ms: performance.now() - first, parsing, length: text.length };
+  },
+  // The pieces of the text rebuilt last, taken from a message two ways: JSON.parse
+  // of the message as the host sends it, and the raw text after a small JSON header
+  // with its line breaks split over event-stream "data:" lines (an untried wire form).
+  parseForms() {
+    const text = window.__rebuiltText;
+    const json = [];
+    const raw = [];
+    for (let at = 0, seq = 1; at < text.length; at += 256 * 1024, seq++) {
+      const piece = text.slice(at, at + 256 * 1024);
+      json.push(JSON.stringify({ seq, name: 'bundlesync:output', base: seq - 1, append: piece }));
+      // Joined, so that both messages are flat strings as the decoder makes them.
+      raw.push([JSON.stringify({ seq, name: 'bundlesync:output', base: seq - 1 }), ...piece.split('\\n')].join('\\ndata: '));
+    }
+    let n = 0;
+    let t0 = performance.now();
+    for (const m of json) n += JSON.parse(m).append.length;
+    const jsonMs = performance.now() - t0;
+    t0 = performance.now();
+    for (const m of raw) {
+      const nl = m.indexOf('\\n');
+      const header = JSON.parse(m.slice(0, nl));
+      n += m.slice(nl + 7).replaceAll('\\ndata: ', '\\n').length + header.seq * 0;
+    }
+    const rawMs = performance.now() - t0;
+    if (n !== 2 * text.length) throw new Error('the two forms disagree');
+    return { jsonMs, rawMs, pieces: json.length };
   },
 };
 `;
@@ -220,7 +248,7 @@ async function main() {
       pageMs.push(ms);
       drawMs.push(drawing);
       events = n;
-      console.log(`round ${r + 1}: first event to last line shown ${ms.toFixed(1)} ms (click to shown ${wallMs.toFixed(1)} ms, ${n} events over ${arriving.toFixed(1)} ms, the second after ${second.toFixed(1)} ms, ${drawing.toFixed(1)} ms drawing)`);
+      console.log(`round ${r + 1}: first event to last line shown ${ms.toFixed(1)} ms (click to shown ${wallMs.toFixed(1)} ms, ${n} listener calls over ${arriving.toFixed(1)} ms, the second after ${second.toFixed(1)} ms, ${drawing.toFixed(1)} ms drawing)`);
     }
 
     // A page of the wire server's own origin, in the same browser.
@@ -229,11 +257,17 @@ async function main() {
     await side.addScriptTag({ content: components.outputFiles[0].text });
     const bytesMs = [];
     const rebuiltMs = [];
-    let parsingMs = [];
+    const parsingMs = [];
+    const formsJson = [];
+    const formsRaw = [];
     for (let r = 0; r < rounds; r++) {
       const b = await side.evaluate(() => window.__components.bytes('/wire'));
       const t = await side.evaluate(() => window.__components.rebuilt('/wire'));
       if (t.length !== outputText.length) throw new Error(`rebuilt ${t.length} characters of ${outputText.length}`);
+      const f = await side.evaluate(() => window.__components.parseForms());
+      formsJson.push(f.jsonMs);
+      formsRaw.push(f.rawMs);
+      console.log(`parse forms ${r + 1}: JSON.parse of ${f.pieces} pieces ${f.jsonMs.toFixed(1)} ms, raw text after a JSON header ${f.rawMs.toFixed(1)} ms`);
       bytesMs.push(b.ms);
       rebuiltMs.push(t.ms);
       parsingMs.push(t.parsing);
@@ -246,10 +280,11 @@ async function main() {
     const floorMs = median(bytesMs);
     console.log(`${mib} MiB, cat into a pipe:            ${catMs.toFixed(1)} ms`);
     console.log(`${mib} MiB, the simulator into a pipe:  ${toolMs.toFixed(1)} ms`);
-    console.log(`${mib} MiB, first event to last line:   ${shownMs.toFixed(1)} ms (median of ${rounds}, ${events} events)`);
+    console.log(`${mib} MiB, first event to last line:   ${shownMs.toFixed(1)} ms (median of ${rounds}, ${events} listener calls)`);
     console.log(`${mib} MiB, bytes into the page:        ${floorMs.toFixed(1)} ms (median; Chromium's network path, read and dropped)`);
     console.log(`${mib} MiB, read and rebuilt:           ${median(rebuiltMs).toFixed(1)} ms (median; ${median(parsingMs).toFixed(1)} ms parsing and appending)`);
     console.log(`${mib} MiB, drawing:                    ${median(drawMs).toFixed(1)} ms (median; the listener and the box)`);
+    console.log(`${mib} MiB, pieces parsed:              ${median(formsJson).toFixed(1)} ms with JSON.parse, ${median(formsRaw).toFixed(1)} ms as raw text (medians; not yet the wire form)`);
     console.log(`ratio page / cat:                 ${(shownMs / catMs).toFixed(2)}`);
     console.log(`ratio page / simulator:           ${(shownMs / toolMs).toFixed(2)}`);
     console.log(`ratio bytes into the page / cat:  ${(floorMs / catMs).toFixed(2)}`);

@@ -9,10 +9,14 @@
 // event-stream.ts).
 //
 // Output events may arrive as appended pieces; the assembler below rebuilds the
-// whole text so listeners always receive the complete output so far.
+// whole text so listeners always receive the complete output so far. Listeners
+// get at most one output text per event name and frame (the newest): a screen
+// redraws once for all the pieces that arrived meanwhile. Any other event, and
+// every call's answer, first hands over the output texts still waiting, so the
+// order between them stays as the host sent it.
 
 import { openEventStream } from './event-stream';
-import { forgetGrowth, recordGrowth } from './output-growth';
+import { forgetGrowth, markShown, recordGrowth } from './output-growth';
 
 export type Listener = (...args: unknown[]) => void;
 type Operation = (...args: unknown[]) => Promise<unknown>;
@@ -123,9 +127,56 @@ function receive(raw: string): boolean {
   if (!event || typeof event.name !== 'string') return true;
   const out = assembler.accept(event);
   if ('gap' in out) return false;
-  deliver(out.name, out.args);
+  batch.event(out.name, out.args);
   return true;
 }
+
+/**
+ * Hands output texts (events with one text argument) to listeners once per
+ * scheduled run, the newest per event name; any other event first hands over
+ * the texts still waiting, so the order between them stays as the host sent it.
+ */
+export class OutputBatch {
+  private waiting = new Map<string, unknown[]>();
+  private scheduled = false;
+
+  constructor(
+    private readonly deliver: (name: string, args: unknown[]) => void,
+    private readonly schedule: (run: () => void) => void,
+  ) {}
+
+  event(name: string, args: unknown[]): void {
+    if (args.length === 1 && typeof args[0] === 'string') {
+      this.waiting.delete(name);  // re-inserted last: texts keep their arrival order
+      this.waiting.set(name, args);
+      if (!this.scheduled) {
+        this.scheduled = true;
+        this.schedule(() => this.flush());
+      }
+      return;
+    }
+    this.flush();
+    this.deliver(name, args);
+  }
+
+  /** Hands over every waiting text now. */
+  flush(): void {
+    this.scheduled = false;
+    if (this.waiting.size === 0) return;
+    const texts = [...this.waiting];
+    this.waiting.clear();
+    for (const [name, args] of texts) {
+      markShown(name);
+      this.deliver(name, args);
+    }
+  }
+}
+
+const batch = new OutputBatch(deliver, (run) => {
+  // The next frame; the timer covers a hidden page, which gets no frames.
+  if (typeof requestAnimationFrame === 'function') requestAnimationFrame(() => run());
+  setTimeout(run, 100);
+});
 
 // ---- desktop window ----
 
@@ -146,6 +197,7 @@ function desktopTransport(w: HostWindow, handler: MessageHandler): Transport {
   return {
     async call(op, args) {
       const reply = await handler.postMessage(JSON.stringify({ op, args }));
+      batch.flush();
       return settle(typeof reply === 'string' ? JSON.parse(reply) : reply);
     },
   };
@@ -194,6 +246,7 @@ function browserTransport(): Transport {
   openEventStream(`/bridge/events?token=${encodeURIComponent(token)}`, {
     // Every (re)connection starts with whole texts.
     onOpen: () => {
+      batch.flush();
       assembler.reset();
       markReady();
     },
@@ -214,6 +267,8 @@ function browserTransport(): Transport {
         answer = await response.json();
       } catch {
         throw new Error(`${op} failed: HTTP ${response.status}`);
+      } finally {
+        batch.flush();
       }
       return settle(answer);
     },

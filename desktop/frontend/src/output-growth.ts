@@ -2,10 +2,26 @@
 // by appending a piece to the one before, so that the live-output box can append
 // what a new text adds without comparing megabytes of text. Only the newest step
 // per event is kept: holding older texts would keep their memory alive.
-const steps = new Map<string, { from: string; to: string; piece: string }>();
+//
+// The bridge hands listeners at most one text per event and frame, so a step can
+// span several pieces: until the text a step leads to has been shown, the next
+// piece extends that step instead of starting a new one.
+const steps = new Map<string, { from: string; to: string; piece: string; shown: boolean }>();
 
 export function recordGrowth(name: string, from: string, to: string, piece: string): void {
-  steps.set(name, { from, to, piece });
+  const s = steps.get(name);
+  if (s && !s.shown && s.to === from) {
+    s.to = to;
+    s.piece += piece;
+    return;
+  }
+  steps.set(name, { from, to, piece, shown: false });
+}
+
+/** The newest text of `name` has reached the listeners: later pieces start a new step from it. */
+export function markShown(name: string): void {
+  const s = steps.get(name);
+  if (s) s.shown = true;
 }
 
 export function forgetGrowth(name?: string): void {

@@ -94,6 +94,7 @@ class OutputText extends Directive {
   private rest = '';
   private tail: Text | null = null;
   private lastBlock: HTMLElement | null = null;
+  private lineHeight = 0;  // read once: reading the style per piece forces a style pass
 
   constructor(info: PartInfo) {
     super(info);
@@ -140,8 +141,12 @@ class OutputText extends Directive {
   private append(box: HTMLElement, added: string): void {
     const { blocks, rest } = splitLines(this.rest + added);
     if (blocks.length > 0) {
-      const style = getComputedStyle(box);
-      const lineHeight = parseFloat(style.lineHeight) || (parseFloat(style.fontSize) || 13) * 1.3;
+      let lineHeight = this.lineHeight;
+      if (!lineHeight) {
+        const style = getComputedStyle(box);
+        lineHeight = parseFloat(style.lineHeight) || (parseFloat(style.fontSize) || 13) * 1.3;
+        if (box.isConnected) this.lineHeight = lineHeight;  // a detached box has no style yet
+      }
       for (const block of blocks) {
         const last = this.lastBlock;
         const lastText = last?.firstChild as Text | null | undefined;
