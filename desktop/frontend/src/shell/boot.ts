@@ -8,7 +8,6 @@ import type { PrereqResult } from '../ui/types';
 import { watchActiveRuns } from './active-runs';
 import { runLoginChangeSubscribers, setLoginChangeListener } from './auth';
 import { allScreens } from './screens';
-import { nextFrameDrawn } from './frame';
 import { markShellDrawn } from './startup-mark';
 import {
   attachShell,
@@ -53,9 +52,6 @@ export async function boot(root: HTMLElement): Promise<void> {
     }
     await renderShell(auth);
     markShellDrawn();
-    // The screens' loads wait for the shell's first frame: their calls and the
-    // redraws their answers bring would otherwise hold that frame back.
-    await nextFrameDrawn();
     // A run started before this page loaded (a reload, another tab) is still going.
     watchActiveRuns(setRunNotice);
 

@@ -1,7 +1,6 @@
 // The start-up benchmark's signal: once, after the shell's first frame, the page
 // tells the desktop window so. The window offers the "shellDrawn" handler only
 // when the benchmark asks for it; otherwise (and in the browser) nothing is sent.
-import { whenFrameDrawn } from './frame';
 
 interface MarkWindow {
   webkit?: { messageHandlers?: { shellDrawn?: { postMessage(message: string): unknown } } };
@@ -14,6 +13,6 @@ export function markShellDrawn(w: MarkWindow = window as unknown as MarkWindow):
   marked = true;
   const handler = w.webkit?.messageHandlers?.shellDrawn;
   if (!handler) return;
-  // No fallback here: the mark is sent only once the shell really is on screen.
-  whenFrameDrawn(() => void handler.postMessage(''));
+  // The animation frame runs before the paint; the task after it runs once the frame is drawn.
+  requestAnimationFrame(() => setTimeout(() => void handler.postMessage(''), 0));
 }
