@@ -408,8 +408,10 @@ MaybeError GtkHost::Open() {
 }
 
 void GtkHost::Run() {
-  gtk_widget_show_all(window_);
+  // Starting the web process is the longest step of the start-up: the load goes
+  // first, so the process starts while the window is being mapped.
   webkit_web_view_load_uri(view_, kStartUrl);
+  gtk_widget_show_all(window_);
   // Drawing the icon from its SVG takes a noticeable part of the start-up; it
   // waits until the web process has started and the main loop is idle.
   g_idle_add_full(

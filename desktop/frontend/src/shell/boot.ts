@@ -9,7 +9,15 @@ import { watchActiveRuns } from './active-runs';
 import { runLoginChangeSubscribers, setLoginChangeListener } from './auth';
 import { allScreens } from './screens';
 import { markShellDrawn } from './startup-mark';
-import { attachShell, installGotoTabLinks, refreshFooter, renderShell, setRunNotice, setShellStatus } from './shell';
+import {
+  attachShell,
+  installGotoTabLinks,
+  readAuth,
+  refreshFooter,
+  renderShell,
+  setRunNotice,
+  setShellStatus,
+} from './shell';
 
 function failed(root: HTMLElement, e: unknown): void {
   render(html`<p class="boot-failure" data-testid="boot-failure" role="alert">Failed to start: ${errorText(e)}</p>`, root);
@@ -17,8 +25,14 @@ function failed(root: HTMLElement, e: unknown): void {
 
 export async function boot(root: HTMLElement): Promise<void> {
   let prereq: PrereqResult;
+  // The first frame needs both answers, and the login state does not depend on
+  // the tool check: both questions go out at once, so the start waits for one
+  // round trip through the bridge instead of two. The order on screen stays:
+  // nothing is drawn before the tool check has answered.
+  const prereqAnswer = call<PrereqResult>('CheckPrerequisites');
+  const auth = readAuth();
   try {
-    prereq = await call<PrereqResult>('CheckPrerequisites');
+    prereq = await prereqAnswer;
   } catch (e) {
     failed(root, e);
     return;
@@ -32,11 +46,11 @@ export async function boot(root: HTMLElement): Promise<void> {
     attachShell(root);
     if (!prereq?.ok) {
       setShellStatus(prereq?.message ?? '', true);
-      await renderShell();
+      await renderShell(auth);
       markShellDrawn();
       return;
     }
-    await renderShell();
+    await renderShell(auth);
     markShellDrawn();
     // A run started before this page loaded (a reload, another tab) is still going.
     watchActiveRuns(setRunNotice);

@@ -73,7 +73,8 @@ export function goToTab(tabId: string): boolean {
   return true;
 }
 
-async function readAuth(): Promise<AuthStateResponse | null> {
+/** The login state, or null when it cannot be read (the footer then shows "Ready"). */
+export async function readAuth(): Promise<AuthStateResponse | null> {
   try {
     const auth = await call<AuthStateResponse>('GetAuthState');
     return auth && typeof auth === 'object' ? auth : null;
@@ -88,9 +89,12 @@ export async function refreshFooter(): Promise<void> {
   draw();
 }
 
-/** Reads the login state, draws the layout and mounts the current screen. */
-export async function renderShell(): Promise<void> {
-  state.auth = await readAuth();
+/**
+ * Reads the login state (or takes the reading already under way), draws the
+ * layout and mounts the current screen.
+ */
+export async function renderShell(auth: Promise<AuthStateResponse | null> = readAuth()): Promise<void> {
+  state.auth = await auth;
   draw();
   mountCurrent();
 }
