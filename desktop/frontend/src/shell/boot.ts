@@ -11,6 +11,7 @@ import { allScreens } from './screens';
 import { markShellDrawn } from './startup-mark';
 import {
   attachShell,
+  currentTab,
   installGotoTabLinks,
   readAuth,
   refreshFooter,
@@ -60,12 +61,15 @@ export async function boot(root: HTMLElement): Promise<void> {
       allScreens()
         .filter((s) => s.load)
         .map(async (s) => {
-          if (!s.loadName) return s.load!();
           try {
             await s.load!();
           } catch (e) {
+            if (!s.loadName) throw e;
             failures.push(`${s.loadName}: ${errorText(e)}`);
           }
+          // A screen the user opened before its load answered draws again with
+          // what it loaded (its lists, its remembered values).
+          if (currentTab() === s.id) await renderShell();
         }),
     );
 
