@@ -136,6 +136,17 @@ export async function saveAskingToReplace(
   return send(true);
 }
 
+/** The last cell of an editable row: Remove, refused while it is the only row. */
+export function removeRowCell<T>(rows: T[], row: T, ctx: EditorContext): TemplateResult {
+  return html`<td class="editor__actions-col">
+    <button type="button" class="btn btn--small btn--ghost" ?disabled=${rows.length <= 1}
+      @click=${() => {
+        rows.splice(rows.indexOf(row), 1);
+        ctx.update();
+      }}>Remove</button>
+  </td>`;
+}
+
 /** Stable identities for rows, so that removing one keeps the others' inputs. */
 let rowSeq = 0;
 export function rowId(): number {

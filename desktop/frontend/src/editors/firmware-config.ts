@@ -3,7 +3,7 @@ import { html, nothing } from 'lit-html';
 import { live } from 'lit-html/directives/live.js';
 import { repeat } from 'lit-html/directives/repeat.js';
 import { call, pickSaveFile } from '../ui/index';
-import { rowId, runEditor, saveAskingToReplace, snapshot, type ListSaveAnswer } from './editor-dialog';
+import { removeRowCell, rowId, runEditor, saveAskingToReplace, snapshot, type ListSaveAnswer } from './editor-dialog';
 import { checkFirmwareTasks, emptyTask, type FirmwareTask } from './list-checks';
 
 export interface FirmwareConfigResult {
@@ -69,13 +69,7 @@ export async function editFirmwareConfig(filePath = ''): Promise<FirmwareConfigR
                     aria-label=${`Row ${i + 1} ${label}`} data-col=${k} .value=${live(r.task[k])}
                     @input=${(e: Event) => (r.task[k] = (e.target as HTMLInputElement).value)} /></td>`,
                 )}
-                <td class="editor__actions-col">
-                  <button type="button" class="btn btn--small btn--ghost" ?disabled=${rows.length <= 1}
-                    @click=${() => {
-                      rows.splice(rows.indexOf(r), 1);
-                      ctx.update();
-                    }}>Remove</button>
-                </td>
+                ${removeRowCell(rows, r, ctx)}
               </tr>`,
             )}
           </tbody>

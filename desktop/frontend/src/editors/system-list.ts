@@ -4,7 +4,7 @@ import { html, nothing } from 'lit-html';
 import { live } from 'lit-html/directives/live.js';
 import { repeat } from 'lit-html/directives/repeat.js';
 import { call, passwordBox, pickSaveFile } from '../ui/index';
-import { rowId, runEditor, saveAskingToReplace, snapshot, type ListSaveAnswer } from './editor-dialog';
+import { removeRowCell, rowId, runEditor, saveAskingToReplace, snapshot, type ListSaveAnswer } from './editor-dialog';
 import {
   columnInfo,
   columnsOrDefault,
@@ -77,13 +77,7 @@ export async function editSystemList(o: SystemListEditorOptions = {}): Promise<s
               (r) => r.id,
               (r, i) => html`<tr data-testid="system-row">
                 ${columns.map((c) => html`<td>${cell(r.values, c, i)}</td>`)}
-                <td class="editor__actions-col">
-                  <button type="button" class="btn btn--small btn--ghost" ?disabled=${rows.length <= 1}
-                    @click=${() => {
-                      rows.splice(rows.indexOf(r), 1);
-                      ctx.update();
-                    }}>Remove</button>
-                </td>
+                ${removeRowCell(rows, r, ctx)}
               </tr>`,
             )}
           </tbody>
