@@ -213,8 +213,25 @@ test.describe('guided tour', () => {
       Object.defineProperty(Storage.prototype, 'getItem', { value: refuse });
       Object.defineProperty(Storage.prototype, 'setItem', { value: refuse });
     });
+    // The Wizard's start-up load answers only after the tour was skipped: the
+    // redraw it brings is not a visit and must not start the tour again.
+    let release!: () => void;
+    const held = new Promise<void>((r) => (release = r));
+    await page.route('**/bridge/call', async (route) => {
+      const body = route.request().postDataJSON() as { op?: string };
+      if (body.op === 'GetRemoteUpdateInterfaceLists') await held;
+      await route.continue();
+    });
     await page.goto(host.url);
     await page.getByTestId('tour-skip').click();
+    const answered = page.waitForResponse(
+      (r) => r.url().endsWith('/bridge/call') && (r.request().postDataJSON() as { op: string }).op === 'GetRemoteUpdateInterfaceLists',
+    );
+    release();
+    await answered;
+    // Lets the login reads and the redraw that follow the answer run.
+    await page.evaluate(() => new Promise((r) => setTimeout(r, 300)));
+    await expect(page.getByTestId('tour')).toHaveCount(0);
     await page.getByTestId('nav-rc-setting').click();
     await page.getByTestId('nav-wizard').click();
     await expect(page.getByTestId('tour-card')).toBeVisible();

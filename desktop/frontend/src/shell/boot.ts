@@ -14,6 +14,7 @@ import {
   currentTab,
   installGotoTabLinks,
   readAuth,
+  redrawShell,
   refreshFooter,
   renderShell,
   setRunNotice,
@@ -69,7 +70,7 @@ export async function boot(root: HTMLElement): Promise<void> {
           }
           // A screen the user opened before its load answered draws again with
           // what it loaded (its lists, its remembered values).
-          if (currentTab() === s.id) await renderShell();
+          if (currentTab() === s.id) await redrawShell();
         }),
     );
 
@@ -80,7 +81,7 @@ export async function boot(root: HTMLElement): Promise<void> {
 
     if (failures.length > 0) {
       setShellStatus(failures.join('; '), true);
-      await renderShell();
+      await redrawShell();
     }
   } catch (e) {
     failed(root, e);

@@ -67,7 +67,7 @@ export function goToTab(tabId: string): boolean {
   if (tabId !== state.tab) {
     state.tab = tabId;
     draw();
-    mountCurrent();
+    mountCurrent(true);
     void refreshFooter();
   }
   return true;
@@ -96,14 +96,24 @@ export async function refreshFooter(): Promise<void> {
 export async function renderShell(auth: Promise<AuthStateResponse | null> = readAuth()): Promise<void> {
   state.auth = await auth;
   draw();
-  mountCurrent();
+  mountCurrent(true);
 }
 
-function mountCurrent(): void {
+/**
+ * Draws the shown screen again (its start-up load answered, a status changed).
+ * Not a visit: the tour, which starts on visits to the Wizard, stays put.
+ */
+export async function redrawShell(): Promise<void> {
+  state.auth = await readAuth();
+  draw();
+  mountCurrent(false);
+}
+
+function mountCurrent(visit: boolean): void {
   const host = root?.querySelector<HTMLElement>('.screen-host');
   const screen = screenFor(state.tab);
   if (host && screen) screen.mount(host);
-  if (state.tab === 'wizard') window.setTimeout(() => startTour(false), 0);
+  if (visit && state.tab === 'wizard') window.setTimeout(() => startTour(false), 0);
 }
 
 function navButton(item: (typeof NAV_ITEMS)[number]): TemplateResult {
