@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -205,6 +206,28 @@ int main(int argc, char** argv) {
     if (rows != 1) std::fprintf(stderr, "wrapped log: expected 1 firmware row, got %zu\n", rows);
     report(logMb == 1 ? "log table, wrapped rows (1 MB)" : "log table, wrapped rows (5 MB)", wrapped.size(),
            parseWrapped, readWrapped);
+    // Reading into warm memory runs at memory speed, which nothing that looks at
+    // each line reaches. The least a table parser does is read the file and find
+    // every line end and every cell bar: that floor is shown beside it.
+    size_t bars = 0;
+    double walk = seconds([&] {
+      const std::string text = readAll(file);
+      bars = 0;
+      const char* p = text.data();
+      const char* const end = p + text.size();
+      while (p < end) {
+        const char* nl = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+        const char* lineEnd = nl ? nl : end;
+        for (const char* bar = p; (bar = static_cast<const char*>(std::memchr(bar, '|', static_cast<size_t>(lineEnd - bar))));
+             ++bar) {
+          ++bars;
+        }
+        p = lineEnd + 1;
+      }
+    });
+    if (bars == 0) std::fprintf(stderr, "wrapped log: the walk found no cell bar\n");
+    std::printf("%-34s %8s     read and walk every line and cell bar %7.1f ms  ratio parse / walk %6.1fx\n", "", "",
+                walk * 1e3, parseWrapped / walk);
   }
 
   std::error_code ec;

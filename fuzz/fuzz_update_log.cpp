@@ -35,16 +35,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::Fail("a parsed log of the card's target is not attached", path, "");
   }
 
-  // The same text as table lines and as a file name.
-  std::vector<std::string_view> lines;
-  for (size_t pos = 0; pos <= content.size();) {
-    size_t nl = content.find('\n', pos);
-    if (nl == std::string_view::npos) nl = content.size();
-    lines.emplace_back(content.substr(pos, nl - pos));
-    pos = nl + 1;
-  }
-  guiapp::parseTableRows(lines);
-  const std::string firstLine(lines.front());
+  // The same text as a table body and (its first line) as a file name.
+  guiapp::parseTableRows(content);
+  const std::string firstLine(content.substr(0, content.find('\n')));
   guiapp::parseLogFileName(firstLine);
   guiapp::normalizeLogHost(firstLine);
 

@@ -157,6 +157,16 @@ void tableRowCells(std::string_view line, std::vector<std::string_view>& cells) 
   }
 }
 
+// The line of `text` that holds offset `at`, without its line end.
+std::string_view lineAround(std::string_view text, size_t at) {
+  const size_t nl = at == 0 ? std::string_view::npos : text.rfind('\n', at - 1);
+  const size_t start = nl == std::string_view::npos ? 0 : nl + 1;
+  const size_t end = std::min(text.find('\n', at), text.size());
+  std::string_view line = text.substr(start, end - start);
+  if (line.ends_with('\r')) line.remove_suffix(1);
+  return line;
+}
+
 // A table border ("+----+---+"), the line already trimmed.
 bool isTableBorder(std::string_view line) {
   return line.size() >= 3 && line.front() == '+' && line.back() == '+' &&
@@ -171,10 +181,14 @@ std::vector<std::string> splitTableRow(const std::string& line) {
   return {cells.begin(), cells.end()};
 }
 
-std::vector<FirmwareRow> parseTableRows(const std::vector<std::string_view>& lines) {
+std::vector<FirmwareRow> parseTableRows(std::string_view body) {
   std::vector<FirmwareRow> rows;
   std::vector<std::string_view> cells;
-  for (std::string_view line : lines) {
+  for (size_t pos = 0; pos < body.size();) {
+    const size_t end = std::min(body.find('\n', pos), body.size());
+    std::string_view line = body.substr(pos, end - pos);
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    pos = end + 1;
     if (!line.starts_with('|')) continue;
     tableRowCells(line, cells);
     if (cells.size() < 6) continue;
@@ -219,40 +233,42 @@ std::optional<LogDetails> ParseLogFile(const std::string& path) {
   // Lines of any length are read: a long line is no reason to lose the table.
   if (!readFile(path, content)) return std::nullopt;
 
-  // Views of `content`: a long log is not copied line by line.
-  std::vector<std::string_view> lines;
+  const std::string_view text(content);
+  // The sentences sought are rare: each is sought once over the whole text (a
+  // fast scan) rather than in every line, and only the lines holding it are read.
+  for (size_t at = text.find("Executed command:"); at != std::string_view::npos;) {
+    const std::string_view line = lineAround(text, at);
+    if (RE2::PartialMatch(re2::StringPiece(line.data(), line.size()), dryRun)) return std::nullopt;
+    at = text.find("Executed command:", static_cast<size_t>(line.data() - text.data()) + line.size());
+  }
   std::vector<std::string> errorLines;
-  std::vector<size_t> borders;
-  bool noTask = false;
-  size_t pos = 0;
-  while (pos < content.size()) {
-    size_t nl = content.find('\n', pos);
-    size_t end = nl == std::string::npos ? content.size() : nl;
-    std::string_view line(content.data() + pos, end - pos);
-    if (line.ends_with("\r")) line.remove_suffix(1);
-    pos = nl == std::string::npos ? content.size() : nl + 1;
+  for (size_t at = text.find("[ERROR]"); at != std::string_view::npos;) {
+    const std::string_view line = lineAround(text, at);
+    errorLines.push_back(RedactExecutedCommandLines(std::string(line)));
+    at = text.find("[ERROR]", static_cast<size_t>(line.data() - text.data()) + line.size());
+  }
+  const bool noTask = text.find(kNoTaskSentence) != std::string_view::npos;
 
-    if (line.find("Executed command:") != std::string_view::npos &&
-        RE2::PartialMatch(re2::StringPiece(line.data(), line.size()), dryRun)) {
-      return std::nullopt;
-    }
-    if (line.find("[ERROR]") != std::string_view::npos) {
-      errorLines.push_back(RedactExecutedCommandLines(std::string(line)));
-    }
-    if (line.find(kNoTaskSentence) != std::string_view::npos) noTask = true;
-    if (isTableBorder(str::TrimView(line))) borders.push_back(lines.size());
-    lines.push_back(line);
+  // Where each table border line starts and ends: the table is the text between
+  // the last two of them, read in place.
+  std::vector<std::pair<size_t, size_t>> borders;
+  for (size_t pos = 0; pos < text.size();) {
+    const size_t end = std::min(text.find('\n', pos), text.size());
+    std::string_view line = text.substr(pos, end - pos);
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    if (isTableBorder(str::TrimView(line))) borders.emplace_back(pos, end);
+    pos = end + 1;
   }
 
   LogDetails details;
   details.logPath = path;
   if (noTask) details.summary = kUpToDateSummary;
   if (borders.size() >= 3) {
-    size_t b2 = borders[borders.size() - 2];
-    size_t b3 = borders.back();
-    std::vector<std::string_view> body(lines.begin() + static_cast<std::ptrdiff_t>(b2 + 1),
-                                  lines.begin() + static_cast<std::ptrdiff_t>(b3));
-    auto rows = parseTableRows(body);
+    // The body starts after the line end of the second-to-last border (or is
+    // empty when that border ends the text) and stops where the last one begins.
+    const size_t bodyStart = std::min(borders[borders.size() - 2].second + 1, text.size());
+    const size_t bodyEnd = std::max(bodyStart, borders.back().first);
+    auto rows = parseTableRows(text.substr(bodyStart, bodyEnd - bodyStart));
     if (!rows.empty()) {
       details.firmwares = std::move(rows);
       details.errors = std::move(errorLines);

@@ -47,9 +47,9 @@ std::string normalizeLogHost(const std::string& host);
 // "no update task" summary. Absent for an unreadable log, a dry run's log, or a
 // log with neither a table nor the summary.
 std::optional<LogDetails> ParseLogFile(const std::string& path);
-// Rows of a firmware table body; continuation lines (empty first cell) extend the
-// row above.
-std::vector<FirmwareRow> parseTableRows(const std::vector<std::string_view>& lines);
+// Rows of a firmware table body (its lines, LF or CR LF ended); continuation lines
+// (empty first cell) extend the row above.
+std::vector<FirmwareRow> parseTableRows(std::string_view body);
 // Cells of "|a|b|c|" without the outer bars, untrimmed.
 std::vector<std::string> splitTableRow(const std::string& line);
 // "error" on a FAILED row, "warning" on a row that is neither SUCCESS nor SKIP,

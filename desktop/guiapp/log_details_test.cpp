@@ -115,6 +115,27 @@ TEST(ParseLogFile, SummaryOnlyDryRunAndNoTable) {
   EXPECT_FALSE(ParseLogFile((dir.path() / "dry.log").string()).has_value());
 }
 
+TEST(ParseLogFile, CrLfLineEndsAndErrorLinesAtTheEdges) {
+  // The sentences are sought over the whole text, so a hit on the first line, a
+  // line naming "[ERROR]" twice and a last line without its line end are the cases
+  // where a line's bounds are easy to get wrong.
+  std::string text = "[ERROR] first line [ERROR] twice\n" + readFixture("log_firmware_continuation.log") +
+                     "2026-03-01 10:06:00 [ERROR] last line, no line end";
+  std::string crlf;
+  for (char c : text) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  TempDir dir;
+  writeFile(dir.path() / "crlf.log", crlf);
+  auto details = ParseLogFile((dir.path() / "crlf.log").string());
+  ASSERT_TRUE(details.has_value());
+  const std::vector<FirmwareRow> want = {{"BIOS", "1", "A1", "1.0", "1.1", "SUCCESS"},
+                                         {"BMC", "2", "B2", "3.10.0-build7", "3.12.0-build9", "FAILED"},
+                                         {"NIC", "", "", "20.1", "20.1", "SKIP"}};
+  EXPECT_EQ(details->firmwares, want);
+  ASSERT_EQ(details->errors.size(), 4u);
+  EXPECT_EQ(details->errors.front(), "[ERROR] first line [ERROR] twice");
+  EXPECT_EQ(details->errors.back(), "2026-03-01 10:06:00 [ERROR] last line, no line end");
+}
+
 TEST(ParseLogFile, VeryLongLinesDoNotLoseTheTable) {
   TempDir dir;
   std::string text = "[INFO] " + std::string(200 * 1024, 'x') + "\n" + readFixture("log_firmware_continuation.log");
