@@ -12,7 +12,10 @@
 // Each window keeps one home directory over its starts; the first start of
 // each (a first start, with the page's tour) warms up and is not counted.
 //
-//   node bench/startup_bench.mjs [--rounds R] [--idle SECONDS]
+//   node bench/startup_bench.mjs [--rounds R] [--idle SECONDS] [--compare BINARY]
+// --compare adds a fourth window, another build of the application (the build
+// before a change, say), measured in the same rounds: on a loaded machine only a
+// side-by-side run tells whether a change helped.
 // Environment: ORVIK_DESKTOP_APP, ORVIK_BARE_WEBVIEW, ORVIK_SIM (default: build/
 // in the repository). Without a display it re-runs itself under xvfb-run.
 import { spawn, spawnSync } from 'node:child_process';
@@ -35,6 +38,8 @@ const argAt = (name, fallback) => {
   return i > 0 ? Number(process.argv[i + 1]) : fallback;
 };
 const rounds = argAt('--rounds', 5);
+const compareAt = process.argv.indexOf('--compare');
+const compareBinary = compareAt > 0 ? path.resolve(process.argv[compareAt + 1]) : null;
 const idleSeconds = argAt('--idle', 3);
 const appBinary = process.env.ORVIK_DESKTOP_APP ?? path.join(repo, 'build/orvik-service-gui');
 const bareBinary = process.env.ORVIK_BARE_WEBVIEW ?? path.join(repo, 'build/bench/bare_webview');
@@ -140,6 +145,11 @@ async function main() {
       { key: 'plain', label: 'bare window, no compositing', binary: bareBinary, args: ['--no-compositing'], cwd: path.join(workspace, 'bare') },
       { key: 'app', label: 'the application', binary: appBinary, args: [], cwd: workspace },
     ];
+    if (compareBinary) {
+      await mkdir(path.join(workspace, 'compare'));
+      await copyFile(simBinary, path.join(workspace, 'compare', 'ridorivo'));
+      windows.push({ key: 'compare', label: 'the compared build', binary: compareBinary, args: [], cwd: path.join(workspace, 'compare') });
+    }
     const seen = {};
     for (const w of windows) {
       w.home = path.join(workspace, `home-${w.key}`);
@@ -168,6 +178,9 @@ async function main() {
       console.log(`ratio time application / ${name}:`.padEnd(64) + (med('app', 'ms') / med(base, 'ms')).toFixed(2));
       console.log(`ratio memory (Pss) application / ${name}:`.padEnd(64) + (med('app', 'pss') / med(base, 'pss')).toFixed(2));
       console.log(`ratio memory (RSS) application / ${name}:`.padEnd(64) + (med('app', 'rss') / med(base, 'rss')).toFixed(2));
+    }
+    if (compareBinary) {
+      console.log(`ratio time compared build / bare window, no compositing:`.padEnd(64) + (med('compare', 'ms') / med('plain', 'ms')).toFixed(2));
     }
   } finally {
     await rm(workspace, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });

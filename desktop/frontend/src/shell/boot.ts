@@ -25,6 +25,23 @@ function failed(root: HTMLElement, e: unknown): void {
   render(html`<p class="boot-failure" data-testid="boot-failure" role="alert">Failed to start: ${errorText(e)}</p>`, root);
 }
 
+/**
+ * Settles once the frame under way is drawn: the animation frame runs before the
+ * paint, the task after it once the paint is done. A window that is not shown yet
+ * (or a background tab) runs no animation frames, so a short timer stands in.
+ */
+export function afterFirstFrame(fallbackMs = 100): Promise<void> {
+  return new Promise((resolve) => {
+    const timer = window.setTimeout(resolve, fallbackMs);
+    requestAnimationFrame(() =>
+      window.setTimeout(() => {
+        window.clearTimeout(timer);
+        resolve();
+      }, 0),
+    );
+  });
+}
+
 export async function boot(root: HTMLElement): Promise<void> {
   let prereq: PrereqResult;
   // The first frame needs both answers, and the login state does not depend on
@@ -54,6 +71,10 @@ export async function boot(root: HTMLElement): Promise<void> {
     }
     await renderShell(auth);
     markShellDrawn();
+    // The screens' loads (seven calls and the redraws their answers bring) wait for
+    // the first frame: the shell shows first, and a screen shown before its load
+    // answered draws again below.
+    await afterFirstFrame();
     // A run started before this page loaded (a reload, another tab) is still going.
     watchActiveRuns(setRunNotice);
 
