@@ -412,13 +412,13 @@ void GtkHost::Run() {
   // first, so the process starts while the window is being mapped.
   webkit_web_view_load_uri(view_, kStartUrl);
   gtk_widget_show_all(window_);
-  // Drawing the icon from its SVG takes a noticeable part of the start-up; it
-  // waits until the web process has started and the main loop is idle.
+  // The icon is not needed for the first frame: it is drawn once the web process
+  // has started and the main loop is idle.
   g_idle_add_full(
       G_PRIORITY_LOW,
       [](gpointer self) -> gboolean {
         auto* host = static_cast<GtkHost*>(self);
-        if (host->window_) SetWindowIcon(GTK_WINDOW(host->window_), host->page_);
+        if (host->window_) SetWindowIcon(GTK_WINDOW(host->window_));
         return G_SOURCE_REMOVE;
       },
       this, nullptr);

@@ -1,18 +1,18 @@
 #pragma once
-// The application's icon on its window, taken from the page's own icon.svg so
-// that the window, the browser tab and the installed desktop entry show one
-// picture.
+// The application's icon on its window: the picture of the installed
+// com.orvik.servicegui.svg (also the page's icon), drawn with cairo. Rendering
+// the SVG itself would load an SVG library into the window's process for one
+// picture (about 6 MiB resident), and that loader is not always installed.
 
 #include <gtk/gtk.h>
 
-#include <span>
-
-#include "desktop/host/bridge.h"
-
 namespace orvik::host::gtk {
 
-// Sets the icon of `window`; without an SVG loader the installed theme icon of
-// that name serves instead.
-void SetWindowIcon(GtkWindow* window, std::span<const PageAsset> page);
+// The icon at `size` x `size` pixels; the caller owns the reference.
+GdkPixbuf* DrawAppIcon(int size);
+
+// Sets the icon of `window`, and the theme icon name for desktops that have the
+// installed icon.
+void SetWindowIcon(GtkWindow* window);
 
 }  // namespace orvik::host::gtk
