@@ -24,7 +24,7 @@ header { padding: 16px; background: #1c2538; } main { padding: 16px; }</style></
 <script>
 requestAnimationFrame(() => setTimeout(() => {
   const h = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.shellDrawn;
-  if (h) h.postMessage('');
+  if (h) h.postMessage('frame=' + performance.now().toFixed(1));
 }, 0));
 </script></body></html>)";
 

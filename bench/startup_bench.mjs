@@ -5,7 +5,8 @@
 //   - time: from just before exec to the page's "shell drawn" signal, which the
 //     window prints with its monotonic time when ORVIK_STARTUP_MARK is set (the
 //     application's page sends it after the shell's first frame, the bare page
-//     after its first frame);
+//     after its first frame); with it each page sends the times of its own steps
+//     since its navigation started, printed as medians;
 //   - memory once idle (IDLE seconds after the signal): the proportional set size
 //     (Pss) and the resident set (VmRSS) summed over the process and all its
 //     descendants (WebKitGTK's web and network processes).
@@ -102,6 +103,8 @@ async function measure(binary, args, cwd, home) {
   const t0 = nowUs();
   const child = spawn(binary, args, { cwd, env, stdio: ['ignore', 'ignore', 'pipe'] });
   try {
+    // The page's own steps follow the mark on the next line.
+    const phases = {};
     const drawnAt = await new Promise((resolve, reject) => {
       const timer = setTimeout(() => reject(new Error(`${path.basename(binary)} sent no start-up mark within 60 s`)), 60_000);
       child.once('exit', (code) => reject(new Error(`${path.basename(binary)} exited with ${code} before its mark`)));
@@ -111,11 +114,15 @@ async function measure(binary, args, cwd, home) {
           clearTimeout(timer);
           resolve(Number(m[1]));
         }
+        const p = /^orvik-startup: page (.*)$/.exec(line);
+        if (p) {
+          for (const [, name, ms] of p[1].matchAll(/([\w-]+)=([\d.]+)/g)) phases[name] = Number(ms);
+        }
       });
     });
     await sleep(idleSeconds * 1000);
     const memory = await memoryKiB(child.pid);
-    return { ms: (drawnAt - t0) / 1000, ...memory };
+    return { ms: (drawnAt - t0) / 1000, phases, ...memory };
   } finally {
     const tree = await processTree(child.pid);
     child.kill('SIGTERM');
@@ -178,6 +185,14 @@ async function main() {
       console.log(`ratio time application / ${name}:`.padEnd(64) + (med('app', 'ms') / med(base, 'ms')).toFixed(2));
       console.log(`ratio memory (Pss) application / ${name}:`.padEnd(64) + (med('app', 'pss') / med(base, 'pss')).toFixed(2));
       console.log(`ratio memory (RSS) application / ${name}:`.padEnd(64) + (med('app', 'rss') / med(base, 'rss')).toFixed(2));
+    }
+    // Where the page's time goes: its steps in ms since its navigation started
+    // (the page's clock, rounded by the browser), medians over the counted rounds.
+    for (const w of windows) {
+      const names = [...new Set(seen[w.key].flatMap((x) => Object.keys(x.phases)))];
+      if (names.length === 0) continue;
+      const steps = names.map((n) => `${n} ${median(seen[w.key].map((x) => x.phases[n] ?? NaN).filter((v) => !Number.isNaN(v))).toFixed(0)}`);
+      console.log(`${w.label.padEnd(30)} page steps (ms from navigation start): ${steps.join(', ')}`);
     }
     if (compareBinary) {
       console.log(`ratio time compared build / bare window, no compositing:`.padEnd(64) + (med('compare', 'ms') / med('plain', 'ms')).toFixed(2));

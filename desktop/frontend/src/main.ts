@@ -2,6 +2,7 @@
 // not built yet are mounted as placeholders with their titles.
 import './styles/app.css';
 import { boot } from './shell/boot';
+import { startupPhase } from './shell/startup-mark';
 import { NAV_ITEMS } from './shell/nav';
 import { registerScreen } from './shell/screens';
 import { placeholderScreen } from './screens/placeholder';
@@ -14,6 +15,8 @@ import { wizardScreen } from './screens/wizard/index';
 import { localUpdateScreen } from './screens/local-update/index';
 import { remoteUpdateScreen } from './screens/remote-update/index';
 
+// Every module of the bundle has run by now.
+startupPhase('script-ran');
 for (const item of NAV_ITEMS) registerScreen(placeholderScreen(item.id, item.label));
 registerScreen(backendAccessScreen);
 registerScreen(bundleSyncScreen);

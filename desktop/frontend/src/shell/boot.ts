@@ -8,7 +8,7 @@ import type { PrereqResult } from '../ui/types';
 import { watchActiveRuns } from './active-runs';
 import { runLoginChangeSubscribers, setLoginChangeListener } from './auth';
 import { allScreens } from './screens';
-import { markShellDrawn } from './startup-mark';
+import { markShellDrawn, startupPhase } from './startup-mark';
 import {
   attachShell,
   currentTab,
@@ -52,6 +52,7 @@ export async function boot(root: HTMLElement): Promise<void> {
   const auth = readAuth();
   try {
     prereq = await prereqAnswer;
+    startupPhase('tool-checked');
   } catch (e) {
     failed(root, e);
     return;
@@ -70,6 +71,7 @@ export async function boot(root: HTMLElement): Promise<void> {
       return;
     }
     await renderShell(auth);
+    startupPhase('shell-rendered');
     markShellDrawn();
     // The screens' loads (seven calls and the redraws their answers bring) wait for
     // the first frame: the shell shows first, and a screen shown before its load
