@@ -181,37 +181,60 @@ std::vector<std::string> splitTableRow(const std::string& line) {
   return {cells.begin(), cells.end()};
 }
 
-std::vector<FirmwareRow> parseTableRows(std::string_view body) {
-  std::vector<FirmwareRow> rows;
-  std::vector<std::string_view> cells;
-  for (size_t pos = 0; pos < body.size();) {
-    const size_t end = std::min(body.find('\n', pos), body.size());
-    std::string_view line = body.substr(pos, end - pos);
-    if (line.ends_with('\r')) line.remove_suffix(1);
-    pos = end + 1;
-    if (!line.starts_with('|')) continue;
-    tableRowCells(line, cells);
-    if (cells.size() < 6) continue;
-    std::string first = str::Trim(cells[0]);
+namespace {
+
+// Reads a table body line by line; continuation lines extend the row above.
+class tableRowReader {
+ public:
+  void line(std::string_view line) {
+    if (!line.starts_with('|')) return;
+    tableRowCells(line, cells_);
+    if (cells_.size() < 6) return;
+    const std::string_view first = str::TrimView(cells_[0]);
     if (!first.empty()) {
-      if (str::EqualFold(first, "Firmware Name")) continue;
-      rows.push_back({first, str::Trim(cells[1]), str::Trim(cells[2]), str::Trim(cells[3]), str::Trim(cells[4]),
-                      str::Trim(cells[5])});
-      continue;
+      if (str::EqualFold(first, "Firmware Name")) return;
+      rows_.push_back({std::string(first), str::Trim(cells_[1]), str::Trim(cells_[2]), str::Trim(cells_[3]),
+                       str::Trim(cells_[4]), str::Trim(cells_[5])});
+      return;
     }
-    if (rows.empty()) continue;
+    if (rows_.empty()) return;
     // A wrapped cell continues on the next line with the first cell left empty.
-    FirmwareRow& row = rows.back();
+    FirmwareRow& row = rows_.back();
     // Every field is kept trimmed, so a piece is only appended: rebuilding the
     // whole field per row would cost time quadratic in a long wrapped cell.
     auto extend = [](std::string& field, std::string_view more) { field.append(str::TrimView(more)); };
-    extend(row.index, cells[1]);
-    extend(row.pcbRev, cells[2]);
-    extend(row.originalVer, cells[3]);
-    extend(row.targetVer, cells[4]);
-    if (row.status.empty()) row.status = str::Trim(cells[5]);
+    extend(row.index, cells_[1]);
+    extend(row.pcbRev, cells_[2]);
+    extend(row.originalVer, cells_[3]);
+    extend(row.targetVer, cells_[4]);
+    if (row.status.empty()) row.status = str::Trim(cells_[5]);
   }
-  return rows;
+
+  std::vector<FirmwareRow> take() { return std::move(rows_); }
+
+ private:
+  std::vector<FirmwareRow> rows_;
+  std::vector<std::string_view> cells_;  // reused: a long table costs no allocation per row
+};
+
+// Calls fn(line) for each line of text, without its LF or CR LF end.
+template <typename Fn>
+void forEachLine(std::string_view text, Fn&& fn) {
+  for (size_t pos = 0; pos < text.size();) {
+    const size_t end = std::min(text.find('\n', pos), text.size());
+    std::string_view line = text.substr(pos, end - pos);
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    pos = end + 1;
+    fn(line);
+  }
+}
+
+}  // namespace
+
+std::vector<FirmwareRow> parseTableRows(std::string_view body) {
+  tableRowReader reader;
+  forEachLine(body, [&](std::string_view line) { reader.line(line); });
+  return reader.take();
 }
 
 std::string severityFromFirmwareStatus(const std::vector<FirmwareRow>& rows) {
@@ -249,31 +272,29 @@ std::optional<LogDetails> ParseLogFile(const std::string& path) {
   }
   const bool noTask = text.find(kNoTaskSentence) != std::string_view::npos;
 
-  // Where each table border line starts and ends: the table is the text between
-  // the last two of them, read in place.
-  std::vector<std::pair<size_t, size_t>> borders;
-  for (size_t pos = 0; pos < text.size();) {
-    const size_t end = std::min(text.find('\n', pos), text.size());
-    std::string_view line = text.substr(pos, end - pos);
-    if (line.ends_with('\r')) line.remove_suffix(1);
-    if (isTableBorder(str::TrimView(line))) borders.emplace_back(pos, end);
-    pos = end + 1;
-  }
+  // The table is the text between the last two border lines. Each stretch between
+  // two borders is read as a table body while the log is walked once; the last
+  // one closed by a border is the table.
+  size_t borders = 0;
+  tableRowReader open;
+  std::vector<FirmwareRow> closed;
+  forEachLine(text, [&](std::string_view line) {
+    if (isTableBorder(str::TrimView(line))) {
+      ++borders;
+      closed = open.take();
+      open = tableRowReader();
+      return;
+    }
+    if (borders > 0) open.line(line);
+  });
 
   LogDetails details;
   details.logPath = path;
   if (noTask) details.summary = kUpToDateSummary;
-  if (borders.size() >= 3) {
-    // The body starts after the line end of the second-to-last border (or is
-    // empty when that border ends the text) and stops where the last one begins.
-    const size_t bodyStart = std::min(borders[borders.size() - 2].second + 1, text.size());
-    const size_t bodyEnd = std::max(bodyStart, borders.back().first);
-    auto rows = parseTableRows(text.substr(bodyStart, bodyEnd - bodyStart));
-    if (!rows.empty()) {
-      details.firmwares = std::move(rows);
-      details.errors = std::move(errorLines);
-      return details;
-    }
+  if (borders >= 3 && !closed.empty()) {
+    details.firmwares = std::move(closed);
+    details.errors = std::move(errorLines);
+    return details;
   }
   if (!details.summary.empty()) return details;
   return std::nullopt;

@@ -136,6 +136,39 @@ TEST(ParseLogFile, CrLfLineEndsAndErrorLinesAtTheEdges) {
   EXPECT_EQ(details->errors.back(), "2026-03-01 10:06:00 [ERROR] last line, no line end");
 }
 
+TEST(ParseLogFile, TheTableIsTheStretchBetweenTheLastTwoBorders) {
+  const std::string border = "+------+---+----+------+------+---------+\n";
+  const std::string header = "| Firmware Name | Index | PCB Rev | Original Ver | Target Ver | Status |\n";
+  auto row = [](const std::string& name, const std::string& status) {
+    return "| " + name + " | 1 | A1 | 1.0 | 1.1 | " + status + " |\n";
+  };
+  struct Case {
+    const char* what;
+    std::string text;
+    std::vector<std::string> names;  // empty: no table found
+  };
+  const std::vector<Case> cases = {
+      {"a later table wins", border + header + border + row("BIOS", "SUCCESS") + border + "[INFO] again\n" + border +
+                                 header + border + row("BMC", "FAILED") + row("NIC", "SKIP") + border,
+       {"BMC", "NIC"}},
+      {"a table left open after a complete one: its header stretch has no rows",
+       border + header + border + row("BIOS", "SUCCESS") + border + border + header + border + row("BMC", "FAILED"),
+       {}},
+      {"rows before the first border are not a table", row("BIOS", "SUCCESS") + border + border + border, {}},
+      {"two borders only", border + row("BIOS", "SUCCESS") + border, {}},
+  };
+  TempDir dir;
+  for (const auto& c : cases) {
+    writeFile(dir.path() / "t.log", c.text);
+    auto details = ParseLogFile((dir.path() / "t.log").string());
+    std::vector<std::string> names;
+    if (details) {
+      for (const auto& r : details->firmwares) names.push_back(r.name);
+    }
+    EXPECT_EQ(names, c.names) << c.what;
+  }
+}
+
 TEST(ParseLogFile, VeryLongLinesDoNotLoseTheTable) {
   TempDir dir;
   std::string text = "[INFO] " + std::string(200 * 1024, 'x') + "\n" + readFixture("log_firmware_continuation.log");
