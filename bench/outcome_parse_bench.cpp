@@ -207,8 +207,8 @@ int main(int argc, char** argv) {
     report(logMb == 1 ? "log table, wrapped rows (1 MB)" : "log table, wrapped rows (5 MB)", wrapped.size(),
            parseWrapped, readWrapped);
     // Reading into warm memory runs at memory speed, which nothing that looks at
-    // each line reaches. The least a table parser does is read the file and find
-    // every line end and every cell bar: that floor is shown beside it.
+    // each line reaches. The least a table reader does is read the file, find
+    // every line end and cell bar, and trim every cell: that floor is shown beside.
     size_t bars = 0;
     double walk = seconds([&] {
       const std::string text = readAll(file);
@@ -218,15 +218,21 @@ int main(int argc, char** argv) {
       while (p < end) {
         const char* nl = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
         const char* lineEnd = nl ? nl : end;
+        const char* cell = p;
         for (const char* bar = p; (bar = static_cast<const char*>(std::memchr(bar, '|', static_cast<size_t>(lineEnd - bar))));
              ++bar) {
-          ++bars;
+          const char* b = cell;
+          const char* e = bar;
+          while (b < e && *b == ' ') ++b;
+          while (e > b && e[-1] == ' ') --e;
+          bars += e > b ? 2 : 1;
+          cell = bar + 1;
         }
         p = lineEnd + 1;
       }
     });
     if (bars == 0) std::fprintf(stderr, "wrapped log: the walk found no cell bar\n");
-    std::printf("%-34s %8s     read and walk every line and cell bar %7.1f ms  ratio parse / walk %6.1fx\n", "", "",
+    std::printf("%-34s %8s     read, walk lines and bars, trim cells %7.1f ms  ratio parse / walk %6.1fx\n", "", "",
                 walk * 1e3, parseWrapped / walk);
   }
 
