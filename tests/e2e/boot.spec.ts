@@ -1,7 +1,7 @@
 // Boot through the browser host, with and without the tool in the workspace, and
 // the host's guards as a page sees them.
 import { expect, test } from '@playwright/test';
-import { skipTour, startHost, type HostRun } from './ui-lab/fixtures';
+import { holdBridgeCall, skipTour, startHost, type HostRun } from './ui-lab/fixtures';
 
 const MISSING = 'Please make sure ./ridorivo exists in the working directory.';
 
@@ -28,19 +28,12 @@ test.describe('browser host', () => {
 
   test('a screen opened before its start-up load answered draws what the load brought', async ({ page }) => {
     await skipTour(page);
-    let release!: () => void;
-    const held = new Promise<void>((r) => (release = r));
-    await page.route('**/bridge/call', async (route) => {
-      const body = route.request().postDataJSON() as { op?: string };
-      if (body.op === 'GetLocalUpdateActions') await held;
-      await route.continue();
-    });
+    const load = await holdBridgeCall(page, 'GetLocalUpdateActions');
     await page.goto(withTool.url);
     await page.getByTestId('nav-local-update').click();
     await expect(page.locator('.page-header__title')).toHaveText('Local Update');
-    const answered = page.waitForResponse((r) => r.url().endsWith('/bridge/call') && (r.request().postDataJSON() as { op: string }).op === 'GetLocalUpdateActions');
-    release();
-    await answered;
+    load.release();
+    await load.answered;
     await page.getByTestId('action-button').click();
     await expect(page.getByRole('option', { name: 'Continue Update Session', exact: true })).toBeVisible();
   });

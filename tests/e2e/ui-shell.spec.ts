@@ -4,7 +4,7 @@ import { execFile } from 'node:child_process';
 import { writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { promisify } from 'node:util';
-import { expect, openLab, skipTour, startHost, test, type HostRun } from './ui-lab/fixtures';
+import { expect, holdBridgeCall, openLab, skipTour, startHost, test, type HostRun } from './ui-lab/fixtures';
 
 const NAV = [
   ['wizard', 'Wizard'],
@@ -215,20 +215,11 @@ test.describe('guided tour', () => {
     });
     // The Wizard's start-up load answers only after the tour was skipped: the
     // redraw it brings is not a visit and must not start the tour again.
-    let release!: () => void;
-    const held = new Promise<void>((r) => (release = r));
-    await page.route('**/bridge/call', async (route) => {
-      const body = route.request().postDataJSON() as { op?: string };
-      if (body.op === 'GetRemoteUpdateInterfaceLists') await held;
-      await route.continue();
-    });
+    const load = await holdBridgeCall(page, 'GetRemoteUpdateInterfaceLists');
     await page.goto(host.url);
     await page.getByTestId('tour-skip').click();
-    const answered = page.waitForResponse(
-      (r) => r.url().endsWith('/bridge/call') && (r.request().postDataJSON() as { op: string }).op === 'GetRemoteUpdateInterfaceLists',
-    );
-    release();
-    await answered;
+    load.release();
+    await load.answered;
     // Lets the login reads and the redraw that follow the answer run.
     await page.evaluate(() => new Promise((r) => setTimeout(r, 300)));
     await expect(page.getByTestId('tour')).toHaveCount(0);

@@ -103,6 +103,22 @@ export async function skipTour(page: Page): Promise<void> {
   await page.addInitScript(() => window.localStorage.setItem('orvik-gui-tour-v1-complete', '1'));
 }
 
+/**
+ * Holds the page's bridge calls of `op` until `release` is called; `answered`
+ * settles once the held call's answer has reached the page's side of the wire.
+ */
+export async function holdBridgeCall(page: Page, op: string): Promise<{ release: () => void; answered: Promise<unknown> }> {
+  let release!: () => void;
+  const held = new Promise<void>((r) => (release = r));
+  const isOp = (body: unknown) => (body as { op?: string } | null)?.op === op;
+  await page.route('**/bridge/call', async (route) => {
+    if (isOp(route.request().postDataJSON())) await held;
+    await route.continue();
+  });
+  const answered = page.waitForResponse((r) => r.url().endsWith('/bridge/call') && isOp(r.request().postDataJSON()), { timeout: 0 });
+  return { release, answered };
+}
+
 export const test = base.extend<{ pageErrors: string[] }, { host: HostRun }>({
   host: [
     async ({}, use) => {
