@@ -4,7 +4,7 @@
 import { mkdir, mkdtemp, rm, writeFile } from 'node:fs/promises';
 import os from 'node:os';
 import path from 'node:path';
-import { expect, openLab, skipTour, test } from './ui-lab/fixtures';
+import { expect, holdBridgeCall, openLab, skipTour, test } from './ui-lab/fixtures';
 import type { Page } from '@playwright/test';
 
 test.beforeEach(async ({ page, host }) => {
@@ -82,6 +82,24 @@ test.describe('file picker on a real folder', () => {
       await expect(result(page)).toHaveText(`picked:${dir}/${saved}`);
     });
   }
+
+  test('before its first folder answers, the picker says it is loading and cannot save a bare name', async ({ page }) => {
+    const listing = await holdBridgeCall(page, 'ListDirectory');
+    await page.getByTestId('pick-save-xml').click();
+    const picker = page.getByTestId('file-picker');
+    await expect(picker.getByTestId('picker-list')).toHaveText('Loading…');
+    await expect(picker.getByRole('listbox')).toHaveCount(0);
+    await picker.getByTestId('picker-filename').fill('upload');
+    await expect(picker.getByTestId('picker-confirm')).toBeDisabled();
+    await page.keyboard.press('Enter');
+    await expect(picker).toBeVisible();
+    listing.release();
+    await listing.answered;
+    await expect(picker.getByRole('listbox')).toBeVisible();
+    await expect(picker.getByTestId('picker-filename')).toHaveValue('upload');
+    await picker.getByTestId('picker-confirm').click();
+    await expect(result(page)).toHaveText(/^picked:\/.+\/upload\.xml$/);
+  });
 
   test('save mode refuses empty names and path separators', async ({ page }) => {
     await page.getByTestId('pick-save-json').click();

@@ -182,6 +182,9 @@ export function pickFile(options: PickFileOptions = {}): Promise<string | undefi
       }
     };
     const confirm = () => {
+      // Until the first folder has answered there is nothing to choose from or
+      // save into (a name alone would be a path relative to nowhere).
+      if (!s.path) return;
       if (mode === 'save') {
         const r = saveResult(s.path, s.fileName, kind);
         if (r.ok) finish(r.path);
@@ -284,9 +287,10 @@ export function pickFile(options: PickFileOptions = {}): Promise<string | undefi
                 @dblclick=${() => startEditing()}>${location()}</div>
             </div>
             <div class="picker__heading" aria-hidden="true">Name</div>
-            <div class="picker__list" role="listbox" aria-label="Name" data-testid="picker-list" @keydown=${onListKey}>
+            <div class="picker__list" role=${shown.length ? 'listbox' : nothing} aria-label=${shown.length ? 'Name' : nothing}
+              data-testid="picker-list" @keydown=${onListKey}>
               ${shown.length === 0
-                ? html`<p class="picker__empty">No matching files</p>`
+                ? html`<p class="picker__empty">${s.path ? 'No matching files' : 'Loading…'}</p>`
                 : repeat(shown, (e) => e.path, (e, i) => html`<div role="option" class="picker__entry ${e.path === s.selected ? 'is-selected' : ''}"
                     tabindex=${i === 0 ? '0' : '-1'} data-path=${e.path} aria-selected=${String(e.path === s.selected)}
                     @click=${(ev: MouseEvent) => { if (ev.detail < 2) clickEntry(e); }} @dblclick=${() => activateEntry(e)}>
@@ -303,7 +307,7 @@ export function pickFile(options: PickFileOptions = {}): Promise<string | undefi
           <p class="picker__status" role="status" aria-live="polite" data-testid="picker-status">${s.status}</p>
           <button type="button" class="btn" data-role="cancel" @click=${() => finish(undefined)}>Cancel</button>
           <button type="button" class="btn btn--primary" data-role="confirm" data-testid="picker-confirm"
-            @click=${confirm}>${mode === 'save' ? 'Save' : 'Open'}</button>
+            aria-disabled=${s.path ? nothing : 'true'} @click=${confirm}>${mode === 'save' ? 'Save' : 'Open'}</button>
         </footer>`;
     };
 

@@ -76,6 +76,8 @@ describe('saveResult', () => {
     ['/w', '  ', 'xml', { ok: false, message: 'Enter a file name.' }],
     ['/w', 'a/b', 'xml', { ok: false, message: 'File name must not contain path separators.' }],
     ['/w', 'a\\b', 'xml', { ok: false, message: 'File name must not contain path separators.' }],
+    // No folder has answered yet: a bare name would be relative to nowhere.
+    ['', 'upload', 'html', { ok: false, message: 'Choose a folder first.' }],
   ] as const)('%s + %j (%s)', (dir, name, kind, expected) => {
     expect(saveResult(dir, name, kind)).toEqual(expected);
   });

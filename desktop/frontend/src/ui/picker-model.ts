@@ -65,6 +65,7 @@ export type SaveAnswer = { ok: true; path: string } | { ok: false; message: stri
 
 /** The path a save answers for a typed file name in the current folder. */
 export function saveResult(currentPath: string, fileName: string, kind: PickerKind): SaveAnswer {
+  if (!currentPath) return { ok: false, message: 'Choose a folder first.' };
   const name = fileName.trim();
   if (!name) return { ok: false, message: 'Enter a file name.' };
   if (/[/\\]/.test(name)) return { ok: false, message: 'File name must not contain path separators.' };
