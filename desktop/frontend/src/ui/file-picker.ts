@@ -83,6 +83,8 @@ export function pickFile(options: PickFileOptions = {}): Promise<string | undefi
   };
   // Late listings after a newer request are dropped.
   let seq = 0;
+  // The first folder is still being asked for (no folder has answered yet).
+  let firstListing = true;
   let blurTimer = 0;
   let handle: DialogHandle;
 
@@ -117,6 +119,7 @@ export function pickFile(options: PickFileOptions = {}): Promise<string | undefi
       draw();
       const l = await list(path || s.path || '.');
       if (mine !== seq || finished) return;
+      firstListing = false;
       if (!l.ok) return setStatus(l.error);
       apply(l);
       draw();
@@ -290,7 +293,7 @@ export function pickFile(options: PickFileOptions = {}): Promise<string | undefi
             <div class="picker__list" role=${shown.length ? 'listbox' : nothing} aria-label=${shown.length ? 'Name' : nothing}
               data-testid="picker-list" @keydown=${onListKey}>
               ${shown.length === 0
-                ? html`<p class="picker__empty">${s.path ? 'No matching files' : 'Loading…'}</p>`
+                ? html`<p class="picker__empty">${s.path ? 'No matching files' : firstListing ? 'Loading…' : ''}</p>`
                 : repeat(shown, (e) => e.path, (e, i) => html`<div role="option" class="picker__entry ${e.path === s.selected ? 'is-selected' : ''}"
                     tabindex=${i === 0 ? '0' : '-1'} data-path=${e.path} aria-selected=${String(e.path === s.selected)}
                     @click=${(ev: MouseEvent) => { if (ev.detail < 2) clickEntry(e); }} @dblclick=${() => activateEntry(e)}>
@@ -330,6 +333,7 @@ export function pickFile(options: PickFileOptions = {}): Promise<string | undefi
         if (roots && roots.ok === false && roots.error) s.status = roots.error;
         await open(options.startDir || roots?.cwd || '.');
       } catch (e) {
+        firstListing = false;
         if (!finished) setStatus(errorText(e));
       }
     })();
