@@ -157,14 +157,20 @@ void tableRowCells(std::string_view line, std::vector<std::string_view>& cells) 
   }
 }
 
-// The line of `text` that holds offset `at`, without its line end.
-std::string_view lineAround(std::string_view text, size_t at) {
-  const size_t nl = at == 0 ? std::string_view::npos : text.rfind('\n', at - 1);
-  const size_t start = nl == std::string_view::npos ? 0 : nl + 1;
-  const size_t end = std::min(text.find('\n', at), text.size());
-  std::string_view line = text.substr(start, end - start);
-  if (line.ends_with('\r')) line.remove_suffix(1);
-  return line;
+// The lines of `text` that hold `needle`, each once, without their line ends.
+// The needle is sought over the whole text (a fast scan), not line by line.
+std::vector<std::string_view> linesHolding(std::string_view text, std::string_view needle) {
+  std::vector<std::string_view> lines;
+  for (size_t at = text.find(needle); at != std::string_view::npos;) {
+    const size_t nl = at == 0 ? std::string_view::npos : text.rfind('\n', at - 1);
+    const size_t start = nl == std::string_view::npos ? 0 : nl + 1;
+    const size_t end = std::min(text.find('\n', at), text.size());
+    std::string_view line = text.substr(start, end - start);
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    lines.push_back(line);
+    at = end < text.size() ? text.find(needle, end + 1) : std::string_view::npos;
+  }
+  return lines;
 }
 
 // A table border ("+----+---+"), the line already trimmed.
@@ -257,18 +263,14 @@ std::optional<LogDetails> ParseLogFile(const std::string& path) {
   if (!readFile(path, content)) return std::nullopt;
 
   const std::string_view text(content);
-  // The sentences sought are rare: each is sought once over the whole text (a
-  // fast scan) rather than in every line, and only the lines holding it are read.
-  for (size_t at = text.find("Executed command:"); at != std::string_view::npos;) {
-    const std::string_view line = lineAround(text, at);
+  // The sentences sought are rare: each is sought once over the whole text rather
+  // than in every line, and only the lines holding it are read.
+  for (std::string_view line : linesHolding(text, "Executed command:")) {
     if (RE2::PartialMatch(re2::StringPiece(line.data(), line.size()), dryRun)) return std::nullopt;
-    at = text.find("Executed command:", static_cast<size_t>(line.data() - text.data()) + line.size());
   }
   std::vector<std::string> errorLines;
-  for (size_t at = text.find("[ERROR]"); at != std::string_view::npos;) {
-    const std::string_view line = lineAround(text, at);
+  for (std::string_view line : linesHolding(text, "[ERROR]")) {
     errorLines.push_back(RedactExecutedCommandLines(std::string(line)));
-    at = text.find("[ERROR]", static_cast<size_t>(line.data() - text.data()) + line.size());
   }
   const bool noTask = text.find(kNoTaskSentence) != std::string_view::npos;
 
