@@ -3,6 +3,7 @@
 import { html, render } from 'lit-html';
 import { installErrorCardBehaviour } from '../ui/error-card';
 import { call, errorText } from '../ui/facade';
+import { afterPaint } from '../ui/frames';
 import { installTooltips } from '../ui/tooltip';
 import type { PrereqResult } from '../ui/types';
 import { watchActiveRuns } from './active-runs';
@@ -23,23 +24,6 @@ import {
 
 function failed(root: HTMLElement, e: unknown): void {
   render(html`<p class="boot-failure" data-testid="boot-failure" role="alert">Failed to start: ${errorText(e)}</p>`, root);
-}
-
-/**
- * Settles once the frame under way is drawn: the animation frame runs before the
- * paint, the task after it once the paint is done. A window that is not shown yet
- * (or a background tab) runs no animation frames, so a short timer stands in.
- */
-export function afterFirstFrame(fallbackMs = 100): Promise<void> {
-  return new Promise((resolve) => {
-    const timer = window.setTimeout(resolve, fallbackMs);
-    requestAnimationFrame(() =>
-      window.setTimeout(() => {
-        window.clearTimeout(timer);
-        resolve();
-      }, 0),
-    );
-  });
 }
 
 export async function boot(root: HTMLElement): Promise<void> {
@@ -75,8 +59,9 @@ export async function boot(root: HTMLElement): Promise<void> {
     markShellDrawn();
     // The screens' loads (seven calls and the redraws their answers bring) wait for
     // the first frame: the shell shows first, and a screen shown before its load
-    // answered draws again below.
-    await afterFirstFrame();
+    // answered draws again below. A window not shown yet draws no frames, so a
+    // short timer stands in.
+    await afterPaint(100);
     // A run started before this page loaded (a reload, another tab) is still going.
     watchActiveRuns(setRunNotice);
 

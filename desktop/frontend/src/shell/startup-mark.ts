@@ -3,6 +3,8 @@
 // window offers the "shellDrawn" handler only when the benchmark asks for it;
 // otherwise (and in the browser) nothing is sent.
 
+import { afterPaint } from '../ui/frames';
+
 interface MarkWindow {
   webkit?: { messageHandlers?: { shellDrawn?: { postMessage(message: string): unknown } } };
 }
@@ -37,12 +39,10 @@ export function markShellDrawn(w: MarkWindow = window as unknown as MarkWindow):
     sent = true;
     return;
   }
-  // The animation frame runs before the paint; the task after it runs once the frame is drawn.
-  requestAnimationFrame(() =>
-    setTimeout(() => {
-      startupPhase('frame');
-      sent = true;
-      void handler.postMessage([...fetchPhases(), ...phases].join(' '));
-    }, 0),
-  );
+  // A real frame, however long it takes: the mark is what the benchmark measures.
+  void afterPaint().then(() => {
+    startupPhase('frame');
+    sent = true;
+    void handler.postMessage([...fetchPhases(), ...phases].join(' '));
+  });
 }
