@@ -262,7 +262,8 @@ export function pickFile(options: PickFileOptions = {}): Promise<string | undefi
             }, 120);
           }} />`;
       }
-      const crumbs = breadcrumbs(s.path);
+      // No folder has answered yet: no crumbs rather than a "/" that is not where the picker is.
+      const crumbs = s.path ? breadcrumbs(s.path) : [];
       return html`<div class="picker__crumbs" @click=${(e: Event) => { if (e.target === e.currentTarget) startEditing(); }}>
         ${crumbs.map((c, i) => html`${i > 0 ? html`<span class="picker__sep" aria-hidden="true">›</span>` : nothing}<button
             type="button" class="picker__crumb ${i === crumbs.length - 1 ? 'is-current' : ''}"
