@@ -9,15 +9,13 @@
 #    working, and the process ends by itself once the run has ended, with the
 #    run's complete log and a successful answer.
 # 3. SIGTERM asks the same question; a second SIGTERM ends the process at once.
-# Re-runs itself under xvfb-run when there is no display.
+# Runs itself in a display and a session bus of its own (x_session.sh).
 set -euo pipefail
 
 build=$(cd "${1:?usage: desktop_close.sh BUILD_DIR [SCREENSHOT_DIR]}" && pwd)
 shots=${2:-$build/desktop-close}
-if [[ -z "${ORVIK_CLOSE_UNDER_XVFB:-}" ]]; then
-  export ORVIK_CLOSE_UNDER_XVFB=1
-  exec xvfb-run -a -s "-screen 0 1280x900x24" "$0" "$build" "$shots"
-fi
+source "$(dirname "$0")/x_session.sh"
+in_x_session "$0" "$build" "$shots"
 
 harness=$build/e2e-tools/desktop-run-harness
 closer=$build/e2e-tools/x11-close
@@ -38,6 +36,7 @@ trap cleanup EXIT
 fail() {
   echo "FAIL: $*" >&2
   import -window root "$shots/failure.png" 2>/dev/null || true
+  print_stacks "$pid"
   [[ -f "$work/app.log" ]] && sed 's/^/  app: /' "$work/app.log" >&2
   exit 1
 }

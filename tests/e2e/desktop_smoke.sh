@@ -6,15 +6,13 @@
 #    one button appears after the page loaded, and "Exit" ends the process.
 # 2. With the simulator as ./ridorivo: the window shows the booted page on the
 #    window's background colour and no warning; a screenshot is kept.
-# Re-runs itself under xvfb-run when there is no display.
+# Runs itself in a display and a session bus of its own (x_session.sh).
 set -euo pipefail
 
 build=$(cd "${1:?usage: desktop_smoke.sh BUILD_DIR [SCREENSHOT_DIR]}" && pwd)
 shots=${2:-$build/desktop-smoke}
-if [[ -z "${ORVIK_SMOKE_UNDER_XVFB:-}" ]]; then
-  export ORVIK_SMOKE_UNDER_XVFB=1
-  exec xvfb-run -a -s "-screen 0 1280x900x24" "$0" "$build" "$shots"
-fi
+source "$(dirname "$0")/x_session.sh"
+in_x_session "$0" "$build" "$shots"
 
 app=$build/orvik-service-gui
 sim=$build/sim/ridorivo
@@ -31,6 +29,7 @@ trap cleanup EXIT
 fail() {
   echo "FAIL: $*" >&2
   import -window root "$shots/failure.png" 2>/dev/null || true
+  print_stacks "$pid"
   [[ -f "$work/app.log" ]] && sed 's/^/  app: /' "$work/app.log" >&2
   exit 1
 }

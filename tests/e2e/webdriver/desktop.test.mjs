@@ -3,7 +3,7 @@
 // ./ridorivo) and drives it: boot, navigation, a preview with live output events,
 // a run with its result cards, a confirmation dialog and file browsing.
 //
-//   xvfb-run -a node --test tests/e2e/webdriver/desktop.test.mjs
+//   dbus-run-session -- xvfb-run -a node --test tests/e2e/webdriver/desktop.test.mjs
 // ORVIK_DESKTOP_APP and ORVIK_SIM name the binaries (default: build/).
 //
 // Flows that need a feature screen drive the facade the page itself uses
@@ -11,7 +11,7 @@
 // function below, so pointing it at a screen's buttons later changes only it.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
+import { spawn, spawnSync } from 'node:child_process';
 import { existsSync } from 'node:fs';
 import { copyFile, mkdir, mkdtemp, rm, writeFile } from 'node:fs/promises';
 import { connect, createServer } from 'node:net';
@@ -138,13 +138,65 @@ before(async () => {
   await driver.manage().setTimeouts({ script: 30000 });
 });
 
+// The processes the driver started (the window and WebKit's helpers), found
+// before the driver ends: once it has, they belong to no one here.
+function descendants(pid) {
+  const children = spawnSync('ps', ['-o', 'pid=', '--ppid', String(pid)], { encoding: 'utf8' })
+    .stdout.split('\n').map((l) => Number(l.trim())).filter(Boolean);
+  return children.flatMap((c) => [c, ...descendants(c)]);
+}
+
+function alive(pid) {
+  try {
+    process.kill(pid, 0);
+    return true;
+  } catch {
+    return false;
+  }
+}
+
+// The promise's value, or `otherwise` after `ms`; the timer holds no one up.
+function within(ms, promise, otherwise) {
+  let timer;
+  const late = new Promise((r) => {
+    timer = setTimeout(() => r(otherwise), ms);
+  });
+  return Promise.race([promise, late]).finally(() => clearTimeout(timer));
+}
+
+// Where a window that does not end stands, when gdb is there.
+function printStacks(pid) {
+  const gdb = spawnSync('gdb', ['-p', String(pid), '-batch', '-ex', 'thread apply all bt 30'], {
+    encoding: 'utf8', timeout: 60_000,
+  });
+  if (gdb.error) return;
+  const frames = gdb.stdout.split('\n').filter((l) => /^(Thread|#)/.test(l));
+  console.error(`threads of process ${pid}:\n${frames.join('\n')}`);
+}
+
 after(async () => {
-  if (driver) await driver.quit().catch(() => {});
+  const started = driverProcess ? descendants(driverProcess.pid) : [];
+  if (driver) {
+    if (!(await within(30_000, driver.quit().then(() => true, () => true), false))) {
+      console.error('the driver did not end its session within 30 s');
+    }
+  }
   if (driverProcess && driverProcess.exitCode === null) {
     const exited = new Promise((r) => driverProcess.once('exit', r));
     driverProcess.kill('SIGTERM');
-    await Promise.race([exited, new Promise((r) => setTimeout(r, 5000))]);
+    await within(5000, exited);
   }
+  // A window left behind would keep the test's output open until the time limit.
+  for (let waited = 0; waited < 5000 && started.some(alive); waited += 100) {
+    await new Promise((r) => setTimeout(r, 100));
+  }
+  const left = started.filter(alive);
+  for (const pid of left) {
+    console.error(`process ${pid} was still running after the session ended`);
+    printStacks(pid);
+    process.kill(pid, 'SIGKILL');
+  }
+  assert.deepEqual(left, [], 'the window and its helpers end with the session');
   // WebKit's helper processes may still be writing their cache for a moment.
   await rm(workspace, { recursive: true, force: true, maxRetries: 5, retryDelay: 200 });
 });
@@ -293,7 +345,7 @@ test('without --automation the window opens no inspector server, with it it does
     } finally {
       const exited = new Promise((r) => app.once('exit', r));
       app.kill('SIGTERM');
-      await Promise.race([exited, new Promise((r) => setTimeout(r, 5000))]);
+      await within(5000, exited);
       if (app.exitCode === null && app.signalCode === null) app.kill('SIGKILL');
     }
   }
