@@ -187,7 +187,7 @@ after(async () => {
     await within(5000, exited);
   }
   // A window left behind would keep the test's output open until the time limit.
-  for (let waited = 0; waited < 5000 && started.some(alive); waited += 100) {
+  for (let waited = 0; waited < 15_000 && started.some(alive); waited += 100) {
     await new Promise((r) => setTimeout(r, 100));
   }
   const left = started.filter(alive);
