@@ -6,7 +6,7 @@ import { mkdir, rm, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { promisify } from 'node:util';
 import type { Page, Request } from '@playwright/test';
-import { expect, simulatorBinary, skipTour, startHost, test, type HostRun } from './ui-lab/fixtures';
+import { expect, holdBridgeCall, simulatorBinary, skipTour, startHost, test, type HostRun } from './ui-lab/fixtures';
 
 const run = promisify(execFile);
 
@@ -188,7 +188,8 @@ test('generate with an existing planned file, then overwrite, run and read the d
 test('a partly failed erase of a system list: danger confirmation, counts, details and a log', async ({ page }) => {
   await writeFile(path.join(host.workspace, 'systems.txt'), '10.0.0.11\n10.0.0.12\n');
   await generateDiskLists(['-l', 'systems.txt', '--file', 'rack.json']);
-  await scenario('se-partial');
+  // Progress lines 150 ms apart keep the erase running while its running view is looked at.
+  await scenario('se-partial,se-step-ms=150');
   // Erase runs name no per-target log; one is attached here to the failed target
   // so the log dialog reads a real file through the facade.
   const logDir = path.join(host.workspace, 'RidorivoUpdate', 'log');
@@ -331,11 +332,16 @@ test('tabs are locked during a preview and the same preview is shown after retur
   await writeFile(path.join(host.workspace, 'disk_list.json'), '[]');
   await openScreen(page);
   await singleTarget(page);
+  // The tool answers this preview at once: its answer is held while the lock is looked at.
+  const preview = await holdBridgeCall(page, 'BuildSecureErasePreview');
   await page.getByTestId('wf-preview-btn').click();
   await expect(page.getByTestId('wf-preview')).toHaveAttribute('data-state', 'running');
   await expect(page.getByTestId('wf-preview')).toContainText('Running dry-run (no firmware update)…');
   await expect(page.getByTestId('nav-wizard')).toBeDisabled();
   await expect(page.getByTestId('page-home')).toBeDisabled();
+  preview.release();
+  await preview.answered;
+  await expect(page.getByTestId('nav-wizard')).toBeEnabled();
   await expect(light(page, 'preview-heading')).toHaveAttribute('aria-label', 'Disk list files already exist');
   await page.getByTestId('nav-wizard').click();
   await expect(page.locator('.page-header__title')).toHaveText('Wizard');
