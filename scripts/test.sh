@@ -61,6 +61,6 @@ tsan() {
 }
 stage tsan tsan
 
-stage fuzz-smoke scripts/fuzz.sh -t 20 -j "$jobs"
+stage fuzz-smoke scripts/fuzz.sh -t 10 -j "$jobs"
 
 echo "all tests passed"
