@@ -6,9 +6,9 @@
 //   dbus-run-session -- xvfb-run -a node --test tests/e2e/webdriver/desktop.test.mjs
 // ORVIK_DESKTOP_APP and ORVIK_SIM name the binaries (default: build/).
 //
-// Flows that need a feature screen drive the facade the page itself uses
-// (window.guiapp.App and its events) and the shell's own dialogs; each is one
-// function below, so pointing it at a screen's buttons later changes only it.
+// The preview, the run and the file browsing drive the facade the page itself
+// uses (window.guiapp.App and its events); the Playwright suite drives the
+// screens' own buttons. The confirmation is the shell's own dialog.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn, spawnSync } from 'node:child_process';
