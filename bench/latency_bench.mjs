@@ -221,6 +221,7 @@ w.__probe = {
     requestAnimationFrame(frame);
     let shown = 0;
     let listenerMs = 0;
+    arrivals.length = 0;
     try {
       await bundleSync((text) => {
         const t0 = performance.now();
@@ -235,7 +236,7 @@ w.__probe = {
       running = false;
       box.remove();
     }
-    return { drawn, listenerMs };
+    return { drawn, arrived: arrivals.map(([t, s]) => t + offset - s), listenerMs };
   },
 };
 `;
@@ -483,7 +484,8 @@ async function main() {
         const m = await h.run('paced');
         if (m.drawn.length < rate * pacedSeconds) throw new Error(`${h.label}: ${m.drawn.length} of ${rate * pacedSeconds} lines drawn`);
         h[`paced${rate}`] = m;
-        console.log(`${rate} lines/s, ${h.label}: write to drawn ${spread(m.drawn, 0.95)} (${m.drawn.length} lines, ${m.listenerMs.toFixed(1)} ms in the listener)`);
+        console.log(`${rate} lines/s, ${h.label}: write to drawn ${spread(m.drawn, 0.95)} (${m.drawn.length} lines, ${m.listenerMs.toFixed(1)} ms in the listener); ` +
+          `write to arrival ${spread(m.arrived, 0.95)}`);
       }
     }
     await floorPage.close();
