@@ -1,4 +1,4 @@
-#include "desktop/guiapp/bundle_sync.h"
+#include "desktop/guiapp/bundlesync/bundle_sync.h"
 #include "desktop/host/operation_table.h"
 
 namespace orvik::host {

@@ -1,4 +1,4 @@
-#include "desktop/guiapp/file_browsing.h"
+#include "desktop/guiapp/configfiles/file_browsing.h"
 #include "desktop/host/operation_table.h"
 
 namespace orvik::host {

@@ -1,4 +1,4 @@
-#include "desktop/guiapp/list_files.h"
+#include "desktop/guiapp/configfiles/list_files.h"
 #include "desktop/host/operation_table.h"
 
 namespace orvik::host {

@@ -1,5 +1,5 @@
-#include "desktop/guiapp/log_details.h"
-#include "desktop/guiapp/target_outcomes.h"
+#include "desktop/guiapp/update/log_details.h"
+#include "desktop/guiapp/update/target_outcomes.h"
 #include "desktop/host/operation_table.h"
 
 namespace orvik::host {

@@ -1,4 +1,4 @@
-#include "desktop/guiapp/rc_editor.h"
+#include "desktop/guiapp/configfiles/rc_editor.h"
 #include "desktop/host/operation_table.h"
 
 namespace orvik::host {

@@ -1,5 +1,5 @@
-#include "desktop/guiapp/local_update.h"
-#include "desktop/guiapp/remote_update.h"
+#include "desktop/guiapp/update/local_update.h"
+#include "desktop/guiapp/update/remote_update.h"
 #include "desktop/host/operation_table.h"
 
 namespace orvik::host {

@@ -1,4 +1,4 @@
-#include "desktop/guiapp/sanitize.h"
+#include "desktop/guiapp/sanitization/sanitize.h"
 #include "desktop/host/operation_table.h"
 
 namespace orvik::host {

@@ -1,4 +1,4 @@
-#include "desktop/guiapp/run_history.h"
+#include "desktop/guiapp/history/run_history.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -12,10 +12,10 @@
 #include <random>
 #include <re2/re2.h>
 
-#include "desktop/guiapp/bundle_sync.h"
+#include "desktop/guiapp/bundlesync/bundle_sync.h"
 #include "desktop/guiapp/failure.h"
 #include "desktop/guiapp/output_redaction.h"
-#include "desktop/guiapp/target_outcomes.h"
+#include "desktop/guiapp/update/target_outcomes.h"
 #include "internal/infra/base/json_util.h"
 #include "internal/infra/base/strings.h"
 #include "internal/infra/fileio/fileio.h"

@@ -1,4 +1,4 @@
-#include "desktop/guiapp/local_update.h"
+#include "desktop/guiapp/update/local_update.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "desktop/guiapp/file_browsing.h"
+#include "desktop/guiapp/configfiles/file_browsing.h"
 #include "desktop/guiapp/records.h"
 #include "internal/service/rceditor/editor.h"
 

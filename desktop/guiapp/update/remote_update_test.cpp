@@ -1,4 +1,4 @@
-#include "desktop/guiapp/remote_update.h"
+#include "desktop/guiapp/update/remote_update.h"
 
 #include <gtest/gtest.h>
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "desktop/guiapp/backend.h"
-#include "desktop/guiapp/local_update.h"
+#include "desktop/guiapp/backend/backend.h"
+#include "desktop/guiapp/update/local_update.h"
 #include "desktop/guiapp/records.h"
 #include "internal/model/update_commands.h"
 

@@ -1,4 +1,4 @@
-#include "desktop/guiapp/backend.h"
+#include "desktop/guiapp/backend/backend.h"
 
 #include <sodium.h>
 

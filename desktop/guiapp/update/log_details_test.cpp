@@ -1,4 +1,4 @@
-#include "desktop/guiapp/log_details.h"
+#include "desktop/guiapp/update/log_details.h"
 
 #include <gtest/gtest.h>
 

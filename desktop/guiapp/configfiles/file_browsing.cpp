@@ -1,4 +1,4 @@
-#include "desktop/guiapp/file_browsing.h"
+#include "desktop/guiapp/configfiles/file_browsing.h"
 
 #include <algorithm>
 #include <filesystem>

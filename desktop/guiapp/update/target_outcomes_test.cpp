@@ -1,4 +1,4 @@
-#include "desktop/guiapp/target_outcomes.h"
+#include "desktop/guiapp/update/target_outcomes.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

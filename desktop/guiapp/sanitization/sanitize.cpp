@@ -1,12 +1,12 @@
 // Secure erase and server decommission operations of the facade.
-#include "desktop/guiapp/sanitize.h"
+#include "desktop/guiapp/sanitization/sanitize.h"
 
 #include <filesystem>
 
 #include "desktop/guiapp/app.h"
 #include "desktop/guiapp/failure.h"
-#include "desktop/guiapp/run_history.h"
-#include "desktop/guiapp/target_outcomes.h"
+#include "desktop/guiapp/history/run_history.h"
+#include "desktop/guiapp/update/target_outcomes.h"
 #include "desktop/guiapp/tool_run.h"
 #include "internal/infra/base/json_util.h"
 #include "internal/infra/base/strings.h"

@@ -1,4 +1,4 @@
-#include "desktop/guiapp/sanitize.h"
+#include "desktop/guiapp/sanitization/sanitize.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "desktop/guiapp/run_history.h"
+#include "desktop/guiapp/history/run_history.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -10,7 +10,7 @@
 #include <optional>
 
 #include "desktop/guiapp/app.h"
-#include "desktop/guiapp/bundle_sync.h"
+#include "desktop/guiapp/bundlesync/bundle_sync.h"
 #include "desktop/guiapp/output_redaction.h"
 #include "desktop/guiapp/test_support.h"
 #include "internal/infra/base/json_util.h"

@@ -1,13 +1,13 @@
 // The local update operations: option lists, the firmware list of this machine,
 // the dry-run preview and the run with its log-rated target cards.
-#include "desktop/guiapp/local_update.h"
+#include "desktop/guiapp/update/local_update.h"
 
 #include "desktop/guiapp/app.h"
 #include "desktop/guiapp/failure.h"
-#include "desktop/guiapp/log_details.h"
+#include "desktop/guiapp/update/log_details.h"
 #include "desktop/guiapp/output_redaction.h"
-#include "desktop/guiapp/run_history.h"
-#include "desktop/guiapp/target_outcomes.h"
+#include "desktop/guiapp/history/run_history.h"
+#include "desktop/guiapp/update/target_outcomes.h"
 #include "desktop/guiapp/tool_run.h"
 #include "internal/infra/base/json_util.h"
 #include "internal/infra/base/strings.h"

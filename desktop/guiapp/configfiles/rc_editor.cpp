@@ -1,4 +1,4 @@
-#include "desktop/guiapp/rc_editor.h"
+#include "desktop/guiapp/configfiles/rc_editor.h"
 
 #include <re2/re2.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "desktop/guiapp/list_files.h"
+#include "desktop/guiapp/configfiles/list_files.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

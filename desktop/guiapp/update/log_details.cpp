@@ -1,4 +1,4 @@
-#include "desktop/guiapp/log_details.h"
+#include "desktop/guiapp/update/log_details.h"
 
 #include <re2/re2.h>
 #include <sys/stat.h>
@@ -9,7 +9,7 @@
 
 #include "desktop/guiapp/app.h"
 #include "desktop/guiapp/failure.h"
-#include "desktop/guiapp/target_outcomes.h"
+#include "desktop/guiapp/update/target_outcomes.h"
 #include "internal/infra/base/json_util.h"
 #include "internal/infra/base/strings.h"
 #include "internal/infra/fileio/fileio.h"

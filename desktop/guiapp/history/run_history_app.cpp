@@ -1,6 +1,6 @@
 // The run history operations of the facade.
 #include "desktop/guiapp/app.h"
-#include "desktop/guiapp/run_history.h"
+#include "desktop/guiapp/history/run_history.h"
 #include "internal/infra/base/strings.h"
 #include "internal/infra/fileio/fileio.h"
 

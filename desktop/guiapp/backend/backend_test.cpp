@@ -1,6 +1,6 @@
 // JSON shapes of the backend records and the session's own rules; the operations
 // themselves run against the simulator in tests/integration/backend_test.cpp.
-#include "desktop/guiapp/backend.h"
+#include "desktop/guiapp/backend/backend.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 // Bundle sync operations of the facade. They are short or run to completion
 // without registration: the run cannot be cancelled, the screen locks itself.
-#include "desktop/guiapp/bundle_sync.h"
+#include "desktop/guiapp/bundlesync/bundle_sync.h"
 
 #include <filesystem>
 
 #include "desktop/guiapp/app.h"
-#include "desktop/guiapp/run_history.h"
-#include "desktop/guiapp/backend.h"
+#include "desktop/guiapp/history/run_history.h"
+#include "desktop/guiapp/backend/backend.h"
 #include "desktop/guiapp/failure.h"
 #include "desktop/guiapp/tool_run.h"
 #include "internal/infra/base/json_util.h"
