@@ -3,7 +3,7 @@
 
 namespace orvik::host {
 
-void AddSanitizeOperations(OperationTable& t) {
+void AddSanitizationOperations(OperationTable& t) {
   t.Add("BuildSecureErasePreview", Bind(&App::BuildSecureErasePreview));
   t.Add("RunSecureErase", Bind(&App::RunSecureErase));
   t.Add("BuildDecomServerPreview", Bind(&App::BuildDecomServerPreview));

@@ -5,7 +5,7 @@
 namespace orvik::host {
 namespace {
 
-TEST(OutcomeOperations, AnswerThroughTheTable) {
+TEST(UpdateOperations, AnswerThroughTheTable) {
   App app;
   const auto& ops = Operations();
 
