@@ -22,9 +22,13 @@
 //     write to the frame that draws it in a live-output box (the screens'
 //     component, mounted by the probe and fed by window.guiapp.on): the end of
 //     the frame in which the box holds the line. Target: p95 within one frame
-//     (16.7 ms) plus the output sink's coalescing interval (50 ms).
+//     (16.7 ms) plus the output sink's coalescing interval (50 ms);
+//   - a large output (`runner-large`, --mib MiB of 64-byte lines) in the same box:
+//     from the first output event to the end of the frame that draws its last
+//     line, in both hosts (bench/page_output_bench.mjs measures the browser's
+//     own floor for the same bytes in Chromium).
 //
-//   node bench/latency_bench.mjs [--calls N] [--rounds R] [--lines N] [--seconds S]
+//   node bench/latency_bench.mjs [--calls N] [--rounds R] [--lines N] [--seconds S] [--mib N]
 //                                [--compare BINARY] [--no-desktop]
 // --compare adds another build of the browser host (the build before a change,
 // say), measured in the same rounds: on a loaded machine only a side-by-side run
@@ -63,6 +67,7 @@ const calls = arg('--calls', 60);
 const rounds = arg('--rounds', 3);
 const idleLines = arg('--lines', 40);
 const pacedSeconds = arg('--seconds', 3);
+const mib = arg('--mib', 20);
 const compareAt = process.argv.indexOf('--compare');
 const compareBinary = compareAt > 0 ? path.resolve(process.argv[compareAt + 1]) : null;
 const hostBinary = process.env.ORVIK_WEB_HOST ?? path.join(repo, 'build/orvik-service-gui-web');
@@ -237,6 +242,45 @@ w.__probe = {
       box.remove();
     }
     return { drawn, arrived: arrivals.map(([t, s]) => t + offset - s), listenerMs };
+  },
+
+  // A large output (runner-large): from the first output event to the end of the
+  // frame in which the box holds all of it.
+  async output(bytes: number) {
+    const box = document.createElement('div');
+    box.style.cssText = 'position:fixed;left:0;bottom:0;width:900px;height:320px;z-index:99999;background:#fff';
+    document.body.append(box);
+    let first = 0;
+    let whole = 0;
+    let events = 0;
+    let listenerMs = 0;
+    const channel = new MessageChannel();
+    channel.port1.onmessage = () => {
+      if (whole === -1) whole = performance.now();
+    };
+    let running = true;
+    const frame = () => {
+      channel.port2.postMessage(0);
+      if (running) requestAnimationFrame(frame);
+    };
+    requestAnimationFrame(frame);
+    try {
+      await bundleSync((text) => {
+        const t0 = performance.now();
+        if (!first) first = t0;
+        events++;
+        render(liveOutputBox('probe-output', text, 'Probe output'), box);
+        const el = document.getElementById('probe-output');
+        if (el) el.scrollTop = el.scrollHeight;
+        if (text.length >= bytes && whole === 0) whole = -1;
+        listenerMs += performance.now() - t0;
+      });
+      for (let i = 0; i < 50 && whole <= 0; i++) await new Promise((r) => setTimeout(r, 20));
+    } finally {
+      running = false;
+      box.remove();
+    }
+    return { ms: whole - first, events, listenerMs };
   },
 };
 `;
@@ -489,6 +533,16 @@ async function main() {
       }
     }
     await floorPage.close();
+    for (const h of hosts) {
+      await writeFile(path.join(h.dir, 'ridorivo-sim.scenario'), `runner-large=${mib}\n`);
+      h.output = [];
+      for (let r = 0; r < rounds; r++) {
+        const m = await h.run('output', mib * 1048576);
+        if (!(m.ms > 0)) throw new Error(`${h.label}: the last line of ${mib} MiB was not drawn`);
+        h.output.push(m.ms);
+        console.log(`${mib} MiB, ${h.label}: first event to last line drawn ${ms(m.ms)} (${m.events} listener calls, ${m.listenerMs.toFixed(1)} ms in the listener)`);
+      }
+    }
 
     console.log('');
     console.log(`least request (Node.js answers "ok"):             ${spread(least, 0.9)} (${least.length}; Chromium's own cost on this machine now)`);
@@ -502,6 +556,7 @@ async function main() {
       for (const rate of RATES) {
         console.log(`${tag} ${rate} lines/s, write to drawn:`.padEnd(51) + `${spread(h[`paced${rate}`].drawn, 0.95)}`);
       }
+      console.log(`${tag} ${mib} MiB, first event to last line drawn: ` + `${ms(quantile(h.output, 0.5))} (median of ${h.output.length})`);
     }
     const target = FRAME_MS + SINK_MS;
     for (const h of hosts) {
@@ -520,6 +575,11 @@ async function main() {
         const p95 = quantile(h[`paced${rate}`].drawn, 0.95);
         console.log(`${tag} ${rate} lines/s p95 write to drawn within ${target.toFixed(1)} ms:`.padEnd(64) + `${yes(p95 <= target)} (${ms(p95)})`);
       }
+    }
+    const desktop = hosts.find((h) => !h.browserHost);
+    if (desktop) {
+      console.log(`ratio ${mib} MiB to the last line drawn, desktop window / browser host:`.padEnd(64) +
+        (quantile(desktop.output, 0.5) / quantile(hosts[0].output, 0.5)).toFixed(2));
     }
   } finally {
     await browser?.close();
