@@ -108,18 +108,21 @@ const arrived = (text: string): void => {
 };
 
 // The browser host: a copy of the event stream's chunks, read as they reach the
-// page's script.
+// page's script; decoded only while a measure wants the arrivals, so that a large
+// output's figure does not pay for a second copy of its text.
+let watching = false;
 const pageFetch = window.fetch.bind(window);
 window.fetch = async (input: RequestInfo | URL, init?: RequestInit) => {
   const response = await pageFetch(input, init);
   if (!String(input).startsWith('/bridge/events') || !response.body) return response;
   const [mine, theirs] = response.body.tee();
   void (async () => {
-    const reader = mine.pipeThrough(new TextDecoderStream()).getReader();
+    const reader = mine.getReader();
+    const decoder = new TextDecoder();
     for (;;) {
       const { value, done } = await reader.read();
       if (done) return;
-      arrived(value);
+      if (watching) arrived(decoder.decode(value, { stream: true }));
     }
   })();
   return new Response(theirs, { status: response.status, statusText: response.statusText, headers: response.headers });
@@ -190,6 +193,7 @@ w.__probe = {
     hookDesktop();
     const offset = wallOffset();
     arrivals.length = 0;
+    watching = true;
     const heard: number[] = [];
     let shown = 0;
     await bundleSync((text) => {
@@ -198,6 +202,7 @@ w.__probe = {
       shown = text.length;
       for (const s of stamps) heard.push(t - s);
     });
+    watching = false;
     return { read: arrivals.map(([t, s]) => t + offset - s), heard };
   },
 
@@ -227,6 +232,7 @@ w.__probe = {
     let shown = 0;
     let listenerMs = 0;
     arrivals.length = 0;
+    watching = true;
     try {
       await bundleSync((text) => {
         const t0 = performance.now();
@@ -239,6 +245,7 @@ w.__probe = {
       });
     } finally {
       running = false;
+      watching = false;
       box.remove();
     }
     return { drawn, arrived: arrivals.map(([t, s]) => t + offset - s), listenerMs };
