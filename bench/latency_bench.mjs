@@ -93,6 +93,8 @@ const sleep = (t) => new Promise((r) => setTimeout(r, t));
 const PROBE = `
 import { html, render } from 'lit-html';
 import { liveOutputBox } from './src/ui/live-output';
+import { EventStreamParser } from './src/event-stream';
+import { forgetGrowth, markShown, recordGrowth } from './src/output-growth';
 
 type App = Record<string, (...args: unknown[]) => Promise<unknown>>;
 interface Guiapp { App: App; on(name: string, cb: (...a: unknown[]) => void): () => void }
@@ -101,28 +103,66 @@ const w = window as unknown as { guiapp: Guiapp; __orvikBridge?: { receive(text:
 const STAMP = /Paced line \\d+ written at (\\d+) us/g;
 // When each stamped line arrived in the page: [performance.now(), stamp in ms].
 const arrivals: [number, number][] = [];
+let watching = false;
 const arrived = (text: string): void => {
-  if (text.indexOf('Paced line') < 0) return;
+  if (!watching || text.indexOf('Paced line') < 0) return;
   const t = performance.now();
   for (const m of text.matchAll(STAMP)) arrivals.push([t, Number(m[1]) / 1000]);
 };
 
-// The browser host: a copy of the event stream's chunks, read as they reach the
-// page's script; decoded only while a measure wants the arrivals, so that a large
-// output's figure does not pay for a second copy of its text.
-let watching = false;
+// The box the probe mounts is fed the way the bridge feeds a screen: the event's
+// pieces appended to the text (recording the growth, so that the box appends
+// instead of redrawing), the newest text handed over once per frame. The probe's
+// bundle has its own copy of the modules, so it rebuilds the texts from the
+// messages itself: the bridge's record of the growth is not visible to the
+// probe's copy of the box. The messages are parsed a second time for that.
+const NAME = 'bundlesync:output';
+let feedBox: ((text: string) => void) | null = null;
+let mirrored: { seq: number; text: string } | null = null;
+let waiting: string | null = null;
+let pieceStamps: number[] = [];  // of the lines in the pieces not yet handed to the box
+function mirror(data: string): void {
+  if (!feedBox || data.indexOf(NAME) < 0) return;
+  const event = JSON.parse(data) as { seq: number; name: string; args?: unknown[]; base?: number; append?: string };
+  if (event.name !== NAME) return;
+  let text: string;
+  if (typeof event.append === 'string') {
+    if (!mirrored || mirrored.seq !== event.base) return;
+    text = mirrored.text + event.append;
+    recordGrowth(NAME, mirrored.text, text, event.append);
+  } else {
+    text = String(event.args?.[0] ?? '');
+    forgetGrowth(NAME);
+  }
+  mirrored = { seq: event.seq, text };
+  if (watching) pieceStamps.push(...stampsIn(typeof event.append === 'string' ? event.append : text));
+  if (waiting === null) {
+    requestAnimationFrame(() => {
+      const t = waiting;
+      waiting = null;
+      markShown(NAME);
+      if (t !== null && feedBox) feedBox(t);
+    });
+  }
+  waiting = text;
+}
+
+// The browser host: a copy of the event stream, read as it reaches the page's script.
 const pageFetch = window.fetch.bind(window);
 window.fetch = async (input: RequestInfo | URL, init?: RequestInit) => {
   const response = await pageFetch(input, init);
   if (!String(input).startsWith('/bridge/events') || !response.body) return response;
   const [mine, theirs] = response.body.tee();
   void (async () => {
-    const reader = mine.getReader();
-    const decoder = new TextDecoder();
+    const reader = mine.pipeThrough(new TextDecoderStream()).getReader();
+    const parser = new EventStreamParser();
     for (;;) {
       const { value, done } = await reader.read();
       if (done) return;
-      if (watching) arrived(decoder.decode(value, { stream: true }));
+      for (const data of parser.push(value)) {
+        arrived(data);
+        mirror(data);
+      }
     }
   })();
   return new Response(theirs, { status: response.status, statusText: response.statusText, headers: response.headers });
@@ -133,7 +173,7 @@ function hookDesktop(): void {
   const bridge = w.__orvikBridge;
   if (!bridge || (bridge as { hooked?: boolean }).hooked) return;
   const receive = bridge.receive;
-  w.__orvikBridge = { receive: (text: string) => { arrived(text); receive(text); } };
+  w.__orvikBridge = { receive: (text: string) => { arrived(text); mirror(text); receive(text); } };
   (w.__orvikBridge as { hooked?: boolean }).hooked = true;
 }
 
@@ -158,16 +198,20 @@ function wallOffset(): number {
 
 const stampsIn = (text: string): number[] => [...text.matchAll(STAMP)].map((m) => Number(m[1]) / 1000);
 
-// Runs a bundle sync (the tool's output is set by the scenario) with a listener
-// on its output events; answers when the run has ended.
-async function bundleSync(listener: (text: string) => void): Promise<void> {
-  const off = w.guiapp.on('bundlesync:output', (t) => listener(String(t)));
+// Runs a bundle sync (the tool's output is set by the scenario); answers when the
+// run has ended. Its output events go to "listener"
+// (a listener of window.guiapp.on) or into the probe's box.
+async function bundleSync(listener: (text: string) => void, intoBox = false): Promise<void> {
+  const off = intoBox ? () => {} : w.guiapp.on(NAME, (t) => listener(String(t)));
+  mirrored = null;
+  if (intoBox) feedBox = listener;
   try {
     const actions = (await w.guiapp.App.GetBundleSyncActions()) as string[];
     await w.guiapp.App.RunBundleSync({ action: actions[0] ?? '' });
     await new Promise((r) => setTimeout(r, 200));  // the last text's frame
   } finally {
     off();
+    feedBox = null;
   }
 }
 
@@ -229,9 +273,9 @@ w.__probe = {
       if (running) requestAnimationFrame(frame);
     };
     requestAnimationFrame(frame);
-    let shown = 0;
     let listenerMs = 0;
     arrivals.length = 0;
+    pieceStamps = [];
     watching = true;
     try {
       await bundleSync((text) => {
@@ -239,10 +283,10 @@ w.__probe = {
         render(liveOutputBox('probe-output', text, 'Probe output'), box);
         const el = document.getElementById('probe-output');
         if (el) el.scrollTop = el.scrollHeight;
-        pending.push(...stampsIn(text.slice(shown)));
-        shown = text.length;
+        pending.push(...pieceStamps);
+        pieceStamps = [];
         listenerMs += performance.now() - t0;
-      });
+      }, true);
     } finally {
       running = false;
       watching = false;
@@ -254,6 +298,7 @@ w.__probe = {
   // A large output (runner-large): from the first output event to the end of the
   // frame in which the box holds all of it.
   async output(bytes: number) {
+    hookDesktop();
     const box = document.createElement('div');
     box.style.cssText = 'position:fixed;left:0;bottom:0;width:900px;height:320px;z-index:99999;background:#fff';
     document.body.append(box);
@@ -281,7 +326,7 @@ w.__probe = {
         if (el) el.scrollTop = el.scrollHeight;
         if (text.length >= bytes && whole === 0) whole = -1;
         listenerMs += performance.now() - t0;
-      });
+      }, true);
       for (let i = 0; i < 50 && whole <= 0; i++) await new Promise((r) => setTimeout(r, 20));
     } finally {
       running = false;
