@@ -60,7 +60,9 @@ class StreamCheck {
     const bool all = streamed.size() >= 2 * allChecked_;
     const size_t line = text.size() - doneRaw_;
     if (all || line <= kLineWindow || line >= 2 * lineChecked_) {
-      const std::string redactedLine = guiapp::RedactExecutedCommandLines(text.substr(doneRaw_));
+      redactedLine_.clear();
+      guiapp::AppendRedactedExecutedCommandLines(std::string_view(text).substr(doneRaw_), redactedLine_);
+      const std::string& redactedLine = redactedLine_;
       const size_t kept = all ? 0 : std::min(outChecked_, done_.size());
       if (streamed.size() != done_.size() + redactedLine.size() ||
           streamed.compare(kept, done_.size() - kept, done_, kept) != 0 ||
@@ -86,6 +88,7 @@ class StreamCheck {
   size_t outChecked_ = 0;   // the streamed text up to here matched done_
   size_t lineChecked_ = 0;  // the unfinished line's size when it was last compared
   size_t allChecked_ = 0;   // the streamed text's size when all of it was last compared
+  std::string redactedLine_;  // the unfinished line redacted (kept for its buffer)
 };
 
 // Raw tool output read in pieces through the runner's cleaning, as a run does.
