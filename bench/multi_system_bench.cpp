@@ -20,9 +20,9 @@
 #include <vector>
 
 #include "desktop/guiapp/app.h"
-#include "desktop/guiapp/log_details.h"
-#include "desktop/guiapp/remote_update.h"
-#include "desktop/guiapp/target_outcomes.h"
+#include "desktop/guiapp/update/log_details.h"
+#include "desktop/guiapp/update/remote_update.h"
+#include "desktop/guiapp/update/target_outcomes.h"
 #include "internal/infra/cmdexec/runner.h"
 #include "tests/integration/workspace.h"
 

@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "desktop/guiapp/log_details.h"
-#include "desktop/guiapp/target_outcomes.h"
+#include "desktop/guiapp/update/log_details.h"
+#include "desktop/guiapp/update/target_outcomes.h"
 #include "internal/infra/cmdexec/error_blocks.h"
 
 namespace fs = std::filesystem;

@@ -9,13 +9,13 @@
 #include <tuple>
 #include <utility>
 
-#include "desktop/guiapp/bundle_sync.h"
-#include "desktop/guiapp/list_files.h"
-#include "desktop/guiapp/local_update.h"
-#include "desktop/guiapp/rc_editor.h"
-#include "desktop/guiapp/remote_update.h"
-#include "desktop/guiapp/sanitize.h"
-#include "desktop/guiapp/backend.h"
+#include "desktop/guiapp/bundlesync/bundle_sync.h"
+#include "desktop/guiapp/configfiles/list_files.h"
+#include "desktop/guiapp/update/local_update.h"
+#include "desktop/guiapp/configfiles/rc_editor.h"
+#include "desktop/guiapp/update/remote_update.h"
+#include "desktop/guiapp/sanitization/sanitize.h"
+#include "desktop/guiapp/backend/backend.h"
 #include "desktop/host/bridge.h"
 #include "fuzz/scratch_file.h"
 #include "internal/infra/base/json_util.h"

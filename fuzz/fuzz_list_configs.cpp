@@ -6,7 +6,7 @@
 #include <string>
 
 #include "desktop/guiapp/app.h"
-#include "desktop/guiapp/list_files.h"
+#include "desktop/guiapp/configfiles/list_files.h"
 #include "desktop/guiapp/masked_secret.h"
 #include "fuzz/scratch_file.h"
 

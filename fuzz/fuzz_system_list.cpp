@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "desktop/guiapp/app.h"
-#include "desktop/guiapp/list_files.h"
+#include "desktop/guiapp/configfiles/list_files.h"
 #include "desktop/guiapp/masked_secret.h"
-#include "desktop/guiapp/target_outcomes.h"
+#include "desktop/guiapp/update/target_outcomes.h"
 #include "fuzz/scratch_file.h"
 #include "internal/service/core/erase_files.h"
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "desktop/guiapp/target_outcomes.h"
+#include "desktop/guiapp/update/target_outcomes.h"
 #include "fuzz/scratch_file.h"
 
 using namespace orvik;

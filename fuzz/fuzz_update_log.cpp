@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "desktop/guiapp/log_details.h"
+#include "desktop/guiapp/update/log_details.h"
 #include "fuzz/scratch_file.h"
 
 using namespace orvik;

@@ -35,15 +35,11 @@ const OperationTable& Operations() {
   static const OperationTable table = [] {
     OperationTable t;
     AddCoreOperations(t);
-    AddFileOperations(t);
-    AddRcOperations(t);
-    AddListFileOperations(t);
+    AddUpdateOperations(t);
+    AddSanitizationOperations(t);
     AddBackendOperations(t);
-    AddLocalUpdateOperations(t);
-    AddRemoteUpdateOperations(t);
     AddBundleSyncOperations(t);
-    AddSanitizeOperations(t);
-    AddOutcomeOperations(t);
+    AddConfigFileOperations(t);
     AddHistoryOperations(t);
     return t;
   }();

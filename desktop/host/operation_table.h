@@ -48,15 +48,11 @@ const OperationTable& Operations();
 
 // Each feature area adds its operations in its own file (ops_<area>.cpp).
 void AddCoreOperations(OperationTable& table);
-void AddFileOperations(OperationTable& table);
-void AddRcOperations(OperationTable& table);
-void AddListFileOperations(OperationTable& table);
+void AddUpdateOperations(OperationTable& table);
+void AddSanitizationOperations(OperationTable& table);
 void AddBackendOperations(OperationTable& table);
-void AddLocalUpdateOperations(OperationTable& table);
-void AddRemoteUpdateOperations(OperationTable& table);
 void AddBundleSyncOperations(OperationTable& table);
-void AddSanitizeOperations(OperationTable& table);
-void AddOutcomeOperations(OperationTable& table);
+void AddConfigFileOperations(OperationTable& table);
 void AddHistoryOperations(OperationTable& table);
 
 namespace detail {

@@ -1,4 +1,4 @@
-#include "desktop/guiapp/backend.h"
+#include "desktop/guiapp/backend/backend.h"
 #include "desktop/host/operation_table.h"
 
 namespace orvik::host {

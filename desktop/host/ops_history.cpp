@@ -1,4 +1,4 @@
-#include "desktop/guiapp/run_history.h"
+#include "desktop/guiapp/history/run_history.h"
 #include "desktop/host/operation_table.h"
 
 namespace orvik::host {

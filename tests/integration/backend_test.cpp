@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "desktop/guiapp/app.h"
-#include "desktop/guiapp/backend.h"
+#include "desktop/guiapp/backend/backend.h"
 #include "desktop/host/operation_table.h"
 #include "internal/infra/cmdexec/runner.h"
 #include "internal/infra/tokenrefresh/token_file.h"

@@ -6,8 +6,8 @@
 #include <mutex>
 
 #include "desktop/guiapp/app.h"
-#include "desktop/guiapp/backend.h"
-#include "desktop/guiapp/bundle_sync.h"
+#include "desktop/guiapp/backend/backend.h"
+#include "desktop/guiapp/bundlesync/bundle_sync.h"
 #include "desktop/host/operation_table.h"
 #include "tests/integration/workspace.h"
 

@@ -8,8 +8,8 @@
 #include <thread>
 
 #include "desktop/guiapp/app.h"
-#include "desktop/guiapp/local_update.h"
-#include "desktop/guiapp/log_details.h"
+#include "desktop/guiapp/update/local_update.h"
+#include "desktop/guiapp/update/log_details.h"
 #include "desktop/host/operation_table.h"
 #include "internal/infra/base/strings.h"
 #include "tests/integration/workspace.h"

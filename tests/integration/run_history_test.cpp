@@ -10,12 +10,12 @@
 #include <thread>
 
 #include "desktop/guiapp/app.h"
-#include "desktop/guiapp/backend.h"
-#include "desktop/guiapp/bundle_sync.h"
-#include "desktop/guiapp/local_update.h"
-#include "desktop/guiapp/remote_update.h"
-#include "desktop/guiapp/run_history.h"
-#include "desktop/guiapp/sanitize.h"
+#include "desktop/guiapp/backend/backend.h"
+#include "desktop/guiapp/bundlesync/bundle_sync.h"
+#include "desktop/guiapp/update/local_update.h"
+#include "desktop/guiapp/update/remote_update.h"
+#include "desktop/guiapp/history/run_history.h"
+#include "desktop/guiapp/sanitization/sanitize.h"
 #include "tests/integration/workspace.h"
 
 namespace orvik {

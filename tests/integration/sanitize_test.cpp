@@ -7,7 +7,7 @@
 #include <mutex>
 
 #include "desktop/guiapp/app.h"
-#include "desktop/guiapp/sanitize.h"
+#include "desktop/guiapp/sanitization/sanitize.h"
 #include "desktop/host/operation_table.h"
 #include "tests/integration/workspace.h"
 

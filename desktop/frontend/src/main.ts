@@ -1,11 +1,8 @@
-// The page's entry: registers the screens and boots the shell. Screens that are
-// not built yet are mounted as placeholders with their titles.
+// The page's entry: registers the screens and boots the shell.
 import './styles/app.css';
 import { boot } from './shell/boot';
 import { startupPhase } from './shell/startup-mark';
-import { NAV_ITEMS } from './shell/nav';
 import { registerScreen } from './shell/screens';
-import { placeholderScreen } from './screens/placeholder';
 import { backendAccessScreen } from './screens/backend-access/index';
 import { bundleSyncScreen } from './screens/bundlesync/index';
 import { historyScreen } from './screens/history/index';
@@ -17,7 +14,6 @@ import { remoteUpdateScreen } from './screens/remote-update/index';
 
 // Every module of the bundle has run by now.
 startupPhase('script-ran');
-for (const item of NAV_ITEMS) registerScreen(placeholderScreen(item.id, item.label));
 registerScreen(backendAccessScreen);
 registerScreen(bundleSyncScreen);
 registerScreen(rcSettingScreen);

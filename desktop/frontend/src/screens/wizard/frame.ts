@@ -20,9 +20,9 @@ import {
   initialState,
   resetFirmwareTask,
   resetSanitizeTask,
-  type Task,
   type WizardState,
 } from './state';
+import type { Task } from './steps';
 
 export interface Deps {
   call<T>(op: string, ...args: unknown[]): Promise<T>;

@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import type { RcSection } from '../rc-setting/model';
-import { MSG_ALREADY_SIGNED_IN, MSG_SWITCHED_REMOTE_RHI } from './fw-flow';
+import { MSG_SWITCHED_REMOTE_RHI } from './fw-confirm';
+import { MSG_ALREADY_SIGNED_IN } from './fw-flow';
 import { tick, wizardFixture } from './test-fixture';
 
 type F = ReturnType<typeof wizardFixture>;
@@ -295,7 +296,7 @@ describe('dry run and run', () => {
     let answer: unknown = { ok: false, error: 'exit 2', errors: [{ message: 'Connection to 10.0.0.5 timed out' }] };
     const f = wizardFixture({ ...rcFacade().answers, BuildRemoteUpdatePreview: () => answer });
     await toConfirm(f);
-    await f.firmware.dryRun();
+    await f.firmware.confirm.dryRun();
     const ids = f.wizard.errorActions(f.wizard.s.preview?.errors ?? []).map((a) => a.id);
     expect(ids).toEqual(['retry', 'check-connection', 'back', 'help']);
     answer = passed;
@@ -309,31 +310,31 @@ describe('dry run and run', () => {
     await toConfirm(f);
     const ids = () => f.firmware.footerButtons().map((b) => `${b.id}:${b.label}`);
     expect(ids()).toEqual(['dry-run:Run dry-run →']);
-    await f.firmware.dryRun();
+    await f.firmware.confirm.dryRun();
     expect(ids()).toEqual(['run:Run update']);
-    f.firmware.setOption('reboot', true);
+    f.firmware.options.setOption('reboot', true);
     expect(ids()).toEqual(['dry-run:Retry dry-run →']);
-    await f.firmware.run();
+    await f.firmware.confirm.run();
     expect(f.opsCalled()).not.toContain('RunRemoteUpdate');
-    f.firmware.setOption('reboot', false);
-    await f.firmware.run();
+    f.firmware.options.setOption('reboot', false);
+    await f.firmware.confirm.run();
     expect(f.log).toContain('confirm default [Firmware Update] Run firmware update now?');
     expect(f.calls.find(([op]) => op === 'RunRemoteUpdate')?.[1][0]).toMatchObject({ remoteInterface: 'OOB', bmcIp: '10.0.0.5', reboot: false });
     expect(f.wizard.s.fwStep).toBe('result');
-    expect(f.wizard.s.fw.requestAtLastRun).toBe(f.firmware.snapshot());
+    expect(f.wizard.s.fw.requestAtLastRun).toBe(f.firmware.confirm.snapshot());
   });
 
   it('Export report saves the run\'s history record through the save picker', async () => {
     const f = wizardFixture({ ...rcFacade().answers, BuildRemoteUpdatePreview: passed, RunRemoteUpdate: { ok: true, historyId: 'h-7', targets: [] }, ExportRunReport: { ok: true } });
     await toConfirm(f);
-    expect(f.firmware.canExportReport()).toBe(false);
-    await f.firmware.dryRun();
-    await f.firmware.run();
+    expect(f.firmware.confirm.canExportReport()).toBe(false);
+    await f.firmware.confirm.dryRun();
+    await f.firmware.confirm.run();
     f.deps.pickReportFile = async () => '/tmp/report.html';
-    expect(f.firmware.canExportReport()).toBe(true);
-    await f.firmware.exportReport();
+    expect(f.firmware.confirm.canExportReport()).toBe(true);
+    await f.firmware.confirm.exportReport();
     expect(f.calls.find(([op]) => op === 'ExportRunReport')?.[1]).toEqual(['h-7', 'html', '/tmp/report.html']);
-    expect(f.firmware.report.for(f.wizard.s.runResult).message).toBe('Report saved to /tmp/report.html');
+    expect(f.firmware.confirm.report.for(f.wizard.s.runResult).message).toBe('Report saved to /tmp/report.html');
   });
 
   it('a Remote-INB dry run that needs the host interface switches to Remote-RHI and keeps the OS login', async () => {
@@ -346,7 +347,7 @@ describe('dry run and run', () => {
     await tick();
     await f.firmware.next();
     expect(f.wizard.s.fwStep).toBe('confirm');
-    await f.firmware.dryRun();
+    await f.firmware.confirm.dryRun();
     expect(f.log).toContain('confirm default [Switch interface?] The system requires Remote-RHI updates. Switch interface and enter the required credentials?');
     const s = f.wizard.s;
     expect([s.fwStep, s.updateMode, s.remote.remoteInterface, s.status, s.statusError]).toEqual(['target', 'Remote-RHI', 'Remote-RHI', MSG_SWITCHED_REMOTE_RHI, false]);
@@ -367,7 +368,7 @@ describe('dry run and run', () => {
     await tick();
     await f.firmware.next();
     expect(f.wizard.s.fwStep).toBe('confirm');
-    await f.firmware.dryRun();
+    await f.firmware.confirm.dryRun();
     expect(f.log.some((l) => l.includes('[Switch interface?] This system requires Redfish Host Interface'))).toBe(true);
     expect([f.wizard.s.fwStep, f.wizard.s.status, f.wizard.s.statusError]).toEqual(['confirm', 'redfish_hi is required for In-Band usage', true]);
   });
@@ -376,7 +377,7 @@ describe('dry run and run', () => {
     let answer: (v: unknown) => void = () => {};
     const f = wizardFixture({ ...rcFacade().answers, BuildRemoteUpdatePreview: () => new Promise((r) => (answer = r)) });
     await toConfirm(f);
-    const running = f.firmware.dryRun();
+    const running = f.firmware.confirm.dryRun();
     await tick();
     f.wizard.invalidate();
     f.wizard.s.fwStep = 'options';
@@ -399,7 +400,7 @@ describe('background work', () => {
     });
     f.wizard.chooseTask('fw');
     f.wizard.s.fwStep = 'options';
-    void f.firmware.startBundleLoad();
+    void f.firmware.options.startBundleLoad();
     expect(f.wizard.busy()).toBe(true);
     f.wizard.s.activeOperationId = 7;
     await f.wizard.cancel();
@@ -407,7 +408,7 @@ describe('background work', () => {
     expect(f.wizard.s.fw.bundle).toMatchObject({ status: 'error', error: 'Bundle load was cancelled.' });
 
     f.wizard.s.fwStep = 'components';
-    void f.firmware.fetchFirmware();
+    void f.firmware.components.fetchFirmware();
     expect(f.wizard.busy()).toBe(true);
     f.wizard.s.activeOperationId = 8;
     await f.wizard.cancel();

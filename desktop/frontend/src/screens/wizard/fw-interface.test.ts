@@ -12,7 +12,7 @@ import {
   type ResolveInput,
   type SkipInput,
 } from './fw-interface';
-import type { FwStep } from './state';
+import type { FwStep } from './steps';
 
 const lists = defaultInterfaceLists();
 const nonCmm = (mode: string, single = true): ResolveInput => ({ targetClass: 'non-cmm', single, mode, remoteInterface: '', auto: mode === 'Auto' });

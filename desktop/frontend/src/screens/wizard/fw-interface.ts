@@ -2,7 +2,7 @@
 // interface a choice resolves to, and which steps a choice skips. Pure, so the
 // whole table can be tested without a page.
 import { isBladeInterface, isMultiInterface, type InterfaceLists } from '../../update/interfaces';
-import type { FwStep } from './state';
+import type { FwStep } from './steps';
 
 export type TargetClass = 'non-cmm' | 'cmm';
 

@@ -20,7 +20,8 @@ import { previewLight, runLight, severityCounts } from '../../workflow/model';
 import { lightHeading, lightOf, reportExportButton, selectedOptions, summaryCounts, targetTable } from '../../workflow/widgets';
 import { fieldCount, isSourceSection, REPO_SOURCE, repoSourceField, sourceLabel, type RcField } from '../rc-setting/model';
 import type { Wizard } from './frame';
-import type { FirmwareFlow, OptionKey } from './fw-flow';
+import type { FirmwareFlow } from './fw-flow';
+import type { OptionKey } from './fw-options';
 import {
   CONTINUE_ACTION,
   CREATE_ACTION,
@@ -297,11 +298,11 @@ function optionsStep(f: FirmwareFlow, w: Wizard): TemplateResult {
   const unavailable = bundlesUnavailable(o);
   const check = (key: OptionKey, label: string, checked: boolean, disabled = false) => html`<div class="wf-field" data-testid=${`field-${key}`}>
     <label class="wf-check"><input type="checkbox" id=${`wz-${key}`} .checked=${live(checked)} ?disabled=${disabled}
-      @change=${(e: Event) => f.setOption(key, (e.target as HTMLInputElement).checked)} /><span>${label}</span></label>
+      @change=${(e: Event) => f.options.setOption(key, (e.target as HTMLInputElement).checked)} /><span>${label}</span></label>
   </div>`;
   const bundleSelect = (key: 'rollbackVersion' | 'updateTargetVersion', placeholder: string, disabled: boolean) => html`<select class="input"
       data-testid=${`select-${key}`} aria-label=${placeholder} ?disabled=${disabled}
-      @change=${(e: Event) => f.setBundleChoice(key, (e.target as HTMLSelectElement).value)}>
+      @change=${(e: Event) => f.options.setBundleChoice(key, (e.target as HTMLSelectElement).value)}>
       ${bundleChoices({ bundleIds: fw.bundleIds }).map(
         (id) => html`<option value=${id} ?selected=${id === r[key]}>${id || placeholder}</option>`,
       )}
@@ -324,7 +325,7 @@ function optionsStep(f: FirmwareFlow, w: Wizard): TemplateResult {
               ${busyText(fw.bundle.phase || 'Loading available bundles…')}
               <small>Typically takes 5–10 seconds. You can configure the options below while waiting.</small>
             </div>`
-          : bundleAvailability(loadReq, { idPrefix: 'wz-bundles', retryId: 'retry-bundles', title: 'Unable to load bundles', busy: w.busy(), onRetry: () => void f.startBundleLoad() })}
+          : bundleAvailability(loadReq, { idPrefix: 'wz-bundles', retryId: 'retry-bundles', title: 'Unable to load bundles', busy: w.busy(), onRetry: () => void f.options.startBundleLoad() })}
         <section class="wf-section"><h3 class="wf-subheading">Execution</h3>
           ${check('reboot', 'Reboot after update', r.reboot)}
           ${local ? nothing : check('powerOnCheck', 'Acknowledge to power on system', s.remote.powerOnCheck)}
@@ -376,22 +377,22 @@ function componentsStep(f: FirmwareFlow, w: Wizard): TemplateResult {
   if (fw.firmwareSource === 'fetch') {
     const types = Object.keys(r.firmwareList);
     body = html`<p class="wf-hint">Fetch firmware list for individual component update.</p>
-      <button type="button" class="btn" data-testid="fetch-firmware" ?disabled=${fw.fetching} @click=${() => void f.fetchFirmware()}>
+      <button type="button" class="btn" data-testid="fetch-firmware" ?disabled=${fw.fetching} @click=${() => void f.components.fetchFirmware()}>
         ${fw.fetching ? 'Fetching…' : 'Fetch Firmware List'}</button>
       <div class="wz-checks" data-testid="firmware-list">
-        ${types.map((t) => checkField(`fw-${t}`, t, r.firmwareList[t] === true, (on) => f.toggleFirmware(t, on)))}
+        ${types.map((t) => checkField(`fw-${t}`, t, r.firmwareList[t] === true, (on) => f.components.toggleFirmware(t, on)))}
       </div>`;
   } else {
     const editButton = html`<button type="button" class="btn" data-testid="firmwareCfg-edit" ?disabled=${loading}
-      @click=${() => void f.editFirmwareConfig()}>${r.firmwareCfg.trim() ? 'Edit' : 'New'}</button>`;
+      @click=${() => void f.components.editFirmwareConfig()}>${r.firmwareCfg.trim() ? 'Edit' : 'New'}</button>`;
     const rows = fw.firmwareConfigRows;
     body = html`<div class="wf-field" data-testid="field-firmwareCfg">
         <label class="wf-field__label" for="firmwareCfg">Firmware config file</label>
         <div class="wz-file-row">
           <div class="browse-box">
             <input class="input" type="text" id="firmwareCfg" spellcheck="false" .value=${live(r.firmwareCfg)} ?disabled=${loading}
-              @change=${(e: Event) => f.setFirmwareConfigPath((e.target as HTMLInputElement).value)} />
-            <button type="button" class="btn" data-testid="firmwareCfg-browse" ?disabled=${loading} @click=${() => void f.browseFirmwareConfig()}>Browse</button>
+              @change=${(e: Event) => f.components.setFirmwareConfigPath((e.target as HTMLInputElement).value)} />
+            <button type="button" class="btn" data-testid="firmwareCfg-browse" ?disabled=${loading} @click=${() => void f.components.browseFirmwareConfig()}>Browse</button>
           </div>
           ${editButton}
         </div>
@@ -408,7 +409,7 @@ function componentsStep(f: FirmwareFlow, w: Wizard): TemplateResult {
   }
   return html`${heading('Component Selection')}
     ${radioGroup('firmwareSource', 'Firmware source', [{ value: 'fetch', label: 'Fetch firmware' }, { value: 'config', label: 'Load from file' }], fw.firmwareSource, (v) =>
-      f.setFirmwareSource(v === 'config' ? 'config' : 'fetch'),
+      f.components.setFirmwareSource(v === 'config' ? 'config' : 'fetch'),
     )}
     <div class="wz-form">${body}</div>`;
 }
@@ -423,14 +424,14 @@ function runResultBlock(f: FirmwareFlow, w: Wizard, withNext: boolean): Template
     ? html`<button type="button" class="btn btn--primary" data-testid="back-home" @click=${() => w.backToHome()}>Back to Wizard home</button>
         ${consoleText ? html`<button type="button" class="btn" data-testid="next-console" @click=${openConsole}>View console output</button>` : nothing}
         <button type="button" class="btn" data-testid="run-another" @click=${() => w.runAnother()}>Run another system</button>`
-    : html`<button type="button" class="btn btn--primary" data-testid="retry-run" ?disabled=${s.running} @click=${() => void f.run()}>Retry</button>
+    : html`<button type="button" class="btn btn--primary" data-testid="retry-run" ?disabled=${s.running} @click=${() => void f.confirm.run()}>Retry</button>
         <button type="button" class="btn" data-testid="review-settings" @click=${() => w.back()}>Review settings</button>
         ${consoleText ? html`<button type="button" class="btn" data-testid="next-console" @click=${openConsole}>View console output</button>` : nothing}`;
   return html`<div class="wf-result" data-testid="wz-result" data-state=${r.ok ? 'ok' : 'failed'}>
     ${lightHeading(lightOf(runLight(r)), 'Update Result', 'result-heading')}
     ${summaryCounts(severityCounts(r))}
     ${targetTable(r.targets, { hideInstruction: true, openConsole })}
-    ${f.canExportReport() ? reportExportButton(f.report.for(r), () => void f.exportReport(), 'wizard') : nothing}
+    ${f.confirm.canExportReport() ? reportExportButton(f.confirm.report.for(r), () => void f.confirm.exportReport(), 'wizard') : nothing}
     ${consoleText
       ? html`<details class="wf-collapse" id=${CONSOLE_ID} data-testid="console-section">
           <summary>Console output</summary>${liveOutputBox('wz-console', consoleText, 'Console output')}
@@ -449,7 +450,7 @@ function confirmStep(f: FirmwareFlow, w: Wizard): TemplateResult {
   const s = w.s;
   const p = s.preview;
   const local = isLocalMode(s.updateMode);
-  const current = f.previewArmed() || (!!p && s.fw.previewRequest === f.snapshot());
+  const current = f.confirm.previewArmed() || (!!p && s.fw.previewRequest === f.confirm.snapshot());
   let previewBlock: TemplateResult | typeof nothing = nothing;
   if (s.previewInProgress) {
     previewBlock = html`<section class="wf-section" data-testid="dry-run-live">

@@ -8,7 +8,8 @@ import { RunReportExporter } from '../../workflow/report-export';
 import type { PreviewResponse, RunResponse } from '../../workflow/types';
 import { facadeCall, type SanitizeReq } from '../sanitization/model';
 import type { FooterButton, Wizard, WizardFlow } from './frame';
-import { stableJson, type EraseItem, type SanitizeBranch, type SanitizeStep } from './state';
+import { stableJson } from './state';
+import type { EraseItem, SanitizeBranch, SanitizeStep } from './steps';
 
 export const SANITIZE_STEPS: StepItem[] = [
   { id: 'scope', label: 'System Scope' },

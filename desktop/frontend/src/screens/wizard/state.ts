@@ -4,12 +4,7 @@ import { INITIAL as SANITIZE_INITIAL, type SanitizeReq } from '../sanitization/m
 import type { PreviewResponse, RunResponse } from '../../workflow/types';
 import type { OperationError } from '../../ui/types';
 import { initialFwState, type FwState } from './fw-state';
-
-export type Task = '' | 'fw' | 'sanitize';
-export type FwStep = 'mode' | 'target' | 'config' | 'backend-login' | 'options' | 'components' | 'confirm' | 'result';
-export type SanitizeStep = 'scope' | 'target' | 'action' | 'confirm' | 'result';
-export type SanitizeBranch = '' | 'disk-list' | 'server-sanitize';
-export type EraseItem = '' | 'erase' | 'decommission';
+import type { EraseItem, FwStep, SanitizeBranch, SanitizeStep, Task } from './steps';
 
 export const DEFAULT_RC = './orviksvcrc.xml';
 

@@ -1,0 +1,489 @@
+#include "desktop/guiapp/history/run_history.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <random>
+#include <re2/re2.h>
+
+#include "desktop/guiapp/bundlesync/bundle_sync.h"
+#include "desktop/guiapp/failure.h"
+#include "desktop/guiapp/output_redaction.h"
+#include "desktop/guiapp/update/target_outcomes.h"
+#include "internal/infra/base/json_util.h"
+#include "internal/infra/base/strings.h"
+#include "internal/infra/fileio/fileio.h"
+
+namespace orvik::guiapp {
+
+using jsonutil::GetIfPresent;
+using jsonutil::PutIfNotEmpty;
+
+void to_json(json& j, const RunRecord& v) {
+  j = json{{"id", v.id},
+           {"operation", v.operation},
+           {"startedAt", v.startedAt},
+           {"endedAt", v.endedAt},
+           {"result", v.result},
+           {"severity", v.severity}};
+  PutIfNotEmpty(j, "command", v.command);
+  PutIfNotEmpty(j, "toolVersion", v.toolVersion);
+  PutIfNotEmpty(j, "logPaths", v.logPaths);
+  json targets = json::array();
+  for (const auto& t : v.targets) {
+    json o{{"targetId", t.targetId}, {"severity", t.severity}};
+    PutIfNotEmpty(o, "message", t.message);
+    targets.push_back(std::move(o));
+  }
+  if (!targets.empty()) j["targets"] = std::move(targets);
+  PutIfNotEmpty(j, "errors", v.errors);
+  json disks = json::array();
+  for (const auto& d : v.disks) {
+    json o{{"target", d.target}, {"diskName", d.diskName}, {"serialNumber", d.serialNumber}};
+    PutIfNotEmpty(o, "result", d.result);
+    disks.push_back(std::move(o));
+  }
+  if (!disks.empty()) j["disks"] = std::move(disks);
+}
+
+void from_json(const json& j, RunRecord& v) {
+  GetIfPresent(j, "id", v.id);
+  GetIfPresent(j, "operation", v.operation);
+  GetIfPresent(j, "startedAt", v.startedAt);
+  GetIfPresent(j, "endedAt", v.endedAt);
+  GetIfPresent(j, "result", v.result);
+  GetIfPresent(j, "severity", v.severity);
+  GetIfPresent(j, "command", v.command);
+  GetIfPresent(j, "toolVersion", v.toolVersion);
+  GetIfPresent(j, "logPaths", v.logPaths);
+  GetIfPresent(j, "errors", v.errors);
+  if (auto it = j.find("targets"); it != j.end() && it->is_array()) {
+    for (const auto& o : *it) {
+      RunTarget t;
+      GetIfPresent(o, "targetId", t.targetId);
+      GetIfPresent(o, "severity", t.severity);
+      GetIfPresent(o, "message", t.message);
+      v.targets.push_back(std::move(t));
+    }
+  }
+  if (auto it = j.find("disks"); it != j.end() && it->is_array()) {
+    for (const auto& o : *it) {
+      RunDisk d;
+      GetIfPresent(o, "target", d.target);
+      GetIfPresent(o, "diskName", d.diskName);
+      GetIfPresent(o, "serialNumber", d.serialNumber);
+      GetIfPresent(o, "result", d.result);
+      v.disks.push_back(std::move(d));
+    }
+  }
+}
+
+void from_json(const json& j, RunHistoryQuery& v) {
+  GetIfPresent(j, "operation", v.operation);
+  GetIfPresent(j, "result", v.result);
+  GetIfPresent(j, "limit", v.limit);
+}
+
+void to_json(json& j, const RunHistoryResponse& v) {
+  j = json{{"ok", v.ok}, {"records", v.records}};
+  PutIfNotEmpty(j, "error", v.error);
+}
+
+void to_json(json& j, const RunRecordResponse& v) {
+  j = json{{"ok", v.ok}};
+  if (v.ok) j["record"] = v.record;
+  PutIfNotEmpty(j, "error", v.error);
+}
+
+// ---- the folder and the store ----
+
+namespace {
+
+constexpr const char* kAppFolder = "orvik-service-gui";
+
+std::string sysError(const std::string& what, const std::string& path, int err) {
+  return what + " " + path + ": " + std::strerror(err);
+}
+
+// Creates `dir` and its missing parents; the folders made here are private.
+MaybeError makePrivateDirs(const std::string& dir) {
+  std::string path;
+  for (const auto& part : str::Split(dir, "/")) {
+    if (part.empty()) continue;
+    path += "/" + part;
+    if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return Error{sysError("create folder", path, errno)};
+  }
+  struct stat st {};
+  if (::stat(dir.c_str(), &st) != 0) return Error{sysError("examine", dir, errno)};
+  if (!S_ISDIR(st.st_mode)) return Error{dir + " is not a folder"};
+  return std::nullopt;
+}
+
+MaybeError writeAll(int fd, const std::string& data, const std::string& path) {
+  size_t done = 0;
+  while (done < data.size()) {
+    ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return Error{sysError("write", path, errno)};
+    }
+    done += static_cast<size_t>(n);
+  }
+  return std::nullopt;
+}
+
+void parseLines(const std::string& text, std::vector<RunRecord>& out) {
+  size_t from = 0;
+  while (from < text.size()) {
+    size_t end = text.find('\n', from);
+    // A last line without its end is a write cut off by a crash: skipped.
+    if (end == std::string::npos) break;
+    std::string_view line(text.data() + from, end - from);
+    from = end + 1;
+    if (str::TrimView(line).empty()) continue;
+    json j = json::parse(line, nullptr, false);
+    if (j.is_discarded() || !j.is_object()) continue;
+    RunRecord r = j.get<RunRecord>();
+    if (r.id.empty()) continue;
+    out.push_back(std::move(r));
+  }
+}
+
+}  // namespace
+
+Result<std::string> DefaultRunHistoryDir() {
+  const char* state = std::getenv("XDG_STATE_HOME");
+  if (state && state[0] == '/') return std::string(state) + "/" + kAppFolder;
+  const char* home = std::getenv("HOME");
+  if (home && home[0] == '/') return std::string(home) + "/.local/state/" + kAppFolder;
+  return Error{"no state folder for the run history: neither XDG_STATE_HOME nor HOME is set"};
+}
+
+RunHistoryStore::RunHistoryStore(std::string dir, size_t maxBytes) : dir_(std::move(dir)), maxBytes_(maxBytes) {}
+
+MaybeError RunHistoryStore::Append(const RunRecord& record) {
+  std::string line = jsonutil::Dump(json(record));
+  line += '\n';
+  std::lock_guard lock(mu_);
+  if (auto bad = makePrivateDirs(dir_)) return bad;
+  const std::string path = dir_ + "/" + kFileName;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    int fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) return Error{sysError("open", path, errno)};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+      int err = errno;
+      ::close(fd);
+      return Error{S_ISREG(st.st_mode) ? sysError("examine", path, err) : path + " is not a regular file"};
+    }
+    ::fchmod(fd, 0600);
+    const auto size = static_cast<size_t>(st.st_size);
+    if (attempt == 0 && size > 0 && size + line.size() > maxBytes_) {
+      ::close(fd);
+      const std::string rotated = dir_ + "/" + kRotatedName;
+      if (::rename(path.c_str(), rotated.c_str()) != 0) return Error{sysError("rotate", path, errno)};
+      continue;
+    }
+    // A torn last line (a crash in the middle of a write) must not swallow this
+    // record: start it on a line of its own.
+    std::string data;
+    if (size > 0) {
+      char last = '\n';
+      if (::pread(fd, &last, 1, st.st_size - 1) == 1 && last != '\n') data = "\n";
+    }
+    data += line;
+    MaybeError bad = writeAll(fd, data, path);
+    if (!bad && ::fsync(fd) != 0) bad = Error{sysError("flush", path, errno)};
+    ::close(fd);
+    return bad;
+  }
+  return Error{"cannot append to " + path};
+}
+
+Result<std::vector<RunRecord>> RunHistoryStore::Load() const {
+  std::lock_guard lock(mu_);
+  std::vector<RunRecord> records;
+  for (const char* name : {kRotatedName, kFileName}) {
+    const std::string path = dir_ + "/" + name;
+    auto exists = fileio::PathExists(path);
+    if (!exists.ok()) return exists.error();
+    if (!exists.value()) continue;
+    auto text = fileio::ReadRegularFile(path, std::max(maxBytes_ * 2, fileio::kMaxReadBytes));
+    if (!text.ok()) return text.error();
+    parseLines(text.value(), records);
+  }
+  // Appended in the order the runs ended: newest first is the reverse.
+  std::reverse(records.begin(), records.end());
+  return records;
+}
+
+// ---- building a record ----
+
+std::string FormatUtc(RunClock::time_point t) {
+  const std::time_t secs = RunClock::to_time_t(t);
+  std::tm tm{};
+  ::gmtime_r(&secs, &tm);
+  char buf[32];
+  std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%SZ", &tm);
+  return buf;
+}
+
+std::string NewRunId(RunClock::time_point started) {
+  static std::mutex mu;
+  static std::mt19937_64 gen{std::random_device{}()};
+  uint64_t r;
+  {
+    std::lock_guard lock(mu);
+    r = gen();
+  }
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(started.time_since_epoch()).count();
+  char buf[48];
+  std::snprintf(buf, sizeof buf, "%013lld-%08llx", static_cast<long long>(ms),
+                static_cast<unsigned long long>(r & 0xffffffffULL));
+  return buf;
+}
+
+std::string FindToolVersionLine(const std::string& output) {
+  // The banner is the first thing the tool prints; a version further down is a
+  // firmware's, not the tool's.
+  static const RE2 banner(R"((?m)^([^\n]*\bv\d+(?:\.\d+)+\b[^\n]*)$)");
+  std::string_view head(output.data(), std::min<size_t>(output.size(), 1024));
+  std::string line;
+  if (!RE2::PartialMatch(head, banner, &line)) return "";
+  return str::Trim(line);
+}
+
+namespace {
+
+struct RunAnswer {
+  bool ok = false;
+  bool cancelled = false;
+  const std::string* output = nullptr;
+  const std::vector<TargetOutcome>* targets = nullptr;
+  const std::vector<DiskListEntry>* disks = nullptr;
+  const std::vector<OperationError>* errors = nullptr;
+  std::string error;
+  const SecretScrubber* scrub = nullptr;
+};
+
+bool isErasure(const std::string& operation) { return operation == "secure-erase" || operation == "decommission"; }
+
+RunRecord buildRecord(const std::string& operation, RunClock::time_point started, RunClock::time_point ended,
+                      const std::vector<std::string>& argv, const RunAnswer& a) {
+  RunRecord r;
+  r.id = NewRunId(started);
+  r.operation = operation;
+  r.startedAt = FormatUtc(started);
+  r.endedAt = FormatUtc(ended);
+  r.result = a.ok ? "ok" : (a.cancelled ? "cancelled" : "failed");
+  r.command = argv.empty() ? "" : DisplayCommand(argv);
+  if (a.output) r.toolVersion = FindToolVersionLine(*a.output);
+
+  std::string worst;
+  if (a.targets) {
+    for (const auto& t : *a.targets) {
+      r.targets.push_back({t.targetId, t.severity, t.message});
+      if (worst.empty() || severityRank(t.severity) > severityRank(worst)) worst = t.severity;
+      if (t.logDetails && !t.logDetails->logPath.empty()) r.logPaths.push_back(t.logDetails->logPath);
+    }
+  }
+  if (a.errors) {
+    for (const auto& e : *a.errors) {
+      std::string text = !e.message.empty() ? e.message : e.description;
+      if (!text.empty()) r.errors.push_back(RedactExecutedCommandLines(text));
+    }
+  }
+  if (r.errors.empty() && !a.error.empty()) r.errors.push_back(RedactExecutedCommandLines(a.error));
+  if (a.ok) {
+    r.severity = worst.empty() ? "success" : worst;
+  } else if (a.cancelled) {
+    r.severity = worst.empty() ? "warning" : worst;
+  } else {
+    r.severity = (worst.empty() || severityRank(worst) < severityRank("error")) ? "error" : worst;
+  }
+
+  if (isErasure(operation) && a.output) {
+    for (const auto& row : parseSecureEraseDiskTable(*a.output).rows) {
+      r.disks.push_back({row.system, row.disk, row.serialNumber, row.status});
+    }
+  }
+  if (r.disks.empty() && a.disks) {
+    for (const auto& d : *a.disks) r.disks.push_back({d.target, d.diskName, d.serialNumber, ""});
+  }
+  if (a.scrub) {
+    r.command = a.scrub->Apply(r.command);
+    for (auto& t : r.targets) t.message = a.scrub->Apply(t.message);
+    for (auto& e : r.errors) e = a.scrub->Apply(e);
+  }
+  return r;
+}
+
+}  // namespace
+
+RunRecord BuildRunRecord(const std::string& operation, RunClock::time_point started, RunClock::time_point ended,
+                         const std::vector<std::string>& argv, const RunTextResponse& resp,
+                         const SecretScrubber* scrub) {
+  RunAnswer a;
+  a.scrub = scrub;
+  a.ok = resp.ok;
+  // A cancelled run answers only its identifier and output.
+  a.cancelled = !resp.ok && resp.error.empty() && resp.errors.empty();
+  a.output = &resp.output;
+  a.targets = &resp.targets;
+  a.disks = &resp.disks;
+  a.errors = &resp.errors;
+  a.error = resp.error;
+  return buildRecord(operation, started, ended, argv, a);
+}
+
+RunRecord BuildRunRecord(const std::string& operation, RunClock::time_point started, RunClock::time_point ended,
+                         const std::vector<std::string>& argv, const RunResponse& resp) {
+  RunAnswer a;
+  a.ok = resp.ok;
+  a.cancelled = !resp.ok && resp.error.empty() && resp.errors.empty();
+  a.output = &resp.output;
+  a.errors = &resp.errors;
+  a.error = resp.error;
+  return buildRecord(operation, started, ended, argv, a);
+}
+
+// ---- the reports ----
+
+std::string EscapeHtml(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      case '\'': out += "&#39;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+namespace {
+
+std::string operationTitle(const std::string& op) {
+  if (op == "local-update") return "Local update";
+  if (op == "remote-update") return "Remote update";
+  if (op == "bundle-sync") return "Bundle sync";
+  if (op == "secure-erase") return "Secure erase";
+  if (op == "decommission") return "Server decommission";
+  if (op == "disk-list") return "Disk-list generation";
+  return op;
+}
+
+std::string severityClass(const std::string& severity) {
+  const std::string s = str::ToLower(severity);
+  if (s == "success" || s == "ok") return "ok";
+  if (s == "warning" || s == "cancelled") return "warn";
+  if (s == "info") return "info";
+  return "bad";
+}
+
+void row(std::string& h, const std::string& name, const std::string& value) {
+  if (value.empty()) return;
+  h += "<tr><th>" + EscapeHtml(name) + "</th><td>" + EscapeHtml(value) + "</td></tr>\n";
+}
+
+constexpr const char* kStyle = R"(
+body{font:14px/1.45 system-ui,-apple-system,"Segoe UI",sans-serif;color:#1b1f24;margin:2em auto;max-width:60em;padding:0 1em}
+h1{font-size:1.5em;margin:0 0 .2em}h2{font-size:1.15em;margin:1.6em 0 .5em;border-bottom:1px solid #ccd;padding-bottom:.2em}
+h3{font-size:1em;margin:1.2em 0 .4em}
+table{border-collapse:collapse;width:100%;margin:.3em 0}th,td{text-align:left;vertical-align:top;padding:.3em .6em;border:1px solid #ccd}
+thead th{background:#eef1f5}table.facts th{width:11em;background:#f6f7f9;font-weight:600}
+code,.mono{font-family:ui-monospace,"DejaVu Sans Mono",monospace;font-size:.92em;word-break:break-all}
+.ok{color:#116329;font-weight:600}.warn{color:#8a5a00;font-weight:600}.bad{color:#a40e26;font-weight:600}.info{color:#0a5fa8;font-weight:600}
+.muted{color:#57606a}footer{margin-top:2em;font-size:.85em;color:#57606a}
+@media print{body{margin:0;max-width:none}h2{break-after:avoid}tr{break-inside:avoid}}
+)";
+
+}  // namespace
+
+std::string RenderRunReportHtml(const RunRecord& r) {
+  const std::string title = operationTitle(r.operation) + " report";
+  std::string h;
+  h += "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">\n";
+  h += "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; style-src 'unsafe-inline'\">\n";
+  h += "<title>" + EscapeHtml(title + " " + r.startedAt) + "</title>\n<style>" + kStyle + "</style></head><body>\n";
+  h += "<h1>" + EscapeHtml(title) + "</h1>\n";
+  h += "<p class=\"muted\">Orvik Service GUI run history, record " + EscapeHtml(r.id) + "</p>\n";
+  h += "<h2>Run</h2>\n<table class=\"facts\">\n";
+  row(h, "Operation", operationTitle(r.operation));
+  row(h, "Started (UTC)", r.startedAt);
+  row(h, "Ended (UTC)", r.endedAt);
+  h += "<tr><th>Result</th><td class=\"" + severityClass(r.severity) + "\">" + EscapeHtml(r.result) + " (" +
+       EscapeHtml(r.severity) + ")</td></tr>\n";
+  if (!r.command.empty()) h += "<tr><th>Command</th><td><code>" + EscapeHtml(r.command) + "</code></td></tr>\n";
+  row(h, "Tool version", r.toolVersion);
+  h += "</table>\n";
+
+  h += "<h2>Targets</h2>\n";
+  if (r.targets.empty()) {
+    h += "<p class=\"muted\">The run reported no target.</p>\n";
+  } else {
+    h += "<table><thead><tr><th>Target</th><th>Result</th><th>Message</th></tr></thead><tbody>\n";
+    for (const auto& t : r.targets) {
+      h += "<tr><td>" + EscapeHtml(t.targetId) + "</td><td class=\"" + severityClass(t.severity) + "\">" +
+           EscapeHtml(t.severity) + "</td><td>" + EscapeHtml(t.message) + "</td></tr>\n";
+    }
+    h += "</tbody></table>\n";
+  }
+
+  if (!r.errors.empty()) {
+    h += "<h2>Errors</h2>\n<ul>\n";
+    for (const auto& e : r.errors) h += "<li>" + EscapeHtml(e) + "</li>\n";
+    h += "</ul>\n";
+  }
+
+  if (!r.disks.empty()) {
+    const bool erasure = isErasure(r.operation);
+    h += erasure ? "<h2>Erasure report</h2>\n" : "<h2>Disks</h2>\n";
+    // One table per system, in the order the systems first appear.
+    std::vector<std::string> systems;
+    for (const auto& d : r.disks) {
+      if (std::find(systems.begin(), systems.end(), d.target) == systems.end()) systems.push_back(d.target);
+    }
+    for (const auto& system : systems) {
+      h += "<h3>System " + EscapeHtml(system.empty() ? "(unnamed)" : system) + "</h3>\n";
+      h += "<table><thead><tr><th>Disk</th><th>Serial number</th>";
+      if (erasure) h += "<th>Result</th>";
+      h += "</tr></thead><tbody>\n";
+      for (const auto& d : r.disks) {
+        if (d.target != system) continue;
+        h += "<tr><td class=\"mono\">" + EscapeHtml(d.diskName) + "</td><td class=\"mono\">" +
+             EscapeHtml(d.serialNumber) + "</td>";
+        if (erasure) {
+          const std::string result = d.result.empty() ? "unknown" : d.result;
+          h += "<td class=\"" + severityClass(str::ToLower(d.result) == "success" ? "success" : "error") + "\">" +
+               EscapeHtml(result) + "</td>";
+        }
+        h += "</tr>\n";
+      }
+      h += "</tbody></table>\n";
+    }
+  }
+
+  if (!r.logPaths.empty()) {
+    h += "<h2>Log files</h2>\n<ul>\n";
+    for (const auto& p : r.logPaths) h += "<li><code>" + EscapeHtml(p) + "</code></li>\n";
+    h += "</ul>\n";
+  }
+  h += "<footer>Passwords and tokens are never recorded; the command line is shown masked.</footer>\n";
+  h += "</body></html>\n";
+  return h;
+}
+
+std::string RenderRunReportJson(const RunRecord& record) { return jsonutil::Dump(json(record), 2) + "\n"; }
+
+}  // namespace orvik::guiapp

@@ -1,0 +1,331 @@
+#include "desktop/guiapp/history/run_history.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+
+#include "desktop/guiapp/app.h"
+#include "desktop/guiapp/bundlesync/bundle_sync.h"
+#include "desktop/guiapp/output_redaction.h"
+#include "desktop/guiapp/test_support.h"
+#include "internal/infra/base/json_util.h"
+
+namespace orvik::guiapp {
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::FileMode;
+using testsupport::ReadFile;
+using testsupport::TempDir;
+
+OperationError errorCard(const std::string& message) {
+  OperationError e;
+  e.message = message;
+  e.severity = "error";
+  return e;
+}
+
+RunRecord sample(const std::string& id, const std::string& operation = "secure-erase",
+                 const std::string& result = "ok") {
+  RunRecord r;
+  r.id = id;
+  r.operation = operation;
+  r.startedAt = "2026-12-18T00:00:00Z";
+  r.endedAt = "2026-12-18T00:01:00Z";
+  r.result = result;
+  r.severity = result == "ok" ? "success" : "error";
+  r.targets = {{"10.0.0.1", r.severity, "done"}};
+  return r;
+}
+
+std::vector<std::string> ids(const std::vector<RunRecord>& records) {
+  std::vector<std::string> out;
+  for (const auto& r : records) out.push_back(r.id);
+  return out;
+}
+
+TEST(RunHistoryStore, AppendsPrivatelyAndReadsNewestFirst) {
+  TempDir tmp("history");
+  const std::string dir = (tmp.path() / "state" / "orvik-service-gui").string();
+  RunHistoryStore store(dir);
+  auto empty = store.Load();
+  ASSERT_TRUE(empty.ok()) << empty.error().message;
+  EXPECT_TRUE(empty.value().empty());
+
+  for (const char* id : {"a", "b", "c"}) ASSERT_FALSE(store.Append(sample(id)));
+  auto all = store.Load();
+  ASSERT_TRUE(all.ok());
+  EXPECT_EQ(ids(all.value()), (std::vector<std::string>{"c", "b", "a"}));
+  EXPECT_EQ(all.value()[0].targets, sample("c").targets);
+  EXPECT_EQ(FileMode(dir), 0700u);
+  EXPECT_EQ(FileMode(dir + "/history.jsonl"), 0600u);
+  // One line per record.
+  const std::string text = ReadFile(dir + "/history.jsonl");
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 3);
+}
+
+TEST(RunHistoryStore, TornAndBrokenLinesAreSkippedAndNeverSwallowTheNextRecord) {
+  TempDir tmp("history");
+  const std::string dir = tmp.path().string();
+  RunHistoryStore store(dir);
+  ASSERT_FALSE(store.Append(sample("first")));
+  {
+    // A crash in the middle of a write leaves half a line; a stray line is noise.
+    std::ofstream out(dir + "/history.jsonl", std::ios::app);
+    out << "not json\n[1,2]\n{\"id\":\"torn\",\"operation\":\"secure-er";
+  }
+  auto afterCrash = store.Load();
+  ASSERT_TRUE(afterCrash.ok());
+  EXPECT_EQ(ids(afterCrash.value()), (std::vector<std::string>{"first"}));
+
+  ASSERT_FALSE(store.Append(sample("second")));
+  auto all = store.Load();
+  ASSERT_TRUE(all.ok());
+  EXPECT_EQ(ids(all.value()), (std::vector<std::string>{"second", "first"}));
+}
+
+TEST(RunHistoryStore, RotatesWhenFullAndKeepsTheNewestRecords) {
+  TempDir tmp("history");
+  const std::string dir = tmp.path().string();
+  const size_t lineSize = jsonutil::Dump(json(sample("r00"))).size() + 1;
+  RunHistoryStore store(dir, lineSize * 3);
+  for (int i = 0; i < 10; ++i) {
+    char id[8];
+    std::snprintf(id, sizeof id, "r%02d", i);
+    ASSERT_FALSE(store.Append(sample(id)));
+  }
+  EXPECT_LE(fs::file_size(dir + "/history.jsonl"), lineSize * 3);
+  EXPECT_LE(fs::file_size(dir + "/history.1.jsonl"), lineSize * 3);
+  auto all = store.Load();
+  ASSERT_TRUE(all.ok());
+  // Three lines fill a file: r06-r08 were rotated out of the way of r09, and the
+  // older ones were dropped with the rotated file before.
+  EXPECT_EQ(ids(all.value()), (std::vector<std::string>{"r09", "r08", "r07", "r06"}));
+}
+
+TEST(RunHistoryStore, RefusesWhatIsNotAFolderOrAFile) {
+  TempDir tmp("history");
+  std::ofstream(tmp.path() / "plain") << "x";
+  EXPECT_TRUE(RunHistoryStore((tmp.path() / "plain").string()).Append(sample("x")));
+  fs::create_directories(tmp.path() / "d" / "history.jsonl");
+  RunHistoryStore store((tmp.path() / "d").string());
+  EXPECT_TRUE(store.Append(sample("x")));
+  EXPECT_FALSE(store.Load().ok());
+}
+
+TEST(RunHistoryDir, FollowsTheStateFolderConvention) {
+  std::optional<std::string> state, home;
+  if (const char* v = getenv("XDG_STATE_HOME")) state = v;
+  if (const char* v = getenv("HOME")) home = v;
+  struct Case {
+    const char* state;
+    const char* home;
+    const char* want;  // nullptr: an error
+  } cases[] = {
+      {"/s", "/h", "/s/orvik-service-gui"},
+      {"relative", "/h", "/h/.local/state/orvik-service-gui"},
+      {nullptr, "/h", "/h/.local/state/orvik-service-gui"},
+      {nullptr, nullptr, nullptr},
+  };
+  for (const auto& c : cases) {
+    c.state ? setenv("XDG_STATE_HOME", c.state, 1) : unsetenv("XDG_STATE_HOME");
+    c.home ? setenv("HOME", c.home, 1) : unsetenv("HOME");
+    auto dir = DefaultRunHistoryDir();
+    if (c.want) {
+      ASSERT_TRUE(dir.ok());
+      EXPECT_EQ(dir.value(), c.want);
+    } else {
+      EXPECT_FALSE(dir.ok());
+    }
+  }
+  state ? setenv("XDG_STATE_HOME", state->c_str(), 1) : unsetenv("XDG_STATE_HOME");
+  home ? setenv("HOME", home->c_str(), 1) : unsetenv("HOME");
+}
+
+const char* kEraseOutput =
+    "Orvik Service (for Linux) v1.0.0 Build 20261201\nCopyright(C) 2026 Orvik Systems.\n\n"
+    "Erasing...\n"
+    "------------------------- Disk Result -------------------------\n"
+    "No | System | Disk | Status | SN\n"
+    "1  | 10.0.0.1 | /dev/sda | Success | SN-A1\n"
+    "2  | 10.0.0.1 | /dev/sdb | Failed | SN-B2\n"
+    "3  | 10.0.0.2 | /dev/nvme0n1 | Success | SN-C3\n"
+    "---------------------------------------------------------------\n";
+
+TEST(BuildRunRecord, ShapesEachKindOfEnding) {
+  const auto t0 = RunClock::time_point(std::chrono::seconds(1797552000));  // 2026-12-18T00:00:00Z
+  const auto t1 = t0 + std::chrono::seconds(75);
+  const std::vector<std::string> argv = {"-c", "SecureErase", "--no_banner", "-i", "10.0.0.1",
+                                         "-u", "admin", "-p", "hunter2secret", "--erase_file", "d.json"};
+
+  RunTextResponse failed;
+  failed.operationId = 3;
+  failed.output = kEraseOutput;
+  failed.error = "Executed command: ridorivo -i 10.0.0.1 -p hunter2secret\nfailed";
+  failed.errors = {errorCard("Some disks were not erased")};
+  failed.targets = {TargetOutcome{"10.0.0.1", "error", "Some disks were not erased", "", nullptr},
+                    TargetOutcome{"10.0.0.2", "success", "", "", nullptr}};
+  RunRecord r = BuildRunRecord("secure-erase", t0, t1, argv, failed);
+  EXPECT_EQ(r.result, "failed");
+  EXPECT_EQ(r.severity, "error");
+  EXPECT_EQ(r.startedAt, "2026-12-18T00:00:00Z");
+  EXPECT_EQ(r.endedAt, "2026-12-18T00:01:15Z");
+  EXPECT_EQ(r.toolVersion, "Orvik Service (for Linux) v1.0.0 Build 20261201");
+  ASSERT_EQ(r.disks.size(), 3u);
+  EXPECT_EQ(r.disks[1], (RunDisk{"10.0.0.1", "/dev/sdb", "SN-B2", "Failed"}));
+  EXPECT_EQ(r.disks[2], (RunDisk{"10.0.0.2", "/dev/nvme0n1", "SN-C3", "Success"}));
+  EXPECT_EQ(r.errors, std::vector<std::string>{"Some disks were not erased"});
+  EXPECT_EQ(jsonutil::Dump(json(r)).find("hunter2"), std::string::npos) << r.command;
+  EXPECT_NE(r.command.find("-i 10.0.0.1"), std::string::npos) << r.command;
+  EXPECT_EQ(r.id.substr(0, 13), "1797552000000");
+
+  // Cancelled: the answer carries only its identifier and output.
+  RunTextResponse cancelled;
+  cancelled.operationId = 4;
+  cancelled.output = "Updating...\n";
+  r = BuildRunRecord("local-update", t0, t1, {}, cancelled);
+  EXPECT_EQ(r.result, "cancelled");
+  EXPECT_EQ(r.severity, "warning");
+  EXPECT_TRUE(r.toolVersion.empty());
+  EXPECT_TRUE(r.disks.empty());
+
+  // A failure without cards still says why; a firmware version far down the output
+  // is not the tool's.
+  RunResponse sync;
+  sync.error = "push failed";
+  sync.output = std::string(2000, '.') + "\nBMC v2.3.4 Build 1\n";
+  r = BuildRunRecord("bundle-sync", t0, t1, {"-c", "BundleSync"}, sync);
+  EXPECT_EQ(r.result, "failed");
+  EXPECT_EQ(r.errors, std::vector<std::string>{"push failed"});
+  EXPECT_TRUE(r.toolVersion.empty());
+
+  // A generated disk list keeps the rows without a result; log paths are kept.
+  RunTextResponse gen;
+  gen.ok = true;
+  gen.disks = {DiskListEntry{"10.0.0.1", "/dev/sda", "SN-A1", "No"}};
+  auto log = std::make_shared<LogDetails>();
+  log->logPath = "/logs/10.0.0.1.log";
+  gen.targets = {TargetOutcome{"10.0.0.1", "warning", "", "", log}};
+  r = BuildRunRecord("disk-list", t0, t1, {}, gen);
+  EXPECT_EQ(r.result, "ok");
+  EXPECT_EQ(r.severity, "warning");
+  EXPECT_EQ(r.disks, (std::vector<RunDisk>{{"10.0.0.1", "/dev/sda", "SN-A1", ""}}));
+  EXPECT_EQ(r.logPaths, std::vector<std::string>{"/logs/10.0.0.1.log"});
+}
+
+TEST(BuildRunRecord, KnownSecretsAreMaskedEverywhere) {
+  SecretScrubber scrub({"s3cr3t-token"});
+  RunTextResponse resp;
+  resp.error = "x";
+  resp.errors = {errorCard("login with s3cr3t-token refused")};
+  resp.targets = {TargetOutcome{"h", "error", "token s3cr3t-token expired", "", nullptr}};
+  RunRecord r = BuildRunRecord("remote-update", RunClock::now(), RunClock::now(),
+                               {"-c", "Update", "--token", "s3cr3t-token"}, resp, &scrub);
+  EXPECT_EQ(jsonutil::Dump(json(r)).find("s3cr3t"), std::string::npos) << jsonutil::Dump(json(r));
+  EXPECT_EQ(RenderRunReportHtml(r).find("s3cr3t"), std::string::npos);
+}
+
+TEST(RunReport, HtmlIsSelfContainedEscapedAndListsDisksPerSystem) {
+  RunRecord r = BuildRunRecord("decommission", RunClock::now(), RunClock::now(), {}, [] {
+    RunTextResponse resp;
+    resp.ok = true;
+    resp.output = kEraseOutput;
+    resp.targets = {TargetOutcome{"10.0.0.1", "error", "<script>alert(1)</script> & \"more\"", "", nullptr}};
+    return resp;
+  }());
+  const std::string html = RenderRunReportHtml(r);
+  EXPECT_EQ(html.find("<script"), std::string::npos);
+  EXPECT_NE(html.find("&lt;script&gt;alert(1)&lt;/script&gt; &amp; &quot;more&quot;"), std::string::npos);
+  for (const char* external : {"src=", "href=", "url(", "@import", "http://", "https://"}) {
+    EXPECT_EQ(html.find(external), std::string::npos) << external;
+  }
+  EXPECT_NE(html.find("Erasure report"), std::string::npos);
+  EXPECT_NE(html.find("<h3>System 10.0.0.1</h3>"), std::string::npos);
+  EXPECT_NE(html.find("<h3>System 10.0.0.2</h3>"), std::string::npos);
+  // Each disk under its own system, with its serial number and result.
+  const size_t second = html.find("<h3>System 10.0.0.2</h3>");
+  EXPECT_LT(html.find("SN-B2"), second);
+  EXPECT_GT(html.find("SN-C3"), second);
+  EXPECT_NE(html.find(">Failed</td>"), std::string::npos);
+
+  const json back = json::parse(RenderRunReportJson(r));
+  EXPECT_EQ(back.at("disks").size(), 3u);
+  EXPECT_EQ(back.at("disks")[2].at("serialNumber"), "SN-C3");
+}
+
+class HistoryFacade : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    store_ = std::make_shared<RunHistoryStore>((tmp_.path() / "state").string());
+    app_.SetRunHistory(store_);
+    ASSERT_FALSE(store_->Append(sample("e1", "secure-erase", "ok")));
+    ASSERT_FALSE(store_->Append(sample("u1", "remote-update", "failed")));
+    ASSERT_FALSE(store_->Append(sample("e2", "secure-erase", "failed")));
+  }
+  TempDir tmp_{"history-app"};
+  std::shared_ptr<RunHistoryStore> store_;
+  App app_;
+};
+
+TEST_F(HistoryFacade, ListsWithFilters) {
+  struct Case {
+    RunHistoryQuery q;
+    std::vector<std::string> want;
+  } cases[] = {
+      {{}, {"e2", "u1", "e1"}},
+      {{"secure-erase", "", 0}, {"e2", "e1"}},
+      {{"", "failed", 0}, {"e2", "u1"}},
+      {{"secure-erase", "ok", 0}, {"e1"}},
+      {{"", "", 2}, {"e2", "u1"}},
+      {{"decommission", "", 0}, {}},
+  };
+  for (const auto& c : cases) {
+    auto resp = app_.ListRunHistory(c.q);
+    ASSERT_TRUE(resp.ok) << resp.error;
+    EXPECT_EQ(ids(resp.records), c.want) << c.q.operation << "/" << c.q.result;
+  }
+}
+
+TEST_F(HistoryFacade, GetsAndExportsOneRun) {
+  auto got = app_.GetRunRecord("u1");
+  ASSERT_TRUE(got.ok);
+  EXPECT_EQ(got.record.operation, "remote-update");
+  auto missing = app_.GetRunRecord("nope");
+  EXPECT_FALSE(missing.ok);
+  EXPECT_NE(missing.error.find("not in the history"), std::string::npos);
+
+  const std::string html = (tmp_.path() / "r.html").string();
+  const std::string js = (tmp_.path() / "r.json").string();
+  ASSERT_TRUE(app_.ExportRunReport("e1", "html", html).ok);
+  ASSERT_TRUE(app_.ExportRunReport("e1", "json", js).ok);
+  EXPECT_NE(ReadFile(html).find("Secure erase report"), std::string::npos);
+  EXPECT_EQ(json::parse(ReadFile(js)).at("id"), "e1");
+  // Exporting again replaces the file.
+  ASSERT_TRUE(app_.ExportRunReport("u1", "json", js).ok);
+  EXPECT_EQ(json::parse(ReadFile(js)).at("id"), "u1");
+
+  struct Bad {
+    const char* id;
+    const char* format;
+    std::string path;
+  } bad[] = {
+      {"e1", "pdf", html},
+      {"e1", "html", "relative.html"},
+      {"e1", "html", ""},
+      {"nope", "html", html},
+      {"e1", "html", (tmp_.path() / "no-such-folder" / "r.html").string()},
+  };
+  for (const auto& b : bad) {
+    auto resp = app_.ExportRunReport(b.id, b.format, b.path);
+    EXPECT_FALSE(resp.ok) << b.format << " " << b.path;
+    EXPECT_FALSE(resp.errors.empty());
+  }
+}
+
+}  // namespace
+}  // namespace orvik::guiapp
