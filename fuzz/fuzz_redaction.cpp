@@ -32,8 +32,8 @@ void CheckRead(guiapp::ExecutedCommandRedactor& redactor, const std::string& soF
 
 // Compares the streamed redaction with the whole-text redaction after every read,
 // at a cost linear in the output rather than redacting all of it per read. The
-// whole-text redaction stops at every line feed, so that of the finished lines is
-// built once per line and appended to. After a read, what may have changed is
+// whole-text redaction carries nothing over a line feed, so that of the finished
+// lines is built once per line and appended to. After a read, what may have changed is
 // compared: the streamed text past what matched before, and the unfinished line
 // redacted afresh. Everything is compared whenever the output has doubled, and at
 // the end against the whole-text redaction of all of it at once.
