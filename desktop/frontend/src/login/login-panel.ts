@@ -42,7 +42,7 @@ export function loginPanel(o: LoginPanelOptions): TemplateResult {
   const hint = o.hint ?? loginHint(o.loggedIn, o.signedInUser, o.signedInRole);
   return html`<section class="login-panel ${o.highlighted ? 'is-highlighted' : ''}" data-testid="login-panel"
     aria-labelledby=${`${o.ids.username}-panel-title`} @keydown=${(e: KeyboardEvent) => onKey(o, e)}>
-    <h2 class="login-panel__title" id=${`${o.ids.username}-panel-title`}>${o.title ?? 'Login'}</h2>
+    <h2 class="login-panel__title" tabindex="-1" data-focus-heading id=${`${o.ids.username}-panel-title`}>${o.title ?? 'Login'}</h2>
     ${o.onPrem ? html`<p class="login-panel__note" data-testid="login-onprem">${ON_PREM_NOTE}</p>` : nothing}
     <p class="login-panel__hint" data-testid="login-hint">${hint}</p>
     <div class="login-panel__fields">

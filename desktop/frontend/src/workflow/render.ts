@@ -179,7 +179,7 @@ function formBody(e: WorkflowEngine): TemplateResult {
     else void e.next();
   };
   return html`<div class="wf-form" data-testid="wf-form" data-step=${step?.id ?? 'form'} @keydown=${onKey}>
-    <h2 class="wf-heading">${heading}</h2>
+    <h2 class="wf-heading" tabindex="-1" data-focus-heading>${heading}</h2>
     ${step?.hint ? html`<p class="wf-hint">${step.hint}</p>` : nothing}
     ${e.cfg.formBanner?.(e.s.req) ?? nothing}
     ${e.s.formBusy ? busyText(e.s.status || 'Loading…') : nothing}
@@ -215,7 +215,7 @@ function previewBody(e: WorkflowEngine): TemplateResult {
   const id = e.cfg.rootId;
   if (s.previewInProgress) {
     return html`<div class="wf-preview" data-testid="wf-preview" data-state="running">
-      <h2 class="wf-heading">Preview</h2>
+      <h2 class="wf-heading" tabindex="-1" data-focus-heading>Preview</h2>
       ${busyText('Running dry-run (no firmware update)…')}
       <h3 class="wf-subheading">Dry-run output</h3>
       ${liveOutputBox(`${id}-live`, s.liveOutput, 'Dry-run output')}
@@ -281,7 +281,7 @@ function resultBody(e: WorkflowEngine): TemplateResult {
   const id = e.cfg.rootId;
   if (s.runInProgress) {
     return html`<div class="wf-result" data-testid="wf-result" data-state="running">
-      <h2 class="wf-heading">${resolve(e.cfg.runningTitle, s.req, 'Running update')}</h2>
+      <h2 class="wf-heading" tabindex="-1" data-focus-heading>${resolve(e.cfg.runningTitle, s.req, 'Running update')}</h2>
       ${busyText(resolve(e.cfg.runningMessage, s.req, 'Applying firmware update via orviksvc…'))}
       <p class="wf-hint">This operation cannot be interrupted. Please wait until it completes.</p>
       <h3 class="wf-subheading">${resolve(e.cfg.runningOutputLabel, s.req, 'Update output')}</h3>

@@ -26,7 +26,7 @@ export function lightOf(light: Light): TemplateResult {
 
 /** A heading with a status light in front. */
 export function lightHeading(light: TemplateResult | typeof nothing, text: string, testId?: string): TemplateResult {
-  return html`<h2 class="wf-heading" data-testid=${testId ?? nothing}>${light}<span>${text}</span></h2>`;
+  return html`<h2 class="wf-heading" tabindex="-1" data-focus-heading data-testid=${testId ?? nothing}>${light}<span>${text}</span></h2>`;
 }
 
 export function summaryCounts(c: Counts): TemplateResult {

@@ -83,7 +83,7 @@ function changePasswordView(c: BackendAccess): TemplateResult {
       void c.changePassword();
     }
   }}>
-    <h2 class="ba-panel__title">Change Password</h2>
+    <h2 class="ba-panel__title" tabindex="-1" data-focus-heading>Change Password</h2>
     <div class="ba-fields">
       <label class="ba-label" for="ba-old-password">Old password ${req}</label>
       ${passwordBox({ id: 'ba-old-password', value: s.oldPassword, disabled, autocomplete: 'current-password', onInput: (v) => (s.oldPassword = v) })}
@@ -166,7 +166,7 @@ function usersView(c: BackendAccess): TemplateResult {
   return html`<section class="ba-panel" data-testid="users-panel">
     <div class="ba-panel__head">
       <div>
-        <h2 class="ba-panel__title">User Management</h2>
+        <h2 class="ba-panel__title" tabindex="-1" data-focus-heading>User Management</h2>
         <p class="ba-panel__hint muted" data-testid="admin-hint">Admin: ${s.auth?.username ?? ''}</p>
       </div>
       ${actionButton(c, 'list', 'Refresh', 'Refresh', () => void c.refreshUsers(), { testId: 'refresh-users' })}

@@ -21,6 +21,7 @@ import {
   stepper,
 } from '../../ui/index';
 import type { FilePickerRootsResponse, ListDirResponse } from '../../ui/types';
+import { FocusFollower, focusHeading } from '../../ui/focus';
 import type { ScreenDef } from '../../shell/screens';
 import {
   DEFAULT_RC_PATH,
@@ -85,9 +86,11 @@ const validations = new LatestTokens();
 // Bumped by every load and reset: answers of an older document are dropped.
 let generation = 0;
 let host: HTMLElement | null = null;
+const focus = new FocusFollower();
 
 function redraw(): void {
-  if (host && host.isConnected) render(view(), host);
+  const root = host;
+  if (root && root.isConnected) focus.draw(root, state.step, () => render(view(), root));
 }
 
 function setStatus(text: string, error = false): void {
@@ -356,6 +359,7 @@ function reset(): void {
 function fileStep(): TemplateResult {
   const open = state.mode === 'open';
   return html`<div class="rc-file" data-testid="rc-file-step">
+    ${focusHeading(STEPS[0]!.label, 'rc-heading')}
     <p class="rc-hint">Step 1: Select the file source.</p>
     <div class="rc-mode" role="radiogroup" aria-label="File source">
       ${(['new', 'open'] as const).map(
@@ -457,10 +461,12 @@ function panel(p: Panel): TemplateResult {
 
 function configStep(): TemplateResult {
   if (state.sections.length === 0) {
-    return html`<p class="muted" data-testid="rc-config-step">No configuration sections loaded.</p>`;
+    return html`<div data-testid="rc-config-step">${focusHeading(STEPS[1]!.label, 'rc-heading')}
+      <p class="muted">No configuration sections loaded.</p></div>`;
   }
   const panels = buildPanels(state.sections);
   return html`<div class="rc-config" data-testid="rc-config-step">
+    ${focusHeading(STEPS[1]!.label, 'rc-heading')}
     <div class="rc-config__bar">
       <p class="rc-hint">Loaded: <span class="mono" data-testid="rc-loaded-path">${state.loadedPath}</span></p>
       <div class="rc-config__actions">
