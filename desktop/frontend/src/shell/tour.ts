@@ -151,6 +151,7 @@ export function startTour(force: boolean): void {
         style="left:${layout.card.x}px;top:${layout.card.y}px" data-testid="tour-card">
         <p class="tour__count" data-testid="tour-count">Step ${state.index + 1} of ${state.steps.length}</p>
         <h2 class="tour__title" id="tour-title">${step.title}</h2>
+        <p class="sr-only" role="status" data-testid="tour-said">${`Step ${state.index + 1} of ${state.steps.length}: ${step.title}`}</p>
         <p class="tour__body" id="tour-body">${step.body}</p>
         <div class="tour__buttons">
           <button type="button" class="btn btn--ghost" data-testid="tour-skip" @click=${() => state.end()}>Skip</button>

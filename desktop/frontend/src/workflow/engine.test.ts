@@ -224,7 +224,7 @@ describe('run', () => {
     h.runs[0]!.resolve({ ok: true, targets: [{ targetId: 'a', severity: 'success' }] });
     await settle();
     expect(h.runs).toHaveLength(1);
-    expect(h.engine.s).toMatchObject({ step: 'result', runInProgress: false, status: 'Completed.', statusError: false, lastRunConsoleOutput: 'erasing' });
+    expect(h.engine.s).toMatchObject({ step: 'result', runInProgress: false, status: '', statusError: false, announcement: 'Update completed: 1 succeeded', lastRunConsoleOutput: 'erasing' });
     expect(h.engine.s.runResult?.output).toBe('erasing');
     expect(JSON.parse(h.engine.s.reqSnapshotAtLastRun)).toMatchObject({ host: '10.0.0.5' });
     expect(h.heldLock()).toBe(0);

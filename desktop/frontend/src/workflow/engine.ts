@@ -10,9 +10,11 @@ import {
   loginRetryText,
   operationKeySet,
   outputText,
+  previewAnnouncement,
   previewPassed,
   reqJson,
   resolve,
+  runAnnouncement,
   runGate,
   visibleFormSteps,
   withoutPasswords,
@@ -77,6 +79,7 @@ export function freshState(initial: Req): ViewState {
     reqSnapshotAtLastRun: '',
     lastRunConsoleOutput: '',
     reqSnapshotAtPreview: '',
+    announcement: '',
   };
 }
 
@@ -135,6 +138,7 @@ export class WorkflowEngine {
   private setStatus(text: string, isError: boolean, draw = false): void {
     this.s.status = text;
     this.s.statusError = isError && text !== '';
+    this.s.announcement = '';
     if (draw) this.svc.draw();
   }
 
@@ -454,6 +458,7 @@ export class WorkflowEngine {
         s.previewInProgress = false;
         s.cancelPending = false;
         s.activeOperationId = 0;
+        if (!enterAfter) s.announcement = previewAnnouncement(s.preview);
         this.svc.draw();
         if (enterAfter) this.enterStep();
       }
@@ -512,7 +517,7 @@ export class WorkflowEngine {
       s.runResult = answer;
       s.reqSnapshotAtLastRun = reqJson(s.req);
       s.lastRunConsoleOutput = s.liveOutput || answer.output || '';
-      if (answer.ok) this.setStatus('Completed.', false);
+      if (answer.ok) this.setStatus('', false);
       else this.setStatus(answer.error || answer.output || 'Run failed', true);
     } catch (e) {
       if (token !== s.operationToken) return;
@@ -532,6 +537,7 @@ export class WorkflowEngine {
       if (this.lockToken === lock) this.lockToken = 0;
       if (token === s.operationToken) {
         s.runInProgress = false;
+        s.announcement = runAnnouncement(s.runResult, resolve(this.cfg.runNoun, s.req, 'Update'));
         this.svc.draw();
       }
     }
@@ -572,6 +578,7 @@ export class WorkflowEngine {
     if (wasPreview && s.preview) s.preview = { ...s.preview, ok: false, cancelled: true };
     s.previewInProgress = false;
     s.formBusy = false;
+    if (wasPreview) s.announcement = previewAnnouncement(s.preview);
     this.svc.draw();
   }
 

@@ -116,6 +116,27 @@ export function severityCounts(r: RunResponse): Counts {
   return c;
 }
 
+/** A preview's outcome in words, as the screen's live region says it. */
+export function previewAnnouncement(p: PreviewResponse | null): string {
+  if (!p) return '';
+  if (p.cancelled) return 'Dry run cancelled';
+  const kind = previewLight(p).kind;
+  if (kind === 'success') return 'Dry run succeeded';
+  return kind === 'warning' ? 'Preview completed with warnings' : 'Dry run failed';
+}
+
+/** A run's outcome in words: "Update completed: 3 succeeded, 2 failed". */
+export function runAnnouncement(r: RunResponse | null, noun: string): string {
+  if (!r) return '';
+  if (r.outcomeUnknown) return `${noun}: outcome unknown`;
+  if ((r.targets ?? []).length === 0) return r.ok ? `${noun} completed` : `${noun} failed`;
+  const c = severityCounts(r);
+  const parts = [`${c.success} succeeded`];
+  if (c.warning > 0) parts.push(`${c.warning} with warnings`);
+  if (c.error > 0) parts.push(`${c.error} failed`);
+  return `${noun} completed: ${parts.join(', ')}`;
+}
+
 /** A successful, not cancelled preview: what a run without override needs. */
 export function previewPassed(p: PreviewResponse | null): boolean {
   return !!p && p.ok === true && !p.cancelled;

@@ -379,6 +379,7 @@ export function viewTemplate(e: WorkflowEngine): TemplateResult {
   const body = s.step === 'form' ? formBody(e) : s.step === 'preview' ? previewBody(e) : resultBody(e);
   const plans = errorCardPlan(cfg, s);
   const showStatus = s.status && !s.statusError && !s.formBusy;
+  const said = showStatus ? s.status : s.announcement;
   return pageFrame({
     title: cfg.title ?? '',
     description: cfg.description,
@@ -391,7 +392,7 @@ export function viewTemplate(e: WorkflowEngine): TemplateResult {
     testId: `screen-${cfg.tabId}`,
     stepper: items.length > 0 ? stepper(items, current) : nothing,
     body: html`${body}${plans.length > 0 ? errorCards(plans, cfg.rootId) : nothing}`,
-    status: showStatus ? html`<p class="wf-status" data-testid="wf-status">${s.status}</p>` : nothing,
+    status: said ? html`<p class="wf-status" data-testid="wf-status">${said}</p>` : nothing,
     footer: footer(e),
   });
 }

@@ -91,7 +91,7 @@ describe('BackendAccess', () => {
     await Promise.all([first, second]);
     await new Promise((r) => setTimeout(r, 0));
     expect(f.ops().filter((op) => op === 'Login')).toHaveLength(1);
-    expect(f.screen.state).toMatchObject({ busy: '', password: '', view: 'login', status: 'Login successful.' });
+    expect(f.screen.state).toMatchObject({ busy: '', password: '', view: 'login', status: 'Logged in as op' });
     expect(f.events.notified).toBe(1);
   });
 
@@ -139,9 +139,10 @@ describe('BackendAccess', () => {
       ListUsers: { ok: true, users },
       GetAuthState: admin,
     });
+    f.screen.state.username = 'admin';
     await f.screen.login();
     expect(f.ops()).toEqual(['ValidateRcFileSelection', 'Login', 'ListUsers', 'GetAuthState']);
-    expect(f.screen.state).toMatchObject({ view: 'users', users, status: '', statusError: false });
+    expect(f.screen.state).toMatchObject({ view: 'users', users, status: 'Logged in as admin. 1 user loaded', statusError: false });
   });
 
   it.each([

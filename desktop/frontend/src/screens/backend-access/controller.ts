@@ -15,6 +15,11 @@ import {
   type UsersResponse,
 } from './state';
 
+/** "3 users loaded": what a list load says in the live region. */
+export function usersLoaded(n: number): string {
+  return `${n} ${n === 1 ? 'user' : 'users'} loaded`;
+}
+
 export interface Deps {
   call<T>(op: string, ...args: unknown[]): Promise<T>;
   confirmDelete(name: string): Promise<boolean>;
@@ -83,11 +88,14 @@ export class BackendAccess {
       }
       s.password = '';
       s.highlighted = false;
-      setStatus(s, out.message);
+      // Said in words for the live region; the tool's own message adds nothing to it.
+      const who = `Logged in as ${s.username.trim()}`;
+      setStatus(s, who);
       this.deps.notifyAuthChanged();
       if (out.role.toLowerCase() === 'admin') {
         s.view = 'users';
         await this.loadUsers();
+        if (!s.statusError) setStatus(s, `${who}. ${s.status}`);
       }
     });
   }
@@ -106,7 +114,7 @@ export class BackendAccess {
       s.password = '';
       s.register = emptyRegister();
       s.view = 'login';
-      setStatus(s, '');
+      setStatus(s, 'Logged out');
       this.deps.notifyAuthChanged();
     });
   }
@@ -169,7 +177,7 @@ export class BackendAccess {
       return;
     }
     s.users = Array.isArray(res.users) ? res.users : [];
-    setStatus(s, '');
+    setStatus(s, usersLoaded(s.users.length));
   }
 
   register(): Promise<void> {
@@ -197,6 +205,7 @@ export class BackendAccess {
       setStatus(s, 'User registered.');
       this.deps.redraw();
       await this.loadUsers();
+      if (!s.statusError) setStatus(s, `User registered. ${s.status}`);
     });
   }
 
@@ -214,6 +223,7 @@ export class BackendAccess {
       setStatus(s, 'User deleted.');
       this.deps.redraw();
       await this.loadUsers();
+      if (!s.statusError) setStatus(s, `User deleted. ${s.status}`);
     });
     this.deleting = '';
   }

@@ -156,7 +156,7 @@ async function next(): Promise<void> {
     adopt(res);
     state.step = 'config';
     state.openSections.clear();
-    setStatus('');
+    setStatus(state.mode === 'new' ? 'New RC file from the template' : `RC file loaded: ${state.loadedPath}`);
   } catch (e) {
     setStatus(errorText(e), true);
   } finally {
