@@ -307,10 +307,13 @@ function resultBody(e: WorkflowEngine): TemplateResult {
 
 function button(label: string, testId: string, onClick: () => void, o: { primary?: boolean; danger?: boolean; disabled?: boolean; tip?: string } = {}): TemplateResult {
   const cls = `btn ${o.danger ? 'btn--danger' : o.primary ? 'btn--primary' : ''}`;
-  const b = html`<button type="button" class=${cls} data-testid=${testId} ?disabled=${o.disabled ?? false} @click=${onClick}>${label}</button>`;
-  // A disabled button gets no pointer events: its reason sits on a focusable wrapper.
-  if (o.disabled && o.tip) return html`<span class="wf-tip" tabindex="0" data-testid=${`${testId}-tip`} ${tooltip(o.tip, 'top')}>${b}</span>`;
-  return o.tip ? html`<span class="wf-tip" data-testid=${`${testId}-tip`} ${tooltip(o.tip, 'top')}>${b}</span>` : b;
+  // A disabled button with a reason stays focusable (aria-disabled), so the keyboard reaches its tooltip.
+  const soft = (o.disabled ?? false) && !!o.tip;
+  return html`<button type="button" class=${cls} data-testid=${testId} ?disabled=${(o.disabled ?? false) && !soft}
+    aria-disabled=${soft ? 'true' : nothing} ${tooltip(o.tip ?? '', 'top')}
+    @click=${() => {
+      if (!soft) onClick();
+    }}>${label}</button>`;
 }
 
 function cancelButton(e: WorkflowEngine): TemplateResult | typeof nothing {
