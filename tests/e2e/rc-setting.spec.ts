@@ -137,8 +137,11 @@ test('a path check replaces the hint until the value is corrected', async ({ pag
   const hint = await journal.getByTestId('rc-field-hint').textContent();
   const refused = 'The file path should not contain illegal characters like /:*?"<>|.';
   await typeInto(page, 'JournalPath', 'C:\\logs');
-  await expect(journal.getByTestId('rc-field-hint')).toHaveText(refused);
+  // The message names its field and describes the box.
+  await expect(journal.getByTestId('rc-field-hint')).toHaveText(`JournalPath: ${refused}`);
   await expect(journal).toHaveClass(/is-invalid/);
+  await expect(journal.locator('input')).toHaveAttribute('aria-invalid', 'true');
+  await expect(journal.locator('input')).toHaveAccessibleDescription(`JournalPath: ${refused}`);
   // The editor keeps the value and warns; its error card takes the focus when it appears.
   await expect(status(page)).toHaveText(refused);
   await typeInto(page, 'JournalPath', '/var/log/orvik');

@@ -2,12 +2,14 @@
 // identifiers, live output and the login-error retry. It draws nothing itself and
 // reaches the page only through the services it is given, so it runs the same in
 // the page and in unit tests.
+import { requiredMessage } from '../ui/required';
 import type { OperationError } from '../ui/types';
 import { RunReportExporter, type ReportExport } from './report-export';
 import {
   cleanRequest,
   fieldVisible,
   loginRetryText,
+  missingRequired,
   operationKeySet,
   outputText,
   previewAnnouncement,
@@ -80,6 +82,7 @@ export function freshState(initial: Req): ViewState {
     lastRunConsoleOutput: '',
     reqSnapshotAtPreview: '',
     announcement: '',
+    invalidField: '',
   };
 }
 
@@ -139,6 +142,7 @@ export class WorkflowEngine {
     this.s.status = text;
     this.s.statusError = isError && text !== '';
     this.s.announcement = '';
+    this.s.invalidField = '';
     if (draw) this.svc.draw();
   }
 
@@ -251,6 +255,7 @@ export class WorkflowEngine {
   setField(id: string, value: unknown, opts: { commit: boolean }): void {
     this.s.req[id] = value;
     if (!opts.commit) return;
+    if (id === this.s.invalidField && String(value ?? '').trim() !== '') this.setStatus('', false, true);
     const field = this.cfg.fields.find((f) => f.id === id);
     if (field?.rerender) {
       const stepId = this.currentFormStepId();
@@ -272,6 +277,13 @@ export class WorkflowEngine {
     const message = this.cfg.validateFormStep?.(this.currentFormStepId(), this.s.req);
     if (message) {
       this.setStatus(message, true, true);
+      return false;
+    }
+    const missing = missingRequired(this.drawnFields(), this.s.req);
+    if (missing) {
+      this.setStatus(requiredMessage(resolve(missing.label, this.s.req, missing.id)), true);
+      this.s.invalidField = missing.id;
+      this.svc.draw();
       return false;
     }
     return true;

@@ -34,6 +34,14 @@ export function fieldVisible(f: FieldDef, req: Req): boolean {
   return f.visible ? f.visible(req) : true;
 }
 
+/** The first drawn field that the request needs and leaves empty (text, password, file and select fields). */
+export function missingRequired(fields: readonly FieldDef[], req: Req): FieldDef | undefined {
+  const valued: ReadonlyArray<string> = ['text', 'password', 'file', 'select'];
+  return fields.find(
+    (f) => valued.includes(f.kind ?? 'text') && resolve(f.required, req, false) && String(req[f.id] ?? '').trim() === '',
+  );
+}
+
 /** The options of a select or radio field as value/label pairs ("" reads "(none)"). */
 export function choices(f: FieldDef, req: Req): { value: string; label: string }[] {
   const list: Choice[] = resolve(f.options, req, []);

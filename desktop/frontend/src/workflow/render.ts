@@ -11,6 +11,7 @@ import { liveOutputBox } from '../ui/live-output';
 import { pageFrame } from '../ui/page';
 import { passwordBox } from '../ui/password-box';
 import { stepper } from '../ui/stepper';
+import { requiredMark } from '../ui/required';
 import { tooltip } from '../ui/tooltip';
 import type { WorkflowEngine } from './engine';
 import {
@@ -44,7 +45,14 @@ export function openConsole(rootId: string): void {
 function labelOf(f: FieldDef, req: Req): TemplateResult {
   const text = resolve(f.label, req, f.id);
   const required = resolve(f.required, req, false);
-  return html`${text}${required ? html`<span class="wf-required" aria-hidden="true"> *</span>` : nothing}`;
+  return html`${text}${required ? requiredMark('wf-required') : nothing}`;
+}
+
+/** The message of a required field left empty, which the field names as its description. */
+function errorOf(e: WorkflowEngine, f: FieldDef): TemplateResult | typeof nothing {
+  return e.s.invalidField === f.id
+    ? html`<p class="wf-field__error" id=${`${f.id}-error`} data-testid="field-error">${e.s.status}</p>`
+    : nothing;
 }
 
 function hintOf(f: FieldDef): TemplateResult | typeof nothing {
@@ -60,6 +68,8 @@ function fieldTemplate(e: WorkflowEngine, f: FieldDef): TemplateResult {
   const typing = (v: unknown) => e.setField(f.id, v, { commit: false });
   const onChange = () => e.setField(f.id, e.s.req[f.id], { commit: true });
   const testId = `field-${f.id}`;
+  const required = resolve(f.required, req, false);
+  const errorId = e.s.invalidField === f.id ? `${f.id}-error` : undefined;
   switch (kind) {
     case 'html':
       return html`<div class="wf-field" data-testid=${testId}>${f.html?.(req) ?? nothing}</div>`;
@@ -95,8 +105,8 @@ function fieldTemplate(e: WorkflowEngine, f: FieldDef): TemplateResult {
     case 'password':
       return html`<div class="wf-field" data-testid=${testId} @change=${onChange}>
         <label class="wf-field__label" for=${f.id}>${labelOf(f, req)}</label>
-        ${passwordBox({ id: f.id, value: String(value ?? ''), placeholder: f.placeholder, disabled, onInput: typing })}
-        ${hintOf(f)}
+        ${passwordBox({ id: f.id, value: String(value ?? ''), placeholder: f.placeholder, disabled, required, errorId, onInput: typing })}
+        ${errorOf(e, f)}${hintOf(f)}
       </div>`;
     case 'file':
       return html`<div class="wf-field" data-testid=${testId} @change=${onChange}>
@@ -106,6 +116,8 @@ function fieldTemplate(e: WorkflowEngine, f: FieldDef): TemplateResult {
           value: String(value ?? ''),
           placeholder: f.placeholder,
           disabled,
+          required,
+          errorId,
           onInput: typing,
           onBrowse: async () => {
             try {
@@ -119,7 +131,7 @@ function fieldTemplate(e: WorkflowEngine, f: FieldDef): TemplateResult {
             }
           },
         })}
-        ${hintOf(f)}
+        ${errorOf(e, f)}${hintOf(f)}
       </div>`;
     case 'firmware-list': {
       const fw = firmwareChoices(value, e.s.formBusy);
@@ -141,9 +153,10 @@ function fieldTemplate(e: WorkflowEngine, f: FieldDef): TemplateResult {
       return html`<div class="wf-field" data-testid=${testId}>
         <label class="wf-field__label" for=${f.id}>${labelOf(f, req)}</label>
         <input class="input" type="text" id=${f.id} name=${f.id} .value=${live(String(value ?? ''))} spellcheck="false"
-          placeholder=${f.placeholder ?? nothing} ?disabled=${disabled}
+          placeholder=${f.placeholder ?? nothing} ?disabled=${disabled} aria-required=${required ? 'true' : nothing}
+          aria-invalid=${errorId ? 'true' : nothing} aria-describedby=${errorId ?? nothing}
           @input=${(ev: Event) => typing((ev.target as HTMLInputElement).value)} @change=${onChange} />
-        ${hintOf(f)}
+        ${errorOf(e, f)}${hintOf(f)}
       </div>`;
   }
 }

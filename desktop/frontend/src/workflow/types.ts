@@ -220,4 +220,6 @@ export interface ViewState {
   reqSnapshotAtPreview: string;
   /** The last outcome in words, for the screen's live region; any new status clears it. */
   announcement: string;
+  /** The required field that was empty when the step was checked; any new status clears it. */
+  invalidField: string;
 }

@@ -95,6 +95,17 @@ describe('BackendAccess', () => {
     expect(f.events.notified).toBe(1);
   });
 
+  it.each([
+    ['', 'secret', 'Username is required.'],
+    ['op', '', 'Password is required.'],
+  ])('an empty box (user %j, password %j) is named before any call', async (username, password, message) => {
+    const f = fixture({});
+    Object.assign(f.screen.state, { username, password });
+    await f.screen.login();
+    expect(f.ops()).toEqual([]);
+    expect(f.screen.state).toMatchObject({ busy: '', status: message, statusError: true });
+  });
+
   it('applies only the newest login state when an older answer arrives late', async () => {
     let answer = admin;
     const f = fixture({ GetAuthState: () => answer });
@@ -139,7 +150,7 @@ describe('BackendAccess', () => {
       ListUsers: { ok: true, users },
       GetAuthState: admin,
     });
-    f.screen.state.username = 'admin';
+    Object.assign(f.screen.state, { username: 'admin', password: 'pw' });
     await f.screen.login();
     expect(f.ops()).toEqual(['ValidateRcFileSelection', 'Login', 'ListUsers', 'GetAuthState']);
     expect(f.screen.state).toMatchObject({ view: 'users', users, status: 'Logged in as admin. 1 user loaded', statusError: false });

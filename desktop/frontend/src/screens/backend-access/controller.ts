@@ -3,6 +3,7 @@
 // is applied, so a slow older one cannot move the view back.
 import { loginWithRcCheck } from '../../login/login';
 import { errorText } from '../../ui/facade';
+import { requiredMessage } from '../../ui/required';
 import type { AuthStateResponse } from '../../ui/types';
 import {
   applyAuth,
@@ -76,6 +77,13 @@ export class BackendAccess {
 
   login(): Promise<void> {
     const s = this.state;
+    // The tool would only answer with its own wording: an empty box is named before any call.
+    const empty = !s.username.trim() ? 'Username' : !s.password ? 'Password' : '';
+    if (empty) {
+      setStatus(s, requiredMessage(empty), true);
+      this.deps.redraw();
+      return Promise.resolve();
+    }
     return this.guarded('login', async () => {
       setStatus(s, 'Logging in…');
       this.deps.redraw();

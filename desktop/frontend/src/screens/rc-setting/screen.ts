@@ -22,6 +22,7 @@ import {
 } from '../../ui/index';
 import type { FilePickerRootsResponse, ListDirResponse } from '../../ui/types';
 import { FocusFollower, focusHeading } from '../../ui/focus';
+import { requiredMark } from '../../ui/required';
 import type { ScreenDef } from '../../shell/screens';
 import {
   DEFAULT_RC_PATH,
@@ -370,22 +371,26 @@ function fileStep(): TemplateResult {
         </label>`,
       )}
     </div>
-    <label class="rc-label" for="rc-path">RC File Path${open ? html`<span class="rc-required"> *</span>` : nothing}</label>
+    <label class="rc-label" for="rc-path">RC File Path${open ? requiredMark('rc-required') : nothing}</label>
     <div @keydown=${(e: KeyboardEvent) => {
       if (e.key === 'Enter' && e.target instanceof HTMLInputElement) void next();
     }}>${browseBox({
       id: 'rc-path',
       value: state.path,
       disabled: !open,
-      label: 'RC File Path',
+      required: open,
       onInput: (v) => (state.path = v),
       onBrowse: () => void browseRc(),
     })}</div>
   </div>`;
 }
 
+function controlId(field: RcField): string {
+  return `rc-field-${field.path.replace(/[^A-Za-z0-9]+/g, '-')}`;
+}
+
 function control(field: RcField, source: boolean): TemplateResult {
-  const id = `rc-field-${field.path.replace(/[^A-Za-z0-9]+/g, '-')}`;
+  const id = controlId(field);
   if (field.options && field.options.length > 0) {
     return dropdown({
       id,
@@ -396,8 +401,9 @@ function control(field: RcField, source: boolean): TemplateResult {
     });
   }
   const input = html`<input class="input" type="text" id=${id} data-field=${field.path} spellcheck="false"
-    .value=${live(field.value)} placeholder=${field.defaultVal || nothing} aria-label=${field.label}
-    aria-invalid=${state.checks.has(field.path) ? 'true' : 'false'}
+    .value=${live(field.value)} placeholder=${field.defaultVal || nothing}
+    aria-label=${field.required ? `${field.label} (required)` : field.label} aria-required=${field.required ? 'true' : nothing}
+    aria-invalid=${state.checks.has(field.path) ? 'true' : 'false'} aria-describedby=${`${id}-hint`}
     @change=${(e: Event) => changeField(field, (e.target as HTMLInputElement).value)} />`;
   if (source && field.label === 'FilePath') {
     return html`<div class="browse-box">${input}
@@ -410,9 +416,11 @@ function control(field: RcField, source: boolean): TemplateResult {
 function fieldRow(field: RcField, source = false): TemplateResult {
   const check = state.checks.get(field.path);
   return html`<div class="rc-field ${check ? 'is-invalid' : ''}" data-testid=${`rc-field-${field.label}`}>
-    <span class="rc-field__label">${field.label}${field.required ? html`<span class="rc-required"> *</span>` : nothing}</span>
+    <span class="rc-field__label">${field.label}${field.required ? requiredMark('rc-required') : nothing}</span>
     ${control(field, source)}
-    <p class="rc-field__hint ${check ? 'is-error' : ''}" data-testid="rc-field-hint">${check ? check.message : field.hint ?? ''}</p>
+    <p class="rc-field__hint ${check ? 'is-error' : ''}" id=${`${controlId(field)}-hint`} data-testid="rc-field-hint">${check
+      ? `${field.label}: ${check.message}`
+      : field.hint ?? ''}</p>
   </div>`;
 }
 
