@@ -83,7 +83,7 @@ test('a new file is edited and saved as custom.xml, after which the screen is in
   await expect(panel(page, 'BmcCfg').getByTestId('rc-panel-summary')).toHaveText('HttpsPort: 443');
   await expect(panel(page, 'BmcCfg').locator('.rc-panel__count')).toHaveText('1 field');
   await expect(panel(page, 'GlobalCfg').locator('.rc-panel__count')).toHaveText('9 fields');
-  await expect(panel(page, 'LocalUpdate').locator('.rc-field__label')).toHaveText('MaxRerunCount *');
+  await expect(panel(page, 'LocalUpdate').locator('.rc-field__label')).toHaveText('MaxRerunCount * (required)');
   const common = await expand(page, 'UpdateCommon');
   await expect(common.locator('.rc-field__label')).toHaveText(['BiosPreserveSetting', 'BmcPreserveSetting']);
 
@@ -229,7 +229,7 @@ test('the repository source decides which option fields the Source panel shows',
 test('Open without a path is refused on the first step', async ({ page }) => {
   await openScreen(page);
   await page.getByTestId('rc-mode-open').check();
-  await expect(page.locator('.rc-label')).toHaveText('RC File Path *');
+  await expect(page.locator('.rc-label')).toHaveText('RC File Path * (required)');
   await page.locator('#rc-path').fill('  ');
   await page.getByTestId('rc-next').click();
   await expect(status(page)).toHaveText('Please provide RC file path.');

@@ -300,8 +300,9 @@ function optionsStep(f: FirmwareFlow, w: Wizard): TemplateResult {
     <label class="wf-check"><input type="checkbox" id=${`wz-${key}`} .checked=${live(checked)} ?disabled=${disabled}
       @change=${(e: Event) => f.options.setOption(key, (e.target as HTMLInputElement).checked)} /><span>${label}</span></label>
   </div>`;
+  // Named by what it chooses; the placeholder is only the empty choice's text.
   const bundleSelect = (key: 'rollbackVersion' | 'updateTargetVersion', placeholder: string, disabled: boolean) => html`<select class="input"
-      data-testid=${`select-${key}`} aria-label=${placeholder} ?disabled=${disabled}
+      data-testid=${`select-${key}`} aria-label=${key === 'rollbackVersion' ? 'Rollback bundle' : 'Update target bundle'} ?disabled=${disabled}
       @change=${(e: Event) => f.options.setBundleChoice(key, (e.target as HTMLSelectElement).value)}>
       ${bundleChoices({ bundleIds: fw.bundleIds }).map(
         (id) => html`<option value=${id} ?selected=${id === r[key]}>${id || placeholder}</option>`,
