@@ -495,7 +495,7 @@ function resultStep(f: FirmwareFlow, w: Wizard): TemplateResult {
   const s = w.s;
   if (s.running) {
     return html`<div class="wf-result" data-testid="wz-result" data-state="running">
-      <h2 class="wz-step-title" data-testid="step-title">Running update</h2>
+      <h2 class="wz-step-title" tabindex="-1" data-focus-heading data-testid="step-title">Running update</h2>
       ${busyText('Applying firmware update via orviksvc…')}
       <p class="wf-hint">This operation cannot be interrupted and may take several minutes.</p>
       <h3 class="wf-subheading">Update output</h3>
