@@ -3,6 +3,7 @@ import { html, nothing, type TemplateResult } from 'lit-html';
 import { live } from 'lit-html/directives/live.js';
 import { browseBox } from '../../ui/browse-box';
 import { dropdown } from '../../ui/dropdown';
+import { requiredMark } from '../../ui/required';
 import { errorCard } from '../../ui/error-card';
 import { liveOutputBox } from '../../ui/live-output';
 import { pageFrame } from '../../ui/page';
@@ -31,7 +32,7 @@ Actions:
 Mirror file:
 - The mirror file is the Kelmaran Orvik repository archive (a zip file).`;
 
-const req = html`<span class="bs-required" aria-hidden="true">*</span>`;
+const req = requiredMark('bs-required');
 
 type TextField = Exclude<keyof BundleSyncRequest, 'overwriteFile'>;
 
