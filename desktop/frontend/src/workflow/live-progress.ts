@@ -1,8 +1,10 @@
 // The live picture of a list run: every system of the list as waiting, running
 // (its first tagged line arrived) or with the status of its closing block, read
 // from the streamed output as it grows. Each event's text is the whole output so
-// far; only the part after the last complete line read is looked at, so the work
-// over a run stays linear in the output.
+// far; only what it adds is looked at (the piece the bridge appended, which spares
+// a slice that would flatten the whole text), so the work over a run stays linear
+// in the output.
+import { appendedPiece } from '../output-growth';
 
 export type LiveState = 'waiting' | 'running' | 'success' | 'warning' | 'error';
 
@@ -32,8 +34,10 @@ function stateOf(status: string): LiveState {
 export class LiveProgress {
   private readonly byId = new Map<string, LiveRow>();
   private list: LiveRow[] = [];
-  /** Index after the last complete line read. */
-  private consumed = 0;
+  /** The text read last, its length, and the start of its unfinished last line. */
+  private prev: string | null = null;
+  private seen = 0;
+  private partial = '';
   /** The last complete line read and where it starts: a text that no longer holds it is a new output. */
   private lastLine = '';
   private lastLineAt = 0;
@@ -51,7 +55,9 @@ export class LiveProgress {
     this.byId.clear();
     this.list = this.systems.map((id) => ({ id, state: 'waiting' as LiveState, message: '' }));
     for (const r of this.list) if (!this.byId.has(r.id)) this.byId.set(r.id, r);
-    this.consumed = 0;
+    this.prev = null;
+    this.seen = 0;
+    this.partial = '';
     this.lastLine = '';
     this.lastLineAt = 0;
     this.current = null;
@@ -114,24 +120,31 @@ export class LiveProgress {
 
   /** Reads what the output gained since the last call; true when a row changed. */
   feed(text: string): boolean {
-    if (
-      text.length < this.consumed ||
-      (this.lastLine !== '' && !text.startsWith(this.lastLine, this.lastLineAt))
-    ) {
-      this.reset();
+    let fresh = this.prev === null ? undefined : appendedPiece(this.prev, text);
+    if (fresh === undefined) {
+      const grew =
+        this.prev !== null &&
+        text.length >= this.seen &&
+        (this.lastLine === '' || text.startsWith(this.lastLine, this.lastLineAt));
+      if (!grew) this.reset();
+      fresh = text.slice(this.seen);
     }
+    const base = this.seen - this.partial.length;
+    const chunk = this.partial + fresh;
     let changed = false;
-    let from = this.consumed;
+    let from = 0;
     for (;;) {
-      const nl = text.indexOf('\n', from);
+      const nl = chunk.indexOf('\n', from);
       if (nl < 0) break;
-      const line = text.slice(from, nl);
+      const line = chunk.slice(from, nl);
       if (this.line(line)) changed = true;
       this.lastLine = line;
-      this.lastLineAt = from;
+      this.lastLineAt = base + from;
       from = nl + 1;
     }
-    this.consumed = from;
+    this.partial = chunk.slice(from);
+    this.seen = text.length;
+    this.prev = text;
     if (changed) this.version++;
     return changed;
   }
