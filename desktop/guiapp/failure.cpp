@@ -82,7 +82,11 @@ FormattedResult formatCommandResult(const cmdexec::OptResult& result) {
   if (!result) return {};
   std::string text;
   for (const auto& e : result->Detail) {
-    if (!e.ProgramErrorCode.empty() || !e.Description.empty()) {
+    // The application's own errors carry an internal marker, never shown as a code.
+    const bool guiMade = e.ProgramErrorCode == cmdexec::kGuiMarker;
+    if (guiMade && !e.Description.empty()) {
+      text += RedactExecutedCommandLines(e.Description) + "\n";
+    } else if (!guiMade && (!e.ProgramErrorCode.empty() || !e.Description.empty())) {
       text += "[" + e.ProgramErrorCode + "] " + RedactExecutedCommandLines(e.Description) + "\n";
     }
     if (!e.ErrorMessage.empty()) {

@@ -5,6 +5,7 @@
 #include "desktop/guiapp/app.h"
 #include "desktop/guiapp/failure.h"
 #include "desktop/guiapp/update/log_details.h"
+#include "desktop/guiapp/update/run_verdict.h"
 #include "desktop/guiapp/output_redaction.h"
 #include "desktop/guiapp/history/run_history.h"
 #include "desktop/guiapp/update/target_outcomes.h"
@@ -230,6 +231,8 @@ RunTextResponse App::RunLocalUpdate(const LocalUpdateRequest& req) {
 
   // A new session that stops for a reboot or hands over to a continuation still
   // did its work; a continuation that reports the same is not finished.
+  cmdexec::OptResult continuing;
+  if (!cmd.IsContinue && res && core::IsCorrect(res, core::kRidorivoToolName)) continuing = std::move(res);
   if (!cmd.IsContinue) res = core::AcceptExecResult(res, core::kRidorivoToolName);
   if (res) {
     applyRunFailure(resp, res);
@@ -244,6 +247,11 @@ RunTextResponse App::RunLocalUpdate(const LocalUpdateRequest& req) {
     applyLogSeverity(resp.targets, resp.ok, resp.errors, true);
   } else {
     resp.targets = AttachLogDetails(resp.targets, logDir, before);
+  }
+  if (continuing) {
+    // Accepted, yet the tool said what comes next (reboot, continue the session).
+    resp.errors = shownRunFailure(continuing).cards;
+    settleContinuingRun(resp, continuing);
   }
   record(argv.value());
   return resp;

@@ -3,6 +3,8 @@
 // with one log-rated card per target.
 #include "desktop/guiapp/update/remote_update.h"
 
+#include "desktop/guiapp/update/run_verdict.h"
+
 #include <algorithm>
 
 #include "desktop/guiapp/app.h"
@@ -374,6 +376,11 @@ RunTextResponse App::RunRemoteUpdate(const RemoteUpdateRequest& req) {
     resp.ok = true;
   }
   finalizeRemoteRunTargets(logDir, before, resp, r);
+  if (isMulti(r.remoteInterface)) {
+    settleWarningsOnlyListRun(resp);
+  } else {
+    settleContinuingRun(resp, res);
+  }
   scrub.Scrub(resp.errors);
   scrub.Scrub(resp.targets);
   record(argv.value());
