@@ -89,6 +89,9 @@ constexpr const char* kLocalIdentity = "localhost";
 // redacted.
 std::string shown(const std::string& output) { return RedactExecutedCommandLines(output); }
 
+// The password the Redfish host interface passes to the tool.
+SecretScrubber scrubberFor(const LocalUpdateRequest& r) { return SecretScrubber({r.bmcPassword}); }
+
 struct FirmwareQuery {
   uint64_t id;
   ContextPtr ctx;
@@ -182,18 +185,20 @@ PreviewTextResponse App::BuildLocalUpdatePreview(const LocalUpdateRequest& req) 
     validationFailure(resp, argv.error().message);
     return resp;
   }
-  auto [output, res] = runToolStreamed(*this, op.ctx(), "local-update:preview-output", argv.value());
+  const SecretScrubber scrub = scrubberFor(req);
+  auto [output, res] = runToolStreamed(*this, op.ctx(), "local-update:preview-output", argv.value(), &scrub);
   resp.preview = output;
   if (runCancelled(res, op.ctx())) {
     resp.cancelled = true;
     return resp;
   }
   if (res) {
-    applyRunFailure(resp, res);
+    applyRunFailure(resp, res, &scrub);
   } else {
     resp.ok = true;
   }
   enrichPreviewResponse("", argv.value(), resp);
+  scrub.Scrub(resp.targets);
   return resp;
 }
 
@@ -208,8 +213,9 @@ RunTextResponse App::RunLocalUpdate(const LocalUpdateRequest& req) {
   OperationScope op(*this, std::move(begun.value()));
   resp.operationId = op.id();
 
+  const SecretScrubber scrub = scrubberFor(req);
   auto record = [&](const std::vector<std::string>& args) {
-    resp.historyId = recordRun(BuildRunRecord("local-update", started, RunClock::now(), args, resp));
+    resp.historyId = recordRun(BuildRunRecord("local-update", started, RunClock::now(), args, resp, &scrub));
   };
   const model::LocalUpdateCommand cmd = toLocalUpdateCommand(req);
   auto argv = update::localUpdateRunArgv(cmd);
@@ -221,7 +227,7 @@ RunTextResponse App::RunLocalUpdate(const LocalUpdateRequest& req) {
   const std::string logDir = ridorivoLogDir();
   const LogSnapshot before = SnapshotLogDir(logDir);
 
-  auto [output, res] = runToolStreamed(*this, op.ctx(), "local-update:run-output", argv.value());
+  auto [output, res] = runToolStreamed(*this, op.ctx(), "local-update:run-output", argv.value(), &scrub);
   resp.output = output;
   if (cmdexec::IsCancelled(res)) {
     record(argv.value());
@@ -232,7 +238,7 @@ RunTextResponse App::RunLocalUpdate(const LocalUpdateRequest& req) {
   // did its work; a continuation that reports the same is not finished.
   if (!cmd.IsContinue) res = core::AcceptExecResult(res, core::kRidorivoToolName);
   if (res) {
-    applyRunFailure(resp, res);
+    applyRunFailure(resp, res, &scrub);
   } else {
     resp.ok = true;
   }
@@ -245,6 +251,7 @@ RunTextResponse App::RunLocalUpdate(const LocalUpdateRequest& req) {
   } else {
     resp.targets = AttachLogDetails(resp.targets, logDir, before);
   }
+  scrub.Scrub(resp.targets);
   record(argv.value());
   return resp;
 }
