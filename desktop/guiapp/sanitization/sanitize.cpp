@@ -207,14 +207,9 @@ PreviewTextResponse runPreview(App& app, const SanitizeJob& job, Build build, Fo
   return resp;
 }
 
-RunTextResponse runJob(App& app, const SanitizeJob& job, bool loadRowsAfterGenerate) {
+// The run itself, inside the operation scope that its caller holds.
+RunTextResponse runJob(App& app, const OperationScope& op, const SanitizeJob& job, bool loadRowsAfterGenerate) {
   RunTextResponse resp;
-  auto begun = app.beginTrackedOperation(job.runKey);
-  if (!begun.ok()) {
-    refusedRun(resp, begun.error().message);
-    return resp;
-  }
-  OperationScope op(app, std::move(begun.value()));
   resp.operationId = op.id();
   const std::string identity = ResolveRemoteTargetIdentity(job.systemList, job.bmcIp, "", "");
   const bool single = str::Trim(job.systemList).empty();
@@ -254,11 +249,19 @@ RunTextResponse runJob(App& app, const SanitizeJob& job, bool loadRowsAfterGener
 
 // A run that got past the registry leaves a record in the run history; a disk-list
 // generation is recorded as such whichever screen started it.
+// The record is written while the run still counts as active: a window that
+// quits once no run is left must not end before the record is on disk.
 RunTextResponse recordedJob(App& app, const SanitizeJob& job, bool loadRowsAfterGenerate,
                             const std::string& eraseOperation) {
   const auto started = RunClock::now();
-  RunTextResponse resp = runJob(app, job, loadRowsAfterGenerate);
-  if (resp.operationId == 0) return resp;
+  auto begun = app.beginTrackedOperation(job.runKey);
+  if (!begun.ok()) {
+    RunTextResponse refused;
+    refusedRun(refused, begun.error().message);
+    return refused;
+  }
+  OperationScope op(app, std::move(begun.value()));
+  RunTextResponse resp = runJob(app, op, job, loadRowsAfterGenerate);
   resp.historyId = app.recordRun(
       BuildRunRecord(job.erase ? eraseOperation : "disk-list", started, RunClock::now(), job.argv, resp, &job.scrub));
   return resp;
