@@ -74,7 +74,8 @@ class GtkHost : public guiapp::HostServices, public std::enable_shared_from_this
     Dispatch([] { gtk_main_quit(); });
   }
 
-  // The way out of the window, shared by its close button and by SIGINT/SIGTERM.
+  // The way out of the window, shared by its close button and by SIGINT, SIGTERM
+  // and SIGHUP.
   // Without a tracked run the window closes. With one, the user is asked; on
   // confirmation the window hides and the process ends once the run has ended,
   // so an update or an erase is never cut off. A signal that comes while the
@@ -425,6 +426,8 @@ MaybeError GtkHost::Open() {
   };
   g_unix_signal_add(SIGINT, closeOnSignal, this);
   g_unix_signal_add(SIGTERM, closeOnSignal, this);
+  // A closed terminal or SSH session: the window may well still be on a screen.
+  g_unix_signal_add(SIGHUP, closeOnSignal, this);
   return std::nullopt;
 }
 
