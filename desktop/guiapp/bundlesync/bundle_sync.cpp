@@ -143,14 +143,8 @@ PreviewResponse App::BuildBundleSyncPreview(const BundleSyncRequest& req) {
 }
 
 RunResponse App::RunBundleSync(const BundleSyncRequest& req) {
+  const auto started = RunClock::now();
   RunResponse resp;
-  model::BundleSyncCommand cmd = toBundleSyncCommand(req);
-  if (auto bad = bundlesync::ValidateBundleSyncCommand(cmd)) {
-    inputFailure(resp, bad->message, bundlesync::kTabActionSelection);
-    return resp;
-  }
-  bundlesync::CombineBundleSyncCmd(cmd);
-
   // Registered as a tracked run although the page never sees its identifier: a
   // push or pull must not be cut off by closing the window, and two at once would
   // work on the same archive.
@@ -160,11 +154,19 @@ RunResponse App::RunBundleSync(const BundleSyncRequest& req) {
     return resp;
   }
   OperationScope op(*this, std::move(begun.value()));
-  const auto started = RunClock::now();
+  model::BundleSyncCommand cmd = toBundleSyncCommand(req);
   const SecretScrubber scrub = scrubberFor(req);
   auto record = [&] {
     resp.historyId = recordRun(BuildRunRecord("bundle-sync", started, RunClock::now(), cmd.Cmd, resp));
   };
+  // A run refused for its input is recorded like any other that failed.
+  if (auto bad = bundlesync::ValidateBundleSyncCommand(cmd)) {
+    inputFailure(resp, bad->message, bundlesync::kTabActionSelection);
+    cmd.Cmd.clear();
+    record();
+    return resp;
+  }
+  bundlesync::CombineBundleSyncCmd(cmd);
   auto [output, res] = runToolStreamed(*this, op.ctx(), "bundlesync:output", cmd.Cmd, &scrub);
   resp.output = output;
 
