@@ -140,10 +140,10 @@ test.describe('file picker on a real folder', () => {
     await goTo(page, odd);
     const unusable = picker.locator('.picker__entry[aria-disabled="true"]');
     await expect(unusable).toHaveCount(2);
-    await unusable.first().click();
+    await unusable.first().click({ force: true }); // aria-disabled, yet a pointer still reaches it
     await expect(picker.getByTestId('picker-status')).toContainText('not valid UTF-8');
     await expect(picker.locator('.picker__entry.is-selected')).toHaveCount(0);
-    await unusable.first().dblclick();
+    await unusable.first().dblclick({ force: true });
     await expect(picker).toBeVisible();
     await picker.locator('.picker__entry', { hasText: 'b.txt' }).click();
     await picker.getByTestId('picker-confirm').click();
