@@ -128,8 +128,8 @@ test.describe('file picker on a real folder', () => {
   });
 
   test('names that are not UTF-8 are listed but cannot be chosen, and say why', async ({ page }) => {
-    const odd = path.join(dir, 'odd');
-    await mkdir(odd, { recursive: true });
+    // A folder of its own: the other tests list `dir` exactly.
+    const odd = await mkdtemp(path.join(os.tmpdir(), 'orvik-picker-odd-'));
     // Two names that differ only in a byte that is not UTF-8 text.
     for (const byte of [0xff, 0xfe]) {
       await writeFile(Buffer.concat([Buffer.from(`${odd}/a`), Buffer.from([byte]), Buffer.from('.txt')]), 'x');
@@ -148,6 +148,7 @@ test.describe('file picker on a real folder', () => {
     await picker.locator('.picker__entry', { hasText: 'b.txt' }).click();
     await picker.getByTestId('picker-confirm').click();
     await expect(result(page)).toHaveText(`picked:${odd}/b.txt`);
+    await rm(odd, { recursive: true, force: true });
   });
 
   test('a missing path keeps the location box open with the error', async ({ page }) => {
