@@ -6,7 +6,7 @@ import { mkdir, rm, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { promisify } from 'node:util';
 import type { Page, Request } from '@playwright/test';
-import { expect, holdBridgeCall, simulatorBinary, skipTour, startHost, test, type HostRun } from './ui-lab/fixtures';
+import { expect, holdBridgeAnswer, holdBridgeCall, simulatorBinary, skipTour, startHost, test, type HostRun } from './ui-lab/fixtures';
 
 const run = promisify(execFile);
 
@@ -310,8 +310,15 @@ test('Cancel pressed before the operation identifier arrived cancels it once the
   await singleTarget(page);
   const cancels = callsOf(page, 'CancelOperation');
   await page.evaluate(() => ((window as unknown as { __holdStarted: boolean }).__holdStarted = true));
+  // The tool answers this preview at once: without holding the answer, it can end
+  // the preview (and take its Cancel button away) before Cancel is pressed.
+  const answer = await holdBridgeAnswer(page, 'BuildSecureErasePreview');
   await page.getByTestId('wf-preview-btn').click();
   await page.waitForFunction(() => (window as unknown as { __held: unknown[] }).__held.length === 1);
+  // One Cancel button stays in the page while the preview waits.
+  const first = await page.getByTestId('wf-cancel').elementHandle();
+  await page.waitForTimeout(500);
+  expect(await first!.evaluate((el) => el.isConnected && el === document.querySelector('[data-testid="wf-cancel"]'))).toBe(true);
   await page.getByTestId('wf-cancel').click();
   await expect(page.getByTestId('preview-cancelled')).toBeVisible();
   await expect(page.getByTestId('nav-wizard')).toBeEnabled();
@@ -323,7 +330,9 @@ test('Cancel pressed before the operation identifier arrived cancels it once the
   });
   await expect.poll(() => cancels).toEqual([{ args: [id] }]);
   // The late answer of the cancelled preview leaves the cancelled view alone.
-  await page.waitForTimeout(1500);
+  answer.release();
+  await answer.answered;
+  await page.waitForTimeout(500);
   await expect(page.getByTestId('preview-cancelled')).toBeVisible();
   await expect(page.getByTestId('wf-run')).toBeDisabled();
 });
