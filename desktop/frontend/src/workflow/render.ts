@@ -2,6 +2,7 @@
 // cards, status line and footer buttons.
 import { html, nothing, type TemplateResult } from 'lit-html';
 import { live } from 'lit-html/directives/live.js';
+import { typedValue } from '../ui/typed-value';
 import { browseBox } from '../ui/browse-box';
 import { busyText } from '../ui/spinner';
 import { dropdown } from '../ui/dropdown';
@@ -140,7 +141,7 @@ function fieldTemplate(e: WorkflowEngine, f: FieldDef): TemplateResult {
     default:
       return html`<div class="wf-field" data-testid=${testId}>
         <label class="wf-field__label" for=${f.id}>${labelOf(f, req)}</label>
-        <input class="input" type="text" id=${f.id} name=${f.id} .value=${live(String(value ?? ''))} spellcheck="false"
+        <input class="input" type="text" id=${f.id} name=${f.id} .value=${typedValue(String(value ?? ''))} spellcheck="false"
           placeholder=${f.placeholder ?? nothing} ?disabled=${disabled}
           @input=${(ev: Event) => typing((ev.target as HTMLInputElement).value)} @change=${onChange} />
         ${hintOf(f)}

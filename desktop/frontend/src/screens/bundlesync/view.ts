@@ -1,6 +1,7 @@
 // The BundleSync screen's templates: the four steps, the one card and the footers.
 import { html, nothing, type TemplateResult } from 'lit-html';
 import { live } from 'lit-html/directives/live.js';
+import { typedValue } from '../../ui/typed-value';
 import { browseBox } from '../../ui/browse-box';
 import { dropdown } from '../../ui/dropdown';
 import { errorCard } from '../../ui/error-card';
@@ -39,7 +40,7 @@ function textField(c: BundleSync, field: TextField, id: string, label: string, p
   const r = c.state.request;
   return html`<label class="bs-label" for=${id}>${label} ${req}</label>
     <input class="input" id=${id} type=${type} spellcheck="false" autocomplete="off" required
-      placeholder=${placeholder || nothing} .value=${live(r[field])}
+      placeholder=${placeholder || nothing} .value=${typedValue(r[field])}
       min=${type === 'number' ? '1' : nothing} step=${type === 'number' ? '1' : nothing}
       @input=${(e: Event) => (r[field] = (e.target as HTMLInputElement).value)} />`;
 }

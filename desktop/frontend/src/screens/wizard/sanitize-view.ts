@@ -2,6 +2,7 @@
 // command line are bound as text only.
 import { html, nothing, type TemplateResult } from 'lit-html';
 import { live } from 'lit-html/directives/live.js';
+import { typedValue } from '../../ui/typed-value';
 import { browseBox } from '../../ui/browse-box';
 import { liveOutputBox } from '../../ui/live-output';
 import { passwordBox } from '../../ui/password-box';
@@ -32,7 +33,7 @@ export function choiceCard(o: { id: string; title: string; text: string; selecte
 export function textField(id: string, label: string, value: string, onInput: (v: string) => void, placeholder?: string): TemplateResult {
   return html`<div class="wf-field" data-testid=${`field-${id}`}>
     <label class="wf-field__label" for=${id}>${label}</label>
-    <input class="input" type="text" id=${id} name=${id} spellcheck="false" .value=${live(value)}
+    <input class="input" type="text" id=${id} name=${id} spellcheck="false" .value=${typedValue(value)}
       placeholder=${placeholder ?? nothing} @input=${(e: Event) => onInput((e.target as HTMLInputElement).value)} />
   </div>`;
 }
