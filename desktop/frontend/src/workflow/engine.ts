@@ -71,6 +71,7 @@ export function freshState(initial: Req): ViewState {
     runInProgress: false,
     formBusy: false,
     liveOutput: '',
+    previewOutput: '',
     operationToken: 0,
     activeOperationId: 0,
     cancelPending: false,
@@ -190,6 +191,7 @@ export class WorkflowEngine {
     this.s.preview = null;
     this.s.runResult = null;
     this.s.liveOutput = '';
+    this.s.previewOutput = '';
     this.s.reqSnapshotAtLastRun = '';
     this.s.reqSnapshotAtPreview = '';
     this.s.lastRunConsoleOutput = '';
@@ -397,6 +399,7 @@ export class WorkflowEngine {
     this.lockToken = lock;
     const s = this.s;
     s.liveOutput = '';
+    s.previewOutput = '';
     s.preview = { ok: true, preview: '' };
     s.previewInProgress = true;
     s.activeOperationId = 0;
@@ -415,6 +418,7 @@ export class WorkflowEngine {
       const answer: PreviewResponse = res && typeof res === 'object' ? { ...res } : { ok: false, error: 'Preview failed' };
       if (!answer.preview && s.liveOutput) answer.preview = s.liveOutput;
       s.preview = answer;
+      s.previewOutput = s.liveOutput || answer.preview || '';
       s.reqSnapshotAtPreview = reqAtStart;
       if (answer.cancelled || answer.ok) {
         this.setStatus('', false);
@@ -444,6 +448,7 @@ export class WorkflowEngine {
       if (token !== s.operationToken) return;
       const text = errText(e);
       s.preview = { ok: false, preview: s.liveOutput, error: text };
+      s.previewOutput = s.liveOutput;
       this.setStatus(text, true);
     } finally {
       stop();
@@ -569,7 +574,10 @@ export class WorkflowEngine {
     }
     s.cancelPending = false;
     s.activeOperationId = 0;
-    if (wasPreview && s.preview) s.preview = { ...s.preview, ok: false, cancelled: true };
+    if (wasPreview && s.preview) {
+      s.preview = { ...s.preview, ok: false, cancelled: true };
+      s.previewOutput = s.liveOutput || s.preview.preview || '';
+    }
     s.previewInProgress = false;
     s.formBusy = false;
     this.svc.draw();
@@ -587,6 +595,7 @@ export class WorkflowEngine {
       s.preview = null;
       s.runResult = null;
       s.liveOutput = '';
+      s.previewOutput = '';
       const bundleKeys: Record<string, unknown> = {
         bundleLoadStatus: 'idle',
         bundleLoadError: '',

@@ -199,7 +199,7 @@ export function errorCardPlan(cfg: WorkflowConfig, s: ViewState): CardPlan[] {
   let rawShown = false;
   if (s.step === 'preview' && s.preview) {
     errors = s.preview.errors?.length ? s.preview.errors : errorOf(s.preview.error);
-    raw = s.liveOutput || s.preview.preview || '';
+    raw = (s.previewInProgress ? s.liveOutput : s.previewOutput) || s.preview.preview || '';
     rawShown = raw.trim() !== '';
   } else if (s.step === 'result' && s.runResult) {
     errors = s.runResult.errors?.length ? s.runResult.errors : errorOf(s.runResult.error || s.status);

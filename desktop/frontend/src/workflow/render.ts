@@ -225,7 +225,8 @@ function previewBody(e: WorkflowEngine): TemplateResult {
   const p = s.preview;
   if (!p) return html`<p class="muted" data-testid="wf-preview">No preview.</p>`;
   const light = e.cfg.previewStatusLight ? e.cfg.previewStatusLight(s.req, p) : lightOf(previewLight(p));
-  const text = s.liveOutput || p.preview || '';
+  // After a run, the live output is the run's: the preview shows its own.
+  const text = s.previewOutput || p.preview || '';
   const err = (p.error ?? '').trim();
   const trailer = s.statusError
     ? nothing

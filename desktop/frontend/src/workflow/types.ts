@@ -209,6 +209,8 @@ export interface ViewState {
   runInProgress: boolean;
   formBusy: boolean;
   liveOutput: string;
+  /** The dry run's own output (streamed, else answered), kept apart from a later run's live output. */
+  previewOutput: string;
   operationToken: number;
   activeOperationId: number;
   cancelPending: boolean;
