@@ -298,8 +298,8 @@ test('Cancel of a running preview stops its operation; the tabs are free again a
   await page.getByTestId('wf-cancel').click();
   expect(await (await answer).json()).toEqual({ result: { ok: true } });
   expect(cancels).toEqual([{ args: [id] }]);
-  await expect(page.getByTestId('preview-cancelled')).toHaveText('Dry-run did not pass. Go back and resolve the reported issues before running.');
-  await expect(light(page, 'preview-heading')).toHaveAttribute('aria-label', 'Preview failed');
+  await expect(page.getByTestId('preview-cancelled')).toHaveText('Dry run cancelled.');
+  await expect(light(page, 'preview-heading')).toHaveAttribute('aria-label', 'Dry run cancelled');
   await expect(page.getByTestId('wf-run')).toBeDisabled();
   await expect(page.getByTestId('nav-wizard')).toBeEnabled();
   await expect(page.locator('.error-card')).toHaveCount(0);

@@ -69,7 +69,7 @@ describe('lights and counts', () => {
     ['warning target', { ok: true, targets: [t('success'), t('warning')] }, 'warning', 'Dry-run completed with warnings'],
     ['error target', { ok: true, targets: [t('warning'), t('ERROR')] }, 'error', 'Dry-run failed'],
     ['failed', { ok: false }, 'error', 'Dry-run failed'],
-    ['cancelled', { ok: false, cancelled: true }, 'error', 'Dry-run failed'],
+    ['cancelled', { ok: false, cancelled: true }, 'warning', 'Dry run cancelled'],
   ])('preview light: %s', (_n, p, kind, label) => {
     expect(previewLight(p)).toEqual({ kind, label });
   });

@@ -85,7 +85,8 @@ function worst(targets: TargetOutcome[] | undefined): number {
 
 export function previewLight(p: PreviewResponse): Light {
   const w = worst(p.targets);
-  if (!p.ok || p.cancelled || w === 2) return { kind: 'error', label: 'Dry-run failed' };
+  if (p.cancelled) return { kind: 'warning', label: 'Dry run cancelled' };
+  if (!p.ok || w === 2) return { kind: 'error', label: 'Dry-run failed' };
   if (w === 1) return { kind: 'warning', label: 'Dry-run completed with warnings' };
   return { kind: 'success', label: 'Dry-run succeeded' };
 }

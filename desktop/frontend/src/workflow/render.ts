@@ -30,8 +30,6 @@ import {
 import type { FieldDef, Req } from './types';
 import { errorCards, lightHeading, lightOf, reportExportButton, summaryCounts, targetTable } from './widgets';
 
-const RUN_BLOCKED_HINT = 'Dry-run did not pass. Go back and resolve the reported issues before running.';
-
 /** Opens the console section of the view and brings it into sight. */
 export function openConsole(rootId: string): void {
   const section = document.getElementById(`${rootId}-console-section`);
@@ -238,7 +236,7 @@ function previewBody(e: WorkflowEngine): TemplateResult {
   return html`<div class="wf-preview" data-testid="wf-preview" data-state=${p.cancelled ? 'cancelled' : p.ok ? 'ok' : 'failed'}>
     ${lightHeading(light, 'Preview', 'preview-heading')}
     ${e.cfg.summarizeReq?.(s.req, p) ?? nothing}
-    ${p.cancelled ? html`<p class="wf-hint wf-hint--warning" data-testid="preview-cancelled">${RUN_BLOCKED_HINT}</p>` : nothing}
+    ${p.cancelled ? html`<p class="wf-hint wf-hint--warning" data-testid="preview-cancelled">Dry run cancelled.</p>` : nothing}
     ${text || trailer !== nothing
       ? collapsible(`${id}-output-section`, 'Dry-run output', html`${text ? liveOutputBox(`${id}-preview-output`, text, 'Dry-run output') : nothing}${trailer}`, true, 'preview-output')
       : nothing}

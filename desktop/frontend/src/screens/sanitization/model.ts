@@ -110,6 +110,7 @@ export const LIGHT_NO_DISKS = 'No disk information available.';
 /** Failure first, then warnings (targets, existing files, missing disk rows), success last. */
 export function sanitizeLight(r: SanitizeReq, p: PreviewResponse): Light {
   const base = previewLight(p);
+  if (p.cancelled) return base;
   if (base.kind === 'error') return { kind: 'error', label: 'Preview failed' };
   if (existingPlannedFile(r, p)) return { kind: 'warning', label: LIGHT_FILES_EXIST };
   if (actionOf(r) !== 'generate' && (p.disks ?? []).length === 0) return { kind: 'warning', label: LIGHT_NO_DISKS };
