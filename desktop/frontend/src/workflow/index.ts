@@ -11,6 +11,7 @@ import { confirmDialog } from '../ui/dialog';
 import { call } from '../ui/facade';
 import { pickSaveFile } from '../ui/file-picker';
 import { captureFollow, restoreFollow } from '../ui/live-output';
+import { afterPress, layoutHeld } from '../ui/press-hold';
 import { WorkflowEngine, type EngineServices } from './engine';
 import { viewTemplate } from './render';
 import type { Req, ViewApi, WorkflowConfig } from './types';
@@ -26,6 +27,11 @@ const views = new Map<string, Mounted>();
 function draw(m: Mounted): void {
   const root = m.root;
   if (!root || !root.isConnected) return;
+  if (layoutHeld()) {
+    // A field left by a press on a button: redraw once the button has its click.
+    afterPress(() => draw(m));
+    return;
+  }
   const follow = captureFollow(root);
   render(viewTemplate(m.engine), root);
   restoreFollow(root, follow);
