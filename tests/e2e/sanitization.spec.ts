@@ -163,7 +163,7 @@ test('generate with an existing planned file, then overwrite, run and read the d
   await expect(plan.getByTestId('plan-status')).toHaveText('Already exists — overwrite enabled');
   await page.getByTestId('wf-run').click();
   await confirm(page, 'Generate disk-list files for the selected systems now?', false);
-  await expect(light(page, 'result-heading')).toHaveAttribute('aria-label', 'Update succeeded');
+  await expect(light(page, 'result-heading')).toHaveAttribute('aria-label', 'Disk list generated');
   await expect(page.getByTestId('count-success')).toContainText('1');
   await expect(page.getByTestId('wf-result')).not.toContainText('Instruction');
 
@@ -226,7 +226,7 @@ test('a partly failed erase of a system list: danger confirmation, counts, detai
   await expect(page.getByTestId('wf-result')).toContainText('Command output');
   await expect(page.getByTestId('nav-wizard')).toBeDisabled();
 
-  await expect(light(page, 'result-heading')).toHaveAttribute('aria-label', 'Update failed', { timeout: 30_000 });
+  await expect(light(page, 'result-heading')).toHaveAttribute('aria-label', 'Erase failed', { timeout: 30_000 });
   await expect(page.getByTestId('nav-wizard')).toBeEnabled();
   await expect(page.getByTestId('count-success')).toContainText('1');
   await expect(page.getByTestId('count-error')).toContainText('1');
@@ -254,16 +254,29 @@ test('a partly failed erase of a system list: danger confirmation, counts, detai
   // changes, a new dry run is needed before retrying.
   await page.getByTestId('review-settings').click();
   const previous = page.getByTestId('previous-attempt');
-  await expect(previous.locator('h2')).toHaveText('Previous update attempt');
+  await expect(previous.locator('h2')).toHaveText('Previous erase attempt');
   await expect(previous.getByTestId('count-error')).toContainText('1');
+  await expect(page.getByTestId('wf-retry-run')).toHaveText('Retry erase');
   await expect(page.getByTestId('wf-retry-run')).toBeEnabled();
+  await expect(page.getByTestId('wf-preview')).not.toContainText('update');
   await page.getByTestId('wf-back').click();
   await page.locator('#diskListFile').fill('./rack.json');
   await page.getByTestId('wf-preview-btn').click();
-  await expect(previous).toContainText('Previous attempt — settings changed. Run dry-run again before updating.');
+  await expect(previous).toContainText('Previous attempt — settings changed. Run the preview again before erasing.');
   await expect(page.getByTestId('wf-retry-run')).toBeDisabled();
-  await expect(page.getByTestId('wf-retry-run-tip')).toHaveAttribute('data-tooltip', 'Settings changed — run dry-run again before retrying update.');
+  await expect(page.getByTestId('wf-retry-run-tip')).toHaveAttribute('data-tooltip', 'Settings changed — run the preview again before retrying the erase.');
   await expect(page.getByTestId('wf-run')).toBeEnabled();
+
+  // Another action's preview carries no attempt of the erase: neither its counts nor its Retry.
+  await page.getByTestId('wf-back').click();
+  await page.getByTestId('wf-back').click();
+  await page.getByLabel('Generate disk list').check();
+  await page.getByTestId('wf-next').click();
+  await page.getByLabel('Overwrite disk list file').check();
+  await page.getByTestId('wf-preview-btn').click();
+  await expect(page.getByTestId('wf-preview')).toHaveAttribute('data-state', 'ok');
+  await expect(page.getByTestId('previous-attempt')).toHaveCount(0);
+  await expect(page.getByTestId('wf-retry-run')).toHaveCount(0);
 });
 
 test('a decommission of one system', async ({ page }) => {
@@ -279,7 +292,7 @@ test('a decommission of one system', async ({ page }) => {
   await expect(page.getByTestId('wf-run')).toHaveText('Run Decommission');
   await page.getByTestId('wf-run').click();
   await confirm(page, 'Run decommission on the selected systems now? This cannot be undone.\n\nBMC address: 10.0.0.5', true);
-  await expect(light(page, 'result-heading')).toHaveAttribute('aria-label', 'Update succeeded', { timeout: 30_000 });
+  await expect(light(page, 'result-heading')).toHaveAttribute('aria-label', 'Decommission succeeded', { timeout: 30_000 });
   await page.getByTestId('next-console').click();
   await expect(page.locator('#se-console')).toContainText('System(10.0.0.5) decommissioned.');
   await page.getByTestId('wf-done').click();

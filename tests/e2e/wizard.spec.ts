@@ -137,6 +137,7 @@ test('a disk list whose output exists stays on Action until overwrite is ticked'
   await expect(dialog.locator('.dialog__message')).toHaveText('Generate disk list now?');
   await dialog.locator('[data-role="confirm"]').click();
   await expect(page.getByTestId('result-heading')).toContainText('Data Sanitization — Result');
+  await expect(page.getByTestId('result-heading').getByTestId('status-light')).toHaveAttribute('aria-label', 'Disk list generated');
   const disks = page.getByTestId('disk-table');
   await expect(disks.locator('th')).toHaveText(['Target', 'Disk Name', 'Serial Number', 'Need Password']);
   await expect(disks.locator('tbody tr')).toHaveCount(2);
@@ -234,6 +235,7 @@ test('a failed erase: its card offers Retry, Back and Help, and the run is expor
   const dialog = page.getByTestId('confirm-dialog');
   await dialog.locator('[data-role="confirm"]').click();
   await expect(page.getByTestId('wz-result')).toHaveAttribute('data-state', 'failed', { timeout: 30_000 });
+  await expect(page.getByTestId('result-heading').getByTestId('status-light')).toHaveAttribute('aria-label', 'Erase failed');
 
   const actions = page.locator('.wz-errors').getByTestId('card-actions').getByRole('button');
   await expect(actions).toHaveText(['Retry', 'Back', 'Help']);

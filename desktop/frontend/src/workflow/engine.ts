@@ -76,6 +76,7 @@ export function freshState(initial: Req): ViewState {
     activeOperationId: 0,
     cancelPending: false,
     reqSnapshotAtLastRun: '',
+    runKindAtLastRun: '',
     lastRunConsoleOutput: '',
     reqSnapshotAtPreview: '',
   };
@@ -193,6 +194,7 @@ export class WorkflowEngine {
     this.s.liveOutput = '';
     this.s.previewOutput = '';
     this.s.reqSnapshotAtLastRun = '';
+    this.s.runKindAtLastRun = '';
     this.s.reqSnapshotAtPreview = '';
     this.s.lastRunConsoleOutput = '';
     this.setStatus('', false);
@@ -516,6 +518,7 @@ export class WorkflowEngine {
       if (!answer.output && s.liveOutput) answer.output = s.liveOutput;
       s.runResult = answer;
       s.reqSnapshotAtLastRun = reqJson(s.req);
+      s.runKindAtLastRun = resolve(this.cfg.runKind, s.req, '');
       s.lastRunConsoleOutput = s.liveOutput || answer.output || '';
       if (answer.ok) this.setStatus('Completed.', false);
       else this.setStatus(answer.error || answer.output || 'Run failed', true);
@@ -529,6 +532,7 @@ export class WorkflowEngine {
       ];
       s.runResult = { ok: false, outcomeUnknown: true, output, error: text, errors };
       s.reqSnapshotAtLastRun = reqJson(s.req);
+      s.runKindAtLastRun = resolve(this.cfg.runKind, s.req, '');
       s.lastRunConsoleOutput = output;
       this.setStatus(text, true);
     } finally {

@@ -10,6 +10,7 @@ import type {
   PreviewResponse,
   Req,
   RunResponse,
+  RunWords,
   TargetOutcome,
   ViewState,
   WorkflowConfig,
@@ -91,13 +92,36 @@ export function previewLight(p: PreviewResponse): Light {
   return { kind: 'success', label: 'Dry-run succeeded' };
 }
 
-export function runLight(r: RunResponse): Light {
+export const RUN_TIP_CHANGED = 'Settings changed since the last update attempt. Run dry-run again before updating.';
+export const RETRY_TIP_CHANGED = 'Settings changed — run dry-run again before retrying update.';
+
+export const UPDATE_WORDS: RunWords = {
+  succeeded: 'Update succeeded',
+  warnings: 'Update completed with warnings',
+  failed: 'Update failed',
+  retry: 'Retry update',
+  previous: 'Previous update attempt',
+  changed: 'Previous attempt — settings changed. Run dry-run again before updating.',
+  runTipChanged: RUN_TIP_CHANGED,
+  retryTipChanged: RETRY_TIP_CHANGED,
+};
+
+export function runWords(cfg: WorkflowConfig, req: Req): RunWords {
+  return resolve(cfg.runWords, req, UPDATE_WORDS);
+}
+
+/** Whether the last run was of the kind the request makes now. */
+export function sameRunKind(cfg: WorkflowConfig, s: ViewState): boolean {
+  return (s.runKindAtLastRun ?? '') === resolve(cfg.runKind, s.req, '');
+}
+
+export function runLight(r: RunResponse, words: RunWords = UPDATE_WORDS): Light {
   if (r.outcomeUnknown) return { kind: 'warning', label: 'Outcome unknown' };
   const targets = r.targets ?? [];
   const w = worst(targets);
-  if (w === 2 || (targets.length === 0 && !r.ok)) return { kind: 'error', label: 'Update failed' };
-  if (w === 1) return { kind: 'warning', label: 'Update completed with warnings' };
-  return { kind: 'success', label: 'Update succeeded' };
+  if (w === 2 || (targets.length === 0 && !r.ok)) return { kind: 'error', label: words.failed };
+  if (w === 1) return { kind: 'warning', label: words.warnings };
+  return { kind: 'success', label: words.succeeded };
 }
 
 export interface Counts {
@@ -130,9 +154,6 @@ export function settingsChanged(s: ViewState): boolean {
 
 export const RUN_TIP_FAILED = 'Dry-run did not pass. Go back and resolve the reported issues before running.';
 export const RUN_TIP_WARNING = 'Resolve the preview warning before running.';
-export const RUN_TIP_CHANGED = 'Settings changed since the last update attempt. Run dry-run again before updating.';
-export const RETRY_TIP_CHANGED = 'Settings changed — run dry-run again before retrying update.';
-
 export interface RunGate {
   runDisabled: boolean;
   runTip: string;
@@ -151,15 +172,16 @@ export function runGate(cfg: WorkflowConfig, s: ViewState): RunGate {
   let runTip = '';
   if (!previewPassed(p)) runTip = RUN_TIP_FAILED;
   else if (cfg.disableRun?.(s.req, p!)) runTip = RUN_TIP_WARNING;
-  else if (stale) runTip = RUN_TIP_CHANGED;
-  const retryVisible = !!s.runResult;
+  const words = runWords(cfg, s.req);
+  if (runTip === '' && stale) runTip = words.runTipChanged;
+  const retryVisible = !!s.runResult && sameRunKind(cfg, s);
   const retryDisabled = busy || runTip !== '' || changedSinceRun;
   return {
     runDisabled: busy || runTip !== '',
     runTip,
     retryVisible,
     retryDisabled,
-    retryTip: changedSinceRun ? RETRY_TIP_CHANGED : runTip,
+    retryTip: changedSinceRun ? words.retryTipChanged : runTip,
   };
 }
 

@@ -24,6 +24,8 @@ import {
   resolve,
   runGate,
   runLight,
+  runWords,
+  sameRunKind,
   settingsChanged,
   severityCounts,
 } from './model';
@@ -196,13 +198,13 @@ function collapsible(id: string, summary: string, body: TemplateResult, open: bo
 
 function previousAttempt(e: WorkflowEngine): TemplateResult | typeof nothing {
   const r = e.s.runResult;
-  if (!r) return nothing;
+  // A run of another kind (a disk-list generation before an erase) is not this one's attempt.
+  if (!r || !sameRunKind(e.cfg, e.s)) return nothing;
   const id = e.cfg.rootId;
+  const words = runWords(e.cfg, e.s.req);
   return html`<section class="wf-section wf-previous" data-testid="previous-attempt">
-    ${lightHeading(lightOf(runLight(r)), 'Previous update attempt')}
-    ${settingsChanged(e.s)
-      ? html`<p class="wf-hint wf-hint--warning">Previous attempt — settings changed. Run dry-run again before updating.</p>`
-      : nothing}
+    ${lightHeading(lightOf(runLight(r, words)), words.previous)}
+    ${settingsChanged(e.s) ? html`<p class="wf-hint wf-hint--warning">${words.changed}</p>` : nothing}
     ${summaryCounts(severityCounts(r))}
     ${targetTable(r.targets, { hideInstruction: e.cfg.hideInstruction, openConsole: () => openConsole(id) })}
     ${collapsible(`${id}-console-section`, 'Console output', liveOutputBox(`${id}-console`, e.s.lastRunConsoleOutput, 'Console output'), false, 'console-section')}
@@ -292,7 +294,7 @@ function resultBody(e: WorkflowEngine): TemplateResult {
   if (!r) return html`<p class="muted" data-testid="wf-result">No result yet.</p>`;
   const consoleText = s.liveOutput || r.output || '';
   return html`<div class="wf-result" data-testid="wf-result" data-state=${r.ok ? 'ok' : 'failed'}>
-    ${lightHeading(lightOf(runLight(r)), 'Result', 'result-heading')}
+    ${lightHeading(lightOf(runLight(r, runWords(e.cfg, s.req))), 'Result', 'result-heading')}
     ${summaryCounts(severityCounts(r))}
     ${targetTable(r.targets, { hideInstruction: e.cfg.hideInstruction, openConsole: () => openConsole(id) })}
     ${reportExport(e)}
@@ -334,11 +336,11 @@ function footer(e: WorkflowEngine): TemplateResult {
       ${cancelButton(e)}
       <span class="wf-footer__spacer"></span>
       ${busy ? nothing : button('Retry dry-run', 'wf-retry-preview', () => void e.preview())}
-      ${s.lastRunConsoleOutput
+      ${s.lastRunConsoleOutput && sameRunKind(e.cfg, s)
         ? button('View console output', 'wf-view-console', () => openConsole(e.cfg.rootId))
         : nothing}
       ${g.retryVisible
-        ? button('Retry update', 'wf-retry-run', () => void e.run(), { disabled: g.retryDisabled, tip: g.retryDisabled ? g.retryTip : '' })
+        ? button(runWords(e.cfg, s.req).retry, 'wf-retry-run', () => void e.run(), { disabled: g.retryDisabled, tip: g.retryDisabled ? g.retryTip : '' })
         : nothing}
       ${busy ? nothing : button(runLabel, 'wf-run', () => void e.run(), { primary: !danger, danger, disabled: g.runDisabled, tip: g.runTip })}
     </div>`;

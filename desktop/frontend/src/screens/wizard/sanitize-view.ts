@@ -10,6 +10,7 @@ import { busyText } from '../../ui/spinner';
 import { diskTable, lightHeading, lightOf, reportExportButton, selectedOptions, summaryCounts, targetTable } from '../../workflow/widgets';
 import { runLight, severityCounts } from '../../workflow/model';
 import { planTable } from '../sanitization/index';
+import { sanitizeWords } from '../sanitization/model';
 import type { Wizard } from './frame';
 import type { SanitizeFlow } from './sanitize-flow';
 
@@ -185,7 +186,7 @@ function resultStep(f: SanitizeFlow, w: Wizard): TemplateResult {
         <button type="button" class="btn" data-testid="review-settings" @click=${() => w.back()}>Review settings</button>
         ${consoleText ? html`<button type="button" class="btn" data-testid="next-console" @click=${openConsole}>View console output</button>` : nothing}`;
   return html`<div class="wf-result" data-testid="wz-result" data-state=${r.ok ? 'ok' : 'failed'}>
-    ${lightHeading(lightOf(runLight(r)), 'Data Sanitization — Result', 'result-heading')}
+    ${lightHeading(lightOf(runLight(r, sanitizeWords(f.action() === 'disk-list' ? 'generate' : f.action() === 'decommission' ? 'decommission' : 'erase'))), 'Data Sanitization — Result', 'result-heading')}
     ${summaryCounts(severityCounts(r))}
     ${f.action() === 'disk-list' ? diskTable(r.disks) : targetTable(r.targets, { hideInstruction: true, openConsole })}
     ${f.canExportReport() ? reportExportButton(f.report.for(r), () => void f.exportReport(), 'wizard') : nothing}
