@@ -58,6 +58,17 @@ export const UNKNOWN_OUTCOME_MESSAGE =
 export const UNKNOWN_OUTCOME_INSTRUCTION =
   'Do not start it again yet. Check the console output and the tool\'s log files (the log folder beside ridorivo) to see how the run ended.';
 
+/** How often a run shown from another page is asked whether it still runs. */
+const ATTACHED_RUN_POLL_MS = 1000;
+
+/** What GetRunningOutput answers. */
+interface RunningOutput {
+  running: boolean;
+  key: string;
+  event: string;
+  output: string;
+}
+
 export function freshState(initial: Req): ViewState {
   return {
     step: 'form',
@@ -75,6 +86,7 @@ export function freshState(initial: Req): ViewState {
     operationToken: 0,
     activeOperationId: 0,
     cancelPending: false,
+    runEndedElsewhere: false,
     reqSnapshotAtLastRun: '',
     runKindAtLastRun: '',
     lastRunConsoleOutput: '',
@@ -191,6 +203,7 @@ export class WorkflowEngine {
   private clearResults(): void {
     this.s.preview = null;
     this.s.runResult = null;
+    this.s.runEndedElsewhere = false;
     this.s.liveOutput = '';
     this.s.previewOutput = '';
     this.s.reqSnapshotAtLastRun = '';
@@ -501,6 +514,7 @@ export class WorkflowEngine {
     const lock = this.svc.lock(this.cfg.tabId, 'run');
     this.lockToken = lock;
     const previousOutput = s.runResult?.output ?? '';
+    s.runEndedElsewhere = false;
     s.liveOutput = '';
     s.runResult = { ok: true };
     s.runInProgress = true;
@@ -544,6 +558,54 @@ export class WorkflowEngine {
         this.svc.draw();
       }
     }
+  }
+
+  // ---- a run this page did not start ----
+
+  /**
+   * Shows a run that was started before the page loaded (a reload, another browser
+   * tab): its output from the start, then what follows, until it ends. Its answer
+   * went to the page that started it, so the end points to its History record.
+   */
+  async attachRun(id: number): Promise<void> {
+    const s = this.s;
+    if (this.inProgress()) return;
+    const token = this.begin();
+    const ask = async (): Promise<RunningOutput | undefined> => {
+      try {
+        return await this.svc.call<RunningOutput>('GetRunningOutput', id);
+      } catch {
+        return undefined;
+      }
+    };
+    const first = await ask();
+    if (token !== s.operationToken) return;
+    s.step = 'result';
+    s.runEndedElsewhere = false;
+    this.setStatus('', false);
+    if (first?.running) {
+      s.liveOutput = first.output;
+      s.runResult = { ok: true, output: first.output };
+      s.runInProgress = true;
+      const placeholder = s.runResult;
+      const stop = this.listen(first.event, token, (text) => {
+        placeholder.output = text;
+      });
+      this.svc.draw();
+      for (;;) {
+        await new Promise((r) => setTimeout(r, ATTACHED_RUN_POLL_MS));
+        if (token !== s.operationToken) break;
+        const again = await ask();
+        if (again && !again.running) break;
+      }
+      stop();
+      if (token !== s.operationToken) return;
+      s.runInProgress = false;
+    }
+    s.runResult = { ok: false, outcomeUnknown: true, output: s.liveOutput };
+    s.lastRunConsoleOutput = s.liveOutput;
+    s.runEndedElsewhere = true;
+    this.svc.draw();
   }
 
   // ---- cancel ----

@@ -5,7 +5,7 @@ import { render } from 'lit-html';
 import { on } from '../bridge';
 import { onLoginChanged } from '../shell/auth';
 import { retryAfterBackendLogin } from '../shell/backend-gate';
-import { lockNavigation, unlockNavigation } from '../shell/shell';
+import { lockNavigation, registerRunViewer, unlockNavigation } from '../shell/shell';
 import { isBackendLoginMessage } from '../ui/backend-login';
 import { confirmDialog } from '../ui/dialog';
 import { call } from '../ui/facade';
@@ -75,6 +75,8 @@ export function mountWorkflowView<R extends object>(root: HTMLElement, config: W
   }
   m.root = root;
   m.engine.cfg = cfg;
+  const engine = m.engine;
+  registerRunViewer(cfg.tabId, (run) => void engine.attachRun(run.id));
   m.engine.subscribeStarted();
   cfg.normalizeReq?.(m.engine.s.req);
   draw(m);

@@ -293,6 +293,19 @@ function resultBody(e: WorkflowEngine): TemplateResult {
   const r = s.runResult;
   if (!r) return html`<p class="muted" data-testid="wf-result">No result yet.</p>`;
   const consoleText = s.liveOutput || r.output || '';
+  if (s.runEndedElsewhere) {
+    return html`<div class="wf-result" data-testid="wf-result" data-state="ended-elsewhere">
+      ${lightHeading(lightOf(runLight(r, runWords(e.cfg, s.req))), 'Result', 'result-heading')}
+      <p class="wf-hint" data-testid="run-ended-elsewhere">This run was started before the page was loaded and has ended. Its result is recorded in History.</p>
+      <div class="wf-next__actions">
+        <button type="button" class="btn btn--primary" data-goto-tab="history" data-testid="open-history">Open History</button>
+        <button type="button" class="btn" data-testid="start-over" @click=${() => e.done()}>Start over</button>
+      </div>
+      ${consoleText
+        ? collapsible(`${id}-console-section`, 'Console output', liveOutputBox(`${id}-console`, consoleText, 'Console output'), true, 'console-section')
+        : nothing}
+    </div>`;
+  }
   return html`<div class="wf-result" data-testid="wf-result" data-state=${r.ok ? 'ok' : 'failed'}>
     ${lightHeading(lightOf(runLight(r, runWords(e.cfg, s.req))), 'Result', 'result-heading')}
     ${summaryCounts(severityCounts(r))}

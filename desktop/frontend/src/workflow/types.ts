@@ -234,6 +234,8 @@ export interface ViewState {
   operationToken: number;
   activeOperationId: number;
   cancelPending: boolean;
+  /** The run shown was started by another page: its result is in History, not here. */
+  runEndedElsewhere: boolean;
   reqSnapshotAtLastRun: string;
   /** The kind of the last run (`runKind`), so another kind's attempt is not shown as this one's. */
   runKindAtLastRun: string;
