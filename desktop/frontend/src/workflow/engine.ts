@@ -2,17 +2,21 @@
 // identifiers, live output and the login-error retry. It draws nothing itself and
 // reaches the page only through the services it is given, so it runs the same in
 // the page and in unit tests.
+import { requiredMessage } from '../ui/required';
 import type { OperationError } from '../ui/types';
 import { RunReportExporter, type ReportExport } from './report-export';
 import {
   cleanRequest,
   fieldVisible,
   loginRetryText,
+  missingRequired,
   operationKeySet,
   outputText,
+  previewAnnouncement,
   previewPassed,
   reqJson,
   resolve,
+  runAnnouncement,
   runGate,
   visibleFormSteps,
   withoutPasswords,
@@ -91,6 +95,8 @@ export function freshState(initial: Req): ViewState {
     runKindAtLastRun: '',
     lastRunConsoleOutput: '',
     reqSnapshotAtPreview: '',
+    announcement: '',
+    invalidField: '',
   };
 }
 
@@ -149,6 +155,8 @@ export class WorkflowEngine {
   private setStatus(text: string, isError: boolean, draw = false): void {
     this.s.status = text;
     this.s.statusError = isError && text !== '';
+    this.s.announcement = '';
+    this.s.invalidField = '';
     if (draw) this.svc.draw();
   }
 
@@ -264,6 +272,7 @@ export class WorkflowEngine {
   setField(id: string, value: unknown, opts: { commit: boolean }): void {
     this.s.req[id] = value;
     if (!opts.commit) return;
+    if (id === this.s.invalidField && String(value ?? '').trim() !== '') this.setStatus('', false, true);
     const field = this.cfg.fields.find((f) => f.id === id);
     if (field?.rerender) {
       const stepId = this.currentFormStepId();
@@ -285,6 +294,13 @@ export class WorkflowEngine {
     const message = this.cfg.validateFormStep?.(this.currentFormStepId(), this.s.req);
     if (message) {
       this.setStatus(message, true, true);
+      return false;
+    }
+    const missing = missingRequired(this.drawnFields(), this.s.req);
+    if (missing) {
+      this.setStatus(requiredMessage(resolve(missing.label, this.s.req, missing.id)), true);
+      this.s.invalidField = missing.id;
+      this.svc.draw();
       return false;
     }
     return true;
@@ -474,6 +490,7 @@ export class WorkflowEngine {
         s.previewInProgress = false;
         s.cancelPending = false;
         s.activeOperationId = 0;
+        if (!enterAfter) s.announcement = previewAnnouncement(s.preview);
         this.svc.draw();
         if (enterAfter) this.enterStep();
       }
@@ -534,7 +551,7 @@ export class WorkflowEngine {
       s.reqSnapshotAtLastRun = reqJson(s.req);
       s.runKindAtLastRun = resolve(this.cfg.runKind, s.req, '');
       s.lastRunConsoleOutput = s.liveOutput || answer.output || '';
-      if (answer.ok) this.setStatus('Completed.', false);
+      if (answer.ok) this.setStatus('', false);
       else this.setStatus(answer.error || answer.output || 'Run failed', true);
     } catch (e) {
       if (token !== s.operationToken) return;
@@ -555,6 +572,7 @@ export class WorkflowEngine {
       if (this.lockToken === lock) this.lockToken = 0;
       if (token === s.operationToken) {
         s.runInProgress = false;
+        s.announcement = runAnnouncement(s.runResult, resolve(this.cfg.runNoun, s.req, 'Update'));
         this.svc.draw();
       }
     }
@@ -646,6 +664,7 @@ export class WorkflowEngine {
     }
     s.previewInProgress = false;
     s.formBusy = false;
+    if (wasPreview) s.announcement = previewAnnouncement(s.preview);
     this.svc.draw();
   }
 

@@ -155,6 +155,7 @@ export const sanitizationConfig: WorkflowConfig<SanitizeReq> = {
   runWords: (r) => sanitizeWords(actionOf(r)),
   runKind: (r) => actionOf(r),
   runningMessage: (r) => texts(r).message,
+  runNoun: (r) => ({ decommission: 'Decommission', erase: 'Erase', generate: 'Disk list' })[actionOf(r)],
   runningOutputLabel: 'Command output',
   hideInstruction: true,
   operationKeys: ['secure-erase:preview', 'decom-server:preview'],
