@@ -14,7 +14,9 @@ test.afterEach(async () => {
   await ws.stop();
 });
 
-const RUN = 'runner-lines=40,runner-slow=150';
+// Long enough (about 18 s) for a second page to load and find it still running.
+const LINES = 120;
+const RUN = `runner-lines=${LINES},runner-slow=150`;
 
 async function confirmRun(page: Page): Promise<void> {
   await page.getByTestId('confirm-dialog').locator('[data-role="confirm"]').click();
@@ -26,8 +28,8 @@ async function showAndFollow(page: Page, liveBox: string, consoleBox: string): P
   await page.getByTestId('run-notice-show').click();
   await expect(page.getByTestId('wf-result')).toHaveAttribute('data-state', 'running');
   await expect(page.locator(liveBox)).toContainText('Progress line 1\n');
-  await expect(page.getByTestId('wf-result')).toHaveAttribute('data-state', 'ended-elsewhere', { timeout: 30_000 });
-  await expect(page.locator(consoleBox)).toContainText('Progress line 40');
+  await expect(page.getByTestId('wf-result')).toHaveAttribute('data-state', 'ended-elsewhere', { timeout: 60_000 });
+  await expect(page.locator(consoleBox)).toContainText(`Progress line ${LINES}`);
   await expect(page.locator(consoleBox)).toContainText('Progress line 1\n');
   await page.getByTestId('open-history').click();
   await expect(page.locator('.page-header__title')).toHaveText('History');
