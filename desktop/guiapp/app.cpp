@@ -115,6 +115,45 @@ std::string operationLabel(const std::string& key) {
 
 }  // namespace
 
+namespace {
+
+// The output event of each run, as the areas stream it.
+std::string outputEventOf(const std::string& key) {
+  static const std::map<std::string, std::string> events = {
+      {"local-update:run", "local-update:run-output"},
+      {"remote-update:run", "remote-update:run-output"},
+      {"secure-erase:run", "secure-erase:run-output"},
+      {"decom-server:run", "decom-server:run-output"},
+      {"bundlesync:run", "bundlesync:output"},
+  };
+  auto it = events.find(key);
+  return it == events.end() ? "" : it->second;
+}
+
+}  // namespace
+
+RunningOutputResponse App::GetRunningOutput(uint64_t id) {
+  RunningOutputResponse out;
+  for (const auto& a : ops_.List()) {
+    if (a.id != id) continue;
+    out.running = true;
+    out.key = a.key;
+    out.event = outputEventOf(a.key);
+    break;
+  }
+  if (!out.running || out.event.empty()) return out;
+  std::lock_guard lock(streamedMu_);
+  auto it = streamed_.find(out.event);
+  if (it != streamed_.end()) out.output = it->second;
+  return out;
+}
+
+void App::noteStreamed(const std::string& event, const std::string* text) {
+  std::lock_guard lock(streamedMu_);
+  if (text == nullptr) streamed_.erase(event);
+  else streamed_[event] = *text;
+}
+
 std::vector<ActiveOperation> App::ListActiveOperations() {
   std::vector<ActiveOperation> out;
   for (const auto& a : ops_.List()) {
@@ -192,8 +231,11 @@ void OutputSink::operator()(const std::string& text) {
   emittedCall_ = calls_;
   emittedSize_ = text.size();
   emittedHash_ = std::hash<std::string>{}(text);
+  app_.noteStreamed(eventName_, &text);
   app_.emitText(eventName_, text);
 }
+
+OutputSink::~OutputSink() { app_.noteStreamed(eventName_, nullptr); }
 
 void OutputSink::Finish(std::string finalOutput) {
   if (calls_ == 0 || emittedCall_ == calls_) {  // no output, or the page shows it already
@@ -201,6 +243,7 @@ void OutputSink::Finish(std::string finalOutput) {
     return;
   }
   emittedCall_ = calls_;
+  app_.noteStreamed(eventName_, &finalOutput);
   app_.emitText(eventName_, finalOutput);
   lastOutput_ = std::move(finalOutput);
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -103,6 +104,10 @@ class App {
   // The operations in progress, oldest first, so that a page loaded while a run
   // goes on can show it.
   std::vector<ActiveOperation> ListActiveOperations();
+  // What a running operation has streamed so far, as its output events carried it
+  // (secrets already masked), so that a page loaded during a run can show the run
+  // from its start; `running` is false once the operation has ended.
+  RunningOutputResponse GetRunningOutput(uint64_t id);
   std::string RedactCommand(const std::string& text);
 
   // ---- local update ----
@@ -217,6 +222,8 @@ class App {
   void emit(const std::string& name, const nlohmann::json& args);
   // emit(name, [text]) without copying the text.
   void emitText(const std::string& name, const std::string& text);
+  // Keeps the newest text an output event carried (null forgets it), for GetRunningOutput.
+  void noteStreamed(const std::string& event, const std::string* text);
   // The application context: cancelled at shutdown; Background() before Startup.
   // Tracked runs do not derive from it.
   ContextPtr appContext() const;
@@ -237,6 +244,9 @@ class App {
   CancelFunc cancelAppCtx_;
   std::optional<FatalStartupDialog> fatalStartup_;
   OperationRegistry ops_;
+  // The newest text each output event carried, while its sink exists.
+  std::mutex streamedMu_;
+  std::map<std::string, std::string> streamed_;
 
   std::once_flag backendOnce_;
   std::shared_ptr<BackendState> backend_;
@@ -267,6 +277,9 @@ class OutputSink {
   // in the final event and moves into `lastOutput` without a copy: the operation
   // reads it from there (a streamed output can be tens of megabytes).
   void Finish(std::string finalOutput);
+  ~OutputSink();
+  OutputSink(const OutputSink&) = delete;
+  OutputSink& operator=(const OutputSink&) = delete;
 
  private:
   App& app_;

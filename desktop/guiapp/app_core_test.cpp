@@ -179,6 +179,34 @@ TEST(OutputSinkTest, CoalescesAndAlwaysEndsWithTheFinalText) {
   for (const auto& [name, args] : hub->events) EXPECT_EQ(name, "local-update:run-output");
 }
 
+TEST(OutputSinkTest, ARunningOperationGivesTheOutputItsEventsCarried) {
+  App app;
+  auto hub = std::make_shared<RecordingHub>();
+  app.SetEventHub(hub);
+  auto begun = app.beginTrackedOperation("local-update:run");
+  ASSERT_TRUE(begun.ok());
+  const uint64_t id = begun.value().id;
+  {
+    OperationScope op(app, begun.value());
+    std::string last;
+    {
+      OutputSink sink(app, "local-update:run-output", last, 10s);
+      EXPECT_EQ(json(app.GetRunningOutput(id)),
+                (json{{"running", true}, {"key", "local-update:run"}, {"event", "local-update:run-output"}, {"output", ""}}));
+      sink("Executed command: ridorivo -p ********\nline 1\n");
+      sink("Executed command: ridorivo -p ********\nline 1\nline 2\n");  // held back: not yet shown either
+      EXPECT_EQ(app.GetRunningOutput(id).output, texts(*hub).back())
+          << "the page gets exactly what the events carried, masked as they were";
+      sink.Finish("Executed command: ridorivo -p ********\nline 1\nline 2\nline 3\n");
+      EXPECT_EQ(app.GetRunningOutput(id).output, texts(*hub).back());
+    }
+    EXPECT_EQ(app.GetRunningOutput(id).output, "") << "a finished sink keeps no copy";
+    EXPECT_TRUE(app.GetRunningOutput(id).running);
+  }
+  EXPECT_FALSE(app.GetRunningOutput(id).running);
+  EXPECT_FALSE(app.GetRunningOutput(id + 1000).running);
+}
+
 TEST(OutputSinkTest, SendsAgainOnceTheIntervalHasPassed) {
   App app;
   auto hub = std::make_shared<RecordingHub>();

@@ -108,6 +108,10 @@ void to_json(json& j, const CancelOperationResponse& v) {
   PutIfNotEmpty(j, "error", v.error);
 }
 
+void to_json(json& j, const RunningOutputResponse& v) {
+  j = json{{"running", v.running}, {"key", v.key}, {"event", v.event}, {"output", v.output}};
+}
+
 void to_json(json& j, const ActiveOperation& v) {
   j = json{{"id", v.id}, {"key", v.key}, {"kind", v.kind}, {"startedAt", v.startedAt}};
   PutIfNotEmpty(j, "label", v.label);

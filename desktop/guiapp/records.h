@@ -134,4 +134,13 @@ struct ActiveOperation {
 };
 void to_json(json& j, const ActiveOperation& v);
 
+// GetRunningOutput: the output a running operation has streamed so far.
+struct RunningOutputResponse {
+  bool running = false;
+  std::string key;     // "local-update:run", ...
+  std::string event;   // the output event that goes on carrying it
+  std::string output;  // as the events carried it: secrets masked
+};
+void to_json(json& j, const RunningOutputResponse& v);
+
 }  // namespace orvik::guiapp

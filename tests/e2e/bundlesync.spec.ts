@@ -197,7 +197,8 @@ test('a run streams its output and holds the navigation and Home until it ends',
   await ws.scenario('runner-lines=12,runner-slow=150');
   await uploadToRun(page);
   await expect(page.locator('#bs-live-output')).toContainText('Progress line 2');
-  await expect(page.getByText('Running orviksvc…').first()).toBeVisible();
+  // Said once, by the result step, not again in the status line.
+  await expect(page.getByText('Running orviksvc…')).toHaveCount(1);
   await expect(page.getByTestId('nav-wizard')).toBeDisabled();
   await expect(page.getByTestId('nav-bundlesync')).toBeEnabled();
   await expect(page.getByTestId('page-home')).toBeDisabled();
@@ -246,4 +247,18 @@ test('staying on the page keeps the login error, whose card leads to the highlig
   await expect(page.locator('.page-header__title')).toHaveText('Backend Access');
   await expect(page.getByTestId('login-panel')).toHaveClass(/is-highlighted/);
   await expect(page.locator('#ba-username')).toBeFocused();
+});
+
+test('a card about the pull fields goes when the pull method changes', async ({ page }) => {
+  await openTab(page, ws, 'bundlesync');
+  await chooseAction(page, 'Pull Bundle from Server', 'bundlesync-orviksvcrc.xml');
+  await page.locator('#bs-mirror-file').fill('fresh.zip');
+  await page.getByTestId('bs-preview').click();
+  await expect(page.locator('.error-card')).toContainText('Bundle ID is required.');
+  await page.getByTestId('bs-pull-method').getByText('PPM', { exact: true }).click();
+  await expect(page.locator('.error-card')).toHaveCount(0);
+  await page.getByTestId('bs-preview').click();
+  await expect(page.locator('.error-card')).toContainText(/PPM/);
+  await page.locator('#bs-ppm').fill('SYS-B441-GE');
+  await expect(page.locator('.error-card')).toHaveCount(0);
 });

@@ -6,7 +6,7 @@ import { mkdir, rm, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { promisify } from 'node:util';
 import type { Page, Request } from '@playwright/test';
-import { expect, holdBridgeCall, simulatorBinary, skipTour, startHost, test, type HostRun } from './ui-lab/fixtures';
+import { expect, holdBridgeAnswer, holdBridgeCall, simulatorBinary, skipTour, startHost, test, type HostRun } from './ui-lab/fixtures';
 
 const run = promisify(execFile);
 
@@ -163,7 +163,7 @@ test('generate with an existing planned file, then overwrite, run and read the d
   await expect(plan.getByTestId('plan-status')).toHaveText('Already exists — overwrite enabled');
   await page.getByTestId('wf-run').click();
   await confirm(page, 'Generate disk-list files for the selected systems now?', false);
-  await expect(light(page, 'result-heading')).toHaveAttribute('aria-label', 'Update succeeded');
+  await expect(light(page, 'result-heading')).toHaveAttribute('aria-label', 'Disk list generated');
   await expect(page.getByTestId('count-success')).toContainText('1');
   await expect(page.getByTestId('wf-result')).not.toContainText('Instruction');
 
@@ -226,7 +226,7 @@ test('a partly failed erase of a system list: danger confirmation, counts, detai
   await expect(page.getByTestId('wf-result')).toContainText('Command output');
   await expect(page.getByTestId('nav-wizard')).toBeDisabled();
 
-  await expect(light(page, 'result-heading')).toHaveAttribute('aria-label', 'Update failed', { timeout: 30_000 });
+  await expect(light(page, 'result-heading')).toHaveAttribute('aria-label', 'Erase failed', { timeout: 30_000 });
   await expect(page.getByTestId('nav-wizard')).toBeEnabled();
   await expect(page.getByTestId('count-success')).toContainText('1');
   await expect(page.getByTestId('count-error')).toContainText('1');
@@ -254,16 +254,29 @@ test('a partly failed erase of a system list: danger confirmation, counts, detai
   // changes, a new dry run is needed before retrying.
   await page.getByTestId('review-settings').click();
   const previous = page.getByTestId('previous-attempt');
-  await expect(previous.locator('h2')).toHaveText('Previous update attempt');
+  await expect(previous.locator('h2')).toHaveText('Previous erase attempt');
   await expect(previous.getByTestId('count-error')).toContainText('1');
+  await expect(page.getByTestId('wf-retry-run')).toHaveText('Retry erase');
   await expect(page.getByTestId('wf-retry-run')).toBeEnabled();
+  await expect(page.getByTestId('wf-preview')).not.toContainText('update');
   await page.getByTestId('wf-back').click();
   await page.locator('#diskListFile').fill('./rack.json');
   await page.getByTestId('wf-preview-btn').click();
-  await expect(previous).toContainText('Previous attempt — settings changed. Run dry-run again before updating.');
+  await expect(previous).toContainText('Previous attempt — settings changed. Run the preview again before erasing.');
   await expect(page.getByTestId('wf-retry-run')).toBeDisabled();
-  await expect(page.getByTestId('wf-retry-run')).toHaveAttribute('data-tooltip', 'Settings changed — run dry-run again before retrying update.');
+  await expect(page.getByTestId('wf-retry-run')).toHaveAttribute('data-tooltip', 'Settings changed — run the preview again before retrying the erase.');
   await expect(page.getByTestId('wf-run')).toBeEnabled();
+
+  // Another action's preview carries no attempt of the erase: neither its counts nor its Retry.
+  await page.getByTestId('wf-back').click();
+  await page.getByTestId('wf-back').click();
+  await page.getByLabel('Generate disk list').check();
+  await page.getByTestId('wf-next').click();
+  await page.getByLabel('Overwrite disk list file').check();
+  await page.getByTestId('wf-preview-btn').click();
+  await expect(page.getByTestId('wf-preview')).toHaveAttribute('data-state', 'ok');
+  await expect(page.getByTestId('previous-attempt')).toHaveCount(0);
+  await expect(page.getByTestId('wf-retry-run')).toHaveCount(0);
 });
 
 test('a decommission of one system', async ({ page }) => {
@@ -279,7 +292,7 @@ test('a decommission of one system', async ({ page }) => {
   await expect(page.getByTestId('wf-run')).toHaveText('Run Decommission');
   await page.getByTestId('wf-run').click();
   await confirm(page, 'Run decommission on the selected systems now? This cannot be undone.\n\nBMC address: 10.0.0.5', true);
-  await expect(light(page, 'result-heading')).toHaveAttribute('aria-label', 'Update succeeded', { timeout: 30_000 });
+  await expect(light(page, 'result-heading')).toHaveAttribute('aria-label', 'Decommission succeeded', { timeout: 30_000 });
   await page.getByTestId('next-console').click();
   await expect(page.locator('#se-console')).toContainText('System(10.0.0.5) decommissioned.');
   await page.getByTestId('wf-done').click();
@@ -298,8 +311,8 @@ test('Cancel of a running preview stops its operation; the tabs are free again a
   await page.getByTestId('wf-cancel').click();
   expect(await (await answer).json()).toEqual({ result: { ok: true } });
   expect(cancels).toEqual([{ args: [id] }]);
-  await expect(page.getByTestId('preview-cancelled')).toHaveText('Dry-run did not pass. Go back and resolve the reported issues before running.');
-  await expect(light(page, 'preview-heading')).toHaveAttribute('aria-label', 'Preview failed');
+  await expect(page.getByTestId('preview-cancelled')).toHaveText('Dry run cancelled.');
+  await expect(light(page, 'preview-heading')).toHaveAttribute('aria-label', 'Dry run cancelled');
   await expect(page.getByTestId('wf-run')).toBeDisabled();
   await expect(page.getByTestId('nav-wizard')).toBeEnabled();
   await expect(page.locator('.error-card')).toHaveCount(0);
@@ -310,8 +323,15 @@ test('Cancel pressed before the operation identifier arrived cancels it once the
   await singleTarget(page);
   const cancels = callsOf(page, 'CancelOperation');
   await page.evaluate(() => ((window as unknown as { __holdStarted: boolean }).__holdStarted = true));
+  // The tool answers this preview at once: without holding the answer, it can end
+  // the preview (and take its Cancel button away) before Cancel is pressed.
+  const answer = await holdBridgeAnswer(page, 'BuildSecureErasePreview');
   await page.getByTestId('wf-preview-btn').click();
   await page.waitForFunction(() => (window as unknown as { __held: unknown[] }).__held.length === 1);
+  // One Cancel button stays in the page while the preview waits.
+  const first = await page.getByTestId('wf-cancel').elementHandle();
+  await page.waitForTimeout(500);
+  expect(await first!.evaluate((el) => el.isConnected && el === document.querySelector('[data-testid="wf-cancel"]'))).toBe(true);
   await page.getByTestId('wf-cancel').click();
   await expect(page.getByTestId('preview-cancelled')).toBeVisible();
   await expect(page.getByTestId('nav-wizard')).toBeEnabled();
@@ -323,7 +343,9 @@ test('Cancel pressed before the operation identifier arrived cancels it once the
   });
   await expect.poll(() => cancels).toEqual([{ args: [id] }]);
   // The late answer of the cancelled preview leaves the cancelled view alone.
-  await page.waitForTimeout(1500);
+  answer.release();
+  await answer.answered;
+  await page.waitForTimeout(500);
   await expect(page.getByTestId('preview-cancelled')).toBeVisible();
   await expect(page.getByTestId('wf-run')).toBeDisabled();
 });

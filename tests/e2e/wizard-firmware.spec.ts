@@ -60,7 +60,8 @@ test('without an RC file Configuration says so and offers a retry', async ({ pag
   await chooseFirmware(page);
   await oobTarget(page);
   await expect(stepTitle(page)).toHaveText('Configuration File');
-  await expect(status(page)).toHaveText('Unable to load RC settings: Error: RC file does not exist: ./orviksvcrc.xml');
+  await expect(page.locator('.error-card').first()).toContainText('Unable to load RC settings: Error: RC file does not exist: ./orviksvcrc.xml');
+  await expect(status(page)).toHaveCount(0);
   await expect(page.getByTestId('rc-not-loaded')).toContainText('RC settings could not be loaded.');
   await expect(page.getByTestId('rc-retry')).toHaveText('Retry loading RC settings');
 });

@@ -34,6 +34,12 @@ async function sanitizeTask(page: Page): Promise<void> {
 
 const stepTitle = (page: Page) => page.getByTestId('step-title');
 const status = (page: Page) => page.getByTestId('wz-status');
+
+/** A failure is shown once: as its card, not again in the status line. */
+async function shownOnce(page: Page, text: string): Promise<void> {
+  await expect(page.locator('.error-card').first()).toContainText(text);
+  await expect(status(page)).toHaveCount(0);
+}
 const next = (page: Page) => page.getByTestId('wz-next');
 
 async function readRecent(page: Page): Promise<string | null> {
@@ -73,19 +79,20 @@ test('a scope card moves on at once and one system needs only its BMC address', 
   await expect(page.locator('.stepper__label')).toHaveText(['System Scope', 'Target Selection', 'Action', 'Confirmation', 'Result']);
   await expect(stepTitle(page)).toHaveText('System Data Sanitization');
   await next(page).click();
-  await expect(status(page)).toHaveText('Select Single System or Multi System.');
-  await expect(page.locator('.error-card').first()).toContainText('Select Single System or Multi System.');
+  await shownOnce(page, 'Select Single System or Multi System.');
 
   await page.getByTestId('scope-single').click();
   await expect(stepTitle(page)).toHaveText('Data Sanitization — Target Selection');
   await expect(status(page)).toHaveCount(0);
   await next(page).click();
-  await expect(status(page)).toHaveText('Provide a valid target IP or system list file.');
+  await shownOnce(page, 'Provide a valid target IP or system list file.');
   await page.locator('#bmcIp').fill('10.0.0.5');
+  // The card was about the empty target: it goes once the target is typed.
+  await expect(page.locator('.error-card')).toHaveCount(0);
   await next(page).click();
   await expect(stepTitle(page)).toHaveText('Data Sanitization — Choose Action');
   await next(page).click();
-  await expect(status(page)).toHaveText('Select an action.');
+  await shownOnce(page, 'Select an action.');
 });
 
 test('a disk list whose output exists stays on Action until overwrite is ticked', async ({ page }) => {
@@ -101,9 +108,10 @@ test('a disk list whose output exists stays on Action until overwrite is ticked'
   await expect(page.getByTestId('action-disk-list')).toHaveAttribute('aria-pressed', 'true');
   await next(page).click();
 
-  await expect(status(page)).toHaveText('Output file already exists — Please enable overwrite option');
   await expect(stepTitle(page)).toHaveText('Data Sanitization — Choose Action');
   const warning = page.locator('.error-card[data-variant="warning"]');
+  // The card alone says it: the status line does not repeat it.
+  await expect(status(page)).toHaveCount(0);
   await expect(warning).toContainText('Output file already exists');
   await expect(warning).toContainText('Please enable overwrite option to continue.');
   const plan = page.getByTestId('disk-plan');
@@ -112,6 +120,9 @@ test('a disk list whose output exists stays on Action until overwrite is ticked'
 
   await page.getByLabel('Overwrite existing disk list').check();
   await expect(warning).toHaveCount(0);
+  // No card about the old value stays behind, nor its status line.
+  await expect(page.locator('.error-card')).toHaveCount(0);
+  await expect(status(page)).toHaveCount(0);
   await next(page).click();
   await expect(stepTitle(page)).toHaveText('Data Sanitization — Disk List Confirmation');
   const options = page.getByTestId('selected-options');
@@ -126,6 +137,7 @@ test('a disk list whose output exists stays on Action until overwrite is ticked'
   await expect(dialog.locator('.dialog__message')).toHaveText('Generate disk list now?');
   await dialog.locator('[data-role="confirm"]').click();
   await expect(page.getByTestId('result-heading')).toContainText('Data Sanitization — Result');
+  await expect(page.getByTestId('result-heading').getByTestId('status-light')).toHaveAttribute('aria-label', 'Disk list generated');
   const disks = page.getByTestId('disk-table');
   await expect(disks.locator('th')).toHaveText(['Target', 'Disk Name', 'Serial Number', 'Need Password']);
   await expect(disks.locator('tbody tr')).toHaveCount(2);
@@ -178,7 +190,7 @@ test('a multi-system erase with a list made in the editor', async ({ page }) => 
   await expect(page.getByTestId('field-eraseItem')).not.toContainText('Decommission removes');
   await page.locator('#diskListFile').fill(' ');
   await next(page).click();
-  await expect(status(page)).toHaveText('Specify the disk list file or folder before continuing.');
+  await shownOnce(page, 'Specify the disk list file or folder before continuing.');
   await page.locator('#diskListFile').fill('rack.json');
   await next(page).click();
 
@@ -223,6 +235,7 @@ test('a failed erase: its card offers Retry, Back and Help, and the run is expor
   const dialog = page.getByTestId('confirm-dialog');
   await dialog.locator('[data-role="confirm"]').click();
   await expect(page.getByTestId('wz-result')).toHaveAttribute('data-state', 'failed', { timeout: 30_000 });
+  await expect(page.getByTestId('result-heading').getByTestId('status-light')).toHaveAttribute('aria-label', 'Erase failed');
 
   const actions = page.locator('.wz-errors').getByTestId('card-actions').getByRole('button');
   await expect(actions).toHaveText(['Retry', 'Back', 'Help']);

@@ -119,6 +119,25 @@ export async function holdBridgeCall(page: Page, op: string): Promise<{ release:
   return { release, answered };
 }
 
+/**
+ * Lets the call `op` reach the facade at once but holds its answer back until
+ * `release()`: the operation runs (and announces itself) while the page still
+ * waits for it.
+ */
+export async function holdBridgeAnswer(page: Page, op: string): Promise<{ release: () => void; answered: Promise<unknown> }> {
+  let release!: () => void;
+  const held = new Promise<void>((r) => (release = r));
+  const isOp = (body: unknown) => (body as { op?: string } | null)?.op === op;
+  await page.route('**/bridge/call', async (route) => {
+    if (!isOp(route.request().postDataJSON())) return route.fallback();
+    const response = await route.fetch();
+    await held;
+    await route.fulfill({ response });
+  });
+  const answered = page.waitForResponse((r) => r.url().endsWith('/bridge/call') && isOp(r.request().postDataJSON()), { timeout: 0 });
+  return { release, answered };
+}
+
 export const test = base.extend<{ pageErrors: string[] }, { host: HostRun }>({
   host: [
     async ({}, use) => {

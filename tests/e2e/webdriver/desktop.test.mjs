@@ -298,6 +298,31 @@ test('a confirmation dialog: focus on its default, Escape cancels, Enter confirm
   }
 });
 
+test('radio buttons, check boxes and drop-downs are drawn by the page, not by the toolkit', async () => {
+  await (await byTestId('nav-secure-erase')).click();
+  await byTestId('field-isSingle');
+  const drawn = await driver.executeScript(function () {
+    const probe = document.createElement('div');
+    document.body.append(probe);
+    const colour = (name) => {
+      probe.style.color = 'var(' + name + ')';
+      return getComputedStyle(probe).color;
+    };
+    const accent = colour('--accent-strong');
+    const surface = colour('--surface-2');
+    probe.remove();
+    const look = (el) => {
+      const cs = getComputedStyle(el);
+      return { appearance: cs.appearance || cs.webkitAppearance, background: cs.backgroundColor };
+    };
+    const radios = [...document.querySelectorAll('[data-testid="field-isSingle"] input[type="radio"]')];
+    return { accent, surface, checked: look(radios.find((r) => r.checked)), unchecked: look(radios.find((r) => !r.checked)) };
+  });
+  assert.equal(drawn.checked.appearance, 'none');
+  assert.equal(drawn.checked.background, drawn.accent);
+  assert.equal(drawn.unchecked.background, drawn.surface);
+});
+
 test('file browsing: the places start in the working directory and list its files', async () => {
   const roots = await callWithEvents('GetFilePickerRoots', [], []);
   assert.equal(roots.result.ok, true);

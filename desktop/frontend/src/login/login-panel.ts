@@ -1,7 +1,7 @@
 // The backend login panel: user name, password and RC file, disabled while signed
 // in. The owner keeps the values and draws the buttons.
 import { html, nothing, type TemplateResult } from 'lit-html';
-import { live } from 'lit-html/directives/live.js';
+import { typedValue } from '../ui/typed-value';
 import { browseBox } from '../ui/browse-box';
 import { passwordBox } from '../ui/password-box';
 import { requiredMark } from '../ui/required';
@@ -49,7 +49,7 @@ export function loginPanel(o: LoginPanelOptions): TemplateResult {
     <div class="login-panel__fields">
       <label class="login-panel__label" for=${o.ids.username}>Username ${required}</label>
       <input class="input" type="text" id=${o.ids.username} name=${o.ids.username} autocomplete="username"
-        spellcheck="false" required aria-required="true" ?disabled=${disabled} .value=${live(o.username)}
+        spellcheck="false" required aria-required="true" ?disabled=${disabled} .value=${typedValue(o.username)}
         @input=${(e: Event) => o.onInput('username', (e.target as HTMLInputElement).value)} />
       <label class="login-panel__label" for=${o.ids.password}>Password ${required}</label>
       ${passwordBox({

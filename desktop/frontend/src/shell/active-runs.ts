@@ -41,6 +41,25 @@ export function activeRunsNotice(ops: ActiveOperation[], time: (ms: number) => s
     'a new run of the same kind can start once it has finished.';
 }
 
+/** The screen that shows a run of the given key, if one does. */
+export function tabOfRun(key: string): string {
+  const tabs: Record<string, string> = {
+    'local-update:run': 'local-update',
+    'remote-update:run': 'remote-update',
+    'secure-erase:run': 'secure-erase',
+    'decom-server:run': 'secure-erase',
+  };
+  return tabs[key] ?? '';
+}
+
+/** What GetRunningOutput answers. */
+export interface RunningOutput {
+  running: boolean;
+  key: string;
+  event: string;
+  output: string;
+}
+
 export interface ActiveRunsWatch {
   stop(): void;
 }
@@ -50,23 +69,31 @@ export interface ActiveRunsWatch {
  * handing each changed notice to `show` (empty once they have ended). An answer
  * that arrives after stop() or after a newer question is dropped.
  */
-export function watchActiveRuns(show: (notice: string) => void, intervalMs = 5000): ActiveRunsWatch {
+export function watchActiveRuns(
+  show: (notice: string, runs: ActiveOperation[]) => void,
+  intervalMs = 5000,
+): ActiveRunsWatch {
   let asked = 0;
   let stopped = false;
   let shown = '';
+  let shownRuns: ActiveOperation[] = [];
   let timer: ReturnType<typeof setTimeout> | undefined;
   const poll = async () => {
     const ticket = ++asked;
     let notice = shown;
+    let runs = shownRuns;
     try {
-      notice = activeRunsNotice(await listActiveOperations());
+      const ops = await listActiveOperations();
+      notice = activeRunsNotice(ops);
+      runs = runsOnly(ops);
     } catch {
       // A lost answer keeps what is shown and asks again while a run was shown.
     }
     if (stopped || ticket !== asked) return;
     if (notice !== shown) {
       shown = notice;
-      show(notice);
+      shownRuns = runs;
+      show(notice, runs);
     }
     if (notice) timer = setTimeout(() => void poll(), intervalMs);
   };

@@ -63,7 +63,7 @@ export async function boot(root: HTMLElement): Promise<void> {
     // short timer stands in.
     await afterPaint(100);
     // A run started before this page loaded (a reload, another tab) is still going.
-    watchActiveRuns(setRunNotice);
+    watchActiveRuns((notice, runs) => setRunNotice(notice, runs));
 
     const failures: string[] = [];
     await Promise.all(

@@ -9,6 +9,7 @@ import type { AuthStateResponse } from '../ui/types';
 import { markLoginPanelHighlight } from './auth';
 import { EXTRA_NAV_ITEMS, NAV_ITEMS, NavigationLock, isTabId, type LockKind, type TabId } from './nav';
 import { screenFor } from './screens';
+import { tabOfRun, type ActiveOperation } from './active-runs';
 import { startTour } from './tour';
 
 export const APP_VERSION = 'v2.1.0';
@@ -20,9 +21,12 @@ interface ShellState {
   auth: AuthStateResponse | null;
   /** Runs that were in progress when the page loaded (see active-runs.ts). */
   runNotice: string;
+  noticeRuns: ActiveOperation[];
 }
 
-const state: ShellState = { tab: 'wizard', status: '', statusError: false, auth: null, runNotice: '' };
+const state: ShellState = { tab: 'wizard', status: '', statusError: false, auth: null, runNotice: '', noticeRuns: [] };
+// Screens that can show a run they did not start, by tab (see showRun).
+const runViewers = new Map<string, (run: ActiveOperation) => void>();
 let root: HTMLElement | null = null;
 const navLock = new NavigationLock(() => draw());
 
@@ -41,10 +45,23 @@ export function setShellStatus(text: string, isError: boolean): void {
 }
 
 /** Shows (or, with an empty text, removes) the notice of runs in progress above the screen. */
-export function setRunNotice(text: string): void {
+export function setRunNotice(text: string, runs: ActiveOperation[] = []): void {
   if (text === state.runNotice) return;
   state.runNotice = text;
+  state.noticeRuns = runs;
   draw();
+}
+
+/** A screen that can show a run it did not start registers here when it mounts. */
+export function registerRunViewer(tabId: string, show: (run: ActiveOperation) => void): void {
+  runViewers.set(tabId, show);
+}
+
+/** "Show" on the notice: the run's screen, in its running state. */
+function showRun(run: ActiveOperation): void {
+  const tab = tabOfRun(run.key);
+  if (!tab || !goToTab(tab)) return;
+  runViewers.get(tab)?.(run);
 }
 
 /** Takes the navigation lock for tabId and returns its token. */
@@ -166,7 +183,13 @@ function layout(): TemplateResult {
     </aside>
     <main class="main" id="main-pane">
       ${state.runNotice
-        ? html`<div class="run-notice" role="status" data-testid="run-notice">${state.runNotice}</div>`
+        ? html`<div class="run-notice" role="status" data-testid="run-notice">${state.runNotice}
+            ${state.noticeRuns
+              .filter((r) => tabOfRun(r.key) !== '')
+              .map(
+                (r) => html`<button type="button" class="btn btn--small" data-testid="run-notice-show" data-run-key=${r.key}
+                  @click=${() => showRun(r)}>Show</button>`,
+              )}</div>`
         : nothing}
       ${keyed(state.tab, html`<div class="screen-host" data-screen=${state.tab}></div>`)}
     </main>

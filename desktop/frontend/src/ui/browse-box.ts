@@ -1,5 +1,5 @@
 import { html, nothing, type TemplateResult } from 'lit-html';
-import { live } from 'lit-html/directives/live.js';
+import { typedValue } from './typed-value';
 
 export interface BrowseBoxOptions {
   id: string;
@@ -18,7 +18,7 @@ export interface BrowseBoxOptions {
 /** A path text box with a "Browse" button beside it. */
 export function browseBox(o: BrowseBoxOptions): TemplateResult {
   return html`<div class="browse-box">
-    <input class="input" type="text" id=${o.id} name=${o.id} .value=${live(o.value ?? '')} spellcheck="false"
+    <input class="input" type="text" id=${o.id} name=${o.id} .value=${typedValue(o.value ?? '')} spellcheck="false"
       placeholder=${o.placeholder ?? nothing} ?disabled=${o.disabled ?? false} aria-label=${o.label ?? nothing}
       aria-required=${o.required ? 'true' : nothing} aria-invalid=${o.errorId ? 'true' : nothing} aria-describedby=${o.errorId ?? nothing}
       @input=${(e: Event) => o.onInput?.((e.target as HTMLInputElement).value)} />

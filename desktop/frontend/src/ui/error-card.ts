@@ -38,7 +38,9 @@ function variantIcon(variant: string): TemplateResult {
 }
 
 function suggested(e: OperationError): TemplateResult | typeof nothing {
-  const instruction = str(e.instruction);
+  let instruction = str(e.instruction);
+  // A backend's answer often carries its instruction in the message too: said once.
+  if (instruction && `${headline(e)} ${str(e.message)}`.includes(instruction)) instruction = '';
   const login = isBackendLoginMessage(`${str(e.message)} ${instruction}`);
   if (!instruction && !login) return nothing;
   return html`<div class="error-card__action">

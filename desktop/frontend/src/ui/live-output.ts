@@ -19,11 +19,20 @@ export function isAtEnd(el: Element): boolean {
   return isNearEnd(el.scrollHeight, el.scrollTop, el.clientHeight);
 }
 
-/** Records, for every output box under root, whether it sits at its end (call before a redraw). */
+/**
+ * Whether a box follows its end. The box's own flag, when it has one, outlives a
+ * moment in which the box is short of its end only because blocks were laid out
+ * taller than their estimate; the user leaving the end is what clears it.
+ */
+export function isFollowing(el: HTMLElement): boolean {
+  return follows.get(el) ?? isAtEnd(el);
+}
+
+/** Records, for every output box under root, whether it follows its end (call before a redraw). */
 export function captureFollow(root: ParentNode): Map<string, { follow: boolean; top: number }> {
   const state = new Map<string, { follow: boolean; top: number }>();
   root.querySelectorAll<HTMLElement>('.live-output[id]').forEach((el) => {
-    state.set(el.id, { follow: isAtEnd(el), top: el.scrollTop });
+    state.set(el.id, { follow: isFollowing(el), top: el.scrollTop });
   });
   return state;
 }
@@ -32,9 +41,68 @@ export function captureFollow(root: ParentNode): Map<string, { follow: boolean; 
 export function restoreFollow(root: ParentNode, state: Map<string, { follow: boolean; top: number }>): void {
   root.querySelectorAll<HTMLElement>('.live-output[id]').forEach((el) => {
     const s = state.get(el.id);
-    if (!s || s.follow) el.scrollTop = el.scrollHeight;
+    if (!s || s.follow) scrollToEnd(el);
     else el.scrollTop = s.top;
   });
+}
+
+// ---- following the end ----
+//
+// Blocks of lines are laid out only near the view, so the height of a block is an
+// estimate until it is drawn: scrolling to the end once leaves the box short of
+// its real end by what the estimates missed (wrapped lines, a box measured before
+// it was in the page). A box that follows its end therefore scrolls again each
+// time one of its blocks, or the box itself, changes size.
+
+const follows = new WeakMap<HTMLElement, boolean>();
+const lastTop = new WeakMap<HTMLElement, number>();
+
+function scrollToEnd(box: HTMLElement): void {
+  follows.set(box, true);
+  box.scrollTop = box.scrollHeight;
+}
+
+function onScroll(ev: Event): void {
+  const box = ev.currentTarget as HTMLElement;
+  const top = box.scrollTop;
+  // Growth never lowers scrollTop: only the user scrolling up does.
+  if (isAtEnd(box)) follows.set(box, true);
+  else if (top < (lastTop.get(box) ?? 0)) follows.set(box, false);
+  lastTop.set(box, top);
+}
+
+let resizes: ResizeObserver | null = null;
+
+function sized(entries: ResizeObserverEntry[]): void {
+  const boxes = new Set<HTMLElement>();
+  for (const entry of entries) {
+    const el = entry.target as HTMLElement;
+    const box = el.classList.contains('live-output') ? el : el.parentElement;
+    if (box) boxes.add(box);
+  }
+  for (const box of boxes) if (box.isConnected && follows.get(box) && !isAtEnd(box)) box.scrollTop = box.scrollHeight;
+}
+
+function observe(el: Element): void {
+  if (typeof ResizeObserver === 'undefined') return;
+  resizes ??= new ResizeObserver(sized);
+  resizes.observe(el);
+}
+
+/** The line height of a box in the page; 0 while it is not in the page (its style is unknown). */
+function measuredLineHeight(box: HTMLElement): number {
+  if (!box.isConnected) return 0;
+  const style = getComputedStyle(box);
+  const lh = parseFloat(style.lineHeight);
+  if (lh > 0) return lh;
+  // "normal": measure one line.
+  const probe = document.createElement('span');
+  probe.style.cssText = 'position:absolute;visibility:hidden;white-space:pre';
+  probe.textContent = 'X';
+  box.appendChild(probe);
+  const h = probe.getBoundingClientRect().height;
+  probe.remove();
+  return h || (parseFloat(style.fontSize) || 13) * 1.3;
 }
 
 /** Largest block of complete lines, in characters (a longer line is one block of its own). */
@@ -94,7 +162,8 @@ class OutputText extends Directive {
   private rest = '';
   private tail: Text | null = null;
   private lastBlock: HTMLElement | null = null;
-  private lineHeight = 0;  // read once: reading the style per piece forces a style pass
+  private lineHeight = 0;  // measured once in the page: reading the style per piece forces a style pass
+  private box: HTMLElement | null = null;
 
   constructor(info: PartInfo) {
     super(info);
@@ -107,9 +176,14 @@ class OutputText extends Directive {
 
   override update(part: ChildPart, [text]: [string]): unknown {
     const box = part.parentNode as HTMLElement;
+    if (this.box !== box) {
+      this.box = box;
+      box.addEventListener('scroll', onScroll, { passive: true });
+      observe(box);
+    }
     const change = outputChange(this.shown, text, appendedPiece);
     if (change.kind === 'same' && this.tail) return noChange;
-    const follow = !this.tail || isAtEnd(box);
+    const follow = !this.tail || isFollowing(box);
     if (!this.tail || change.kind === 'replace') {
       this.clear(part);
       this.tail = document.createTextNode('');
@@ -119,18 +193,30 @@ class OutputText extends Directive {
       this.append(box, change.added);
     }
     this.shown = text;
-    if (follow) {
-      box.scrollTop = box.scrollHeight;
-      // A box drawn for the first time is not in the document yet.
-      if (!box.isConnected) queueMicrotask(() => (box.scrollTop = box.scrollHeight));
+    if (follow) scrollToEnd(box);
+    if (!this.lineHeight) {
+      // A box drawn for the first time is not in the page yet: its blocks carry a
+      // guessed height until it is, then the measured one.
+      queueMicrotask(() => {
+        if (!box.isConnected || this.lineHeight) return;
+        this.lineHeight = measuredLineHeight(box);
+        box.querySelectorAll<HTMLElement>(':scope > .live-output__lines').forEach((el) => this.estimate(el));
+        if (follow) scrollToEnd(box);
+      });
     }
     return noChange;
+  }
+
+  private estimate(el: HTMLElement): void {
+    const lineHeight = this.lineHeight || 16;
+    el.style.containIntrinsicBlockSize = `auto ${countLines(el.textContent ?? '') * lineHeight}px`;
   }
 
   private clear(part: ChildPart): void {
     let node = part.startNode ? part.startNode.nextSibling : part.parentNode.firstChild;
     while (node && node !== part.endNode) {
       const next = node.nextSibling;
+      if (node instanceof Element) resizes?.unobserve(node);
       node.remove();
       node = next;
     }
@@ -141,25 +227,21 @@ class OutputText extends Directive {
   private append(box: HTMLElement, added: string): void {
     const { blocks, rest } = splitLines(this.rest + added);
     if (blocks.length > 0) {
-      let lineHeight = this.lineHeight;
-      if (!lineHeight) {
-        const style = getComputedStyle(box);
-        lineHeight = parseFloat(style.lineHeight) || (parseFloat(style.fontSize) || 13) * 1.3;
-        if (box.isConnected) this.lineHeight = lineHeight;  // a detached box has no style yet
-      }
+      if (!this.lineHeight) this.lineHeight = measuredLineHeight(box);
       for (const block of blocks) {
         const last = this.lastBlock;
         const lastText = last?.firstChild as Text | null | undefined;
         if (last && lastText && lastText.length + block.length <= CHUNK) {
           lastText.appendData(block);
-          last.style.containIntrinsicBlockSize = `auto ${countLines(lastText.data) * lineHeight}px`;
+          this.estimate(last);
           continue;
         }
         const el = document.createElement('span');
         el.className = 'live-output__lines';
         el.textContent = block;
-        el.style.containIntrinsicBlockSize = `auto ${countLines(block) * lineHeight}px`;
+        this.estimate(el);
         box.insertBefore(el, this.tail);
+        observe(el);
         this.lastBlock = el;
       }
     }

@@ -1,5 +1,5 @@
 import { html, nothing, type TemplateResult } from 'lit-html';
-import { live } from 'lit-html/directives/live.js';
+import { typedValue } from './typed-value';
 import { icons } from './icons';
 
 export interface PasswordBoxOptions {
@@ -31,7 +31,7 @@ function toggle(e: Event): void {
 
 export function passwordBox(o: PasswordBoxOptions): TemplateResult {
   return html`<div class="password-box">
-    <input class="input" type="password" id=${o.id} name=${o.id} .value=${live(o.value ?? '')}
+    <input class="input" type="password" id=${o.id} name=${o.id} .value=${typedValue(o.value ?? '')}
       placeholder=${o.placeholder ?? nothing} ?disabled=${o.disabled ?? false}
       autocomplete=${o.autocomplete ?? 'current-password'} aria-label=${o.label ?? nothing}
       aria-required=${o.required ? 'true' : nothing} aria-invalid=${o.errorId ? 'true' : nothing} aria-describedby=${o.errorId ?? nothing}

@@ -65,6 +65,17 @@ export const UNKNOWN_OUTCOME_MESSAGE =
 export const UNKNOWN_OUTCOME_INSTRUCTION =
   'Do not start it again yet. Check the console output and the tool\'s log files (the log folder beside ridorivo) to see how the run ended.';
 
+/** How often a run shown from another page is asked whether it still runs. */
+const ATTACHED_RUN_POLL_MS = 1000;
+
+/** What GetRunningOutput answers. */
+interface RunningOutput {
+  running: boolean;
+  key: string;
+  event: string;
+  output: string;
+}
+
 export function freshState(initial: Req): ViewState {
   return {
     step: 'form',
@@ -78,10 +89,13 @@ export function freshState(initial: Req): ViewState {
     runInProgress: false,
     formBusy: false,
     liveOutput: '',
+    previewOutput: '',
     operationToken: 0,
     activeOperationId: 0,
     cancelPending: false,
+    runEndedElsewhere: false,
     reqSnapshotAtLastRun: '',
+    runKindAtLastRun: '',
     lastRunConsoleOutput: '',
     reqSnapshotAtPreview: '',
     announcement: '',
@@ -200,8 +214,11 @@ export class WorkflowEngine {
   private clearResults(): void {
     this.s.preview = null;
     this.s.runResult = null;
+    this.s.runEndedElsewhere = false;
     this.s.liveOutput = '';
+    this.s.previewOutput = '';
     this.s.reqSnapshotAtLastRun = '';
+    this.s.runKindAtLastRun = '';
     this.s.reqSnapshotAtPreview = '';
     this.s.lastRunConsoleOutput = '';
     this.s.notice = '';
@@ -451,6 +468,7 @@ export class WorkflowEngine {
     this.lockToken = lock;
     const s = this.s;
     s.liveOutput = '';
+    s.previewOutput = '';
     s.preview = { ok: true, preview: '' };
     s.previewInProgress = true;
     s.activeOperationId = 0;
@@ -469,6 +487,7 @@ export class WorkflowEngine {
       const answer: PreviewResponse = res && typeof res === 'object' ? { ...res } : { ok: false, error: 'Preview failed' };
       if (!answer.preview && s.liveOutput) answer.preview = s.liveOutput;
       s.preview = answer;
+      s.previewOutput = s.liveOutput || answer.preview || '';
       s.reqSnapshotAtPreview = reqAtStart;
       if (answer.cancelled || answer.ok) {
         this.setStatus('', false);
@@ -498,6 +517,7 @@ export class WorkflowEngine {
       if (token !== s.operationToken) return;
       const text = errText(e);
       s.preview = { ok: false, preview: s.liveOutput, error: text };
+      s.previewOutput = s.liveOutput;
       this.setStatus(text, true);
     } finally {
       stop();
@@ -549,6 +569,7 @@ export class WorkflowEngine {
     const lock = this.svc.lock(this.cfg.tabId, 'run');
     this.lockToken = lock;
     const previousOutput = s.runResult?.output ?? '';
+    s.runEndedElsewhere = false;
     s.liveOutput = '';
     s.runResult = { ok: true };
     s.runInProgress = true;
@@ -571,6 +592,7 @@ export class WorkflowEngine {
       if (!answer.output && s.liveOutput) answer.output = s.liveOutput;
       s.runResult = answer;
       s.reqSnapshotAtLastRun = reqJson(s.req);
+      s.runKindAtLastRun = resolve(this.cfg.runKind, s.req, '');
       s.lastRunConsoleOutput = s.liveOutput || answer.output || '';
       if (answer.ok) this.setStatus('', false);
       else this.setStatus(answer.error || answer.output || 'Run failed', true);
@@ -584,6 +606,7 @@ export class WorkflowEngine {
       ];
       s.runResult = { ok: false, outcomeUnknown: true, output, error: text, errors };
       s.reqSnapshotAtLastRun = reqJson(s.req);
+      s.runKindAtLastRun = resolve(this.cfg.runKind, s.req, '');
       s.lastRunConsoleOutput = output;
       this.setStatus(text, true);
     } finally {
@@ -596,6 +619,54 @@ export class WorkflowEngine {
         this.svc.draw();
       }
     }
+  }
+
+  // ---- a run this page did not start ----
+
+  /**
+   * Shows a run that was started before the page loaded (a reload, another browser
+   * tab): its output from the start, then what follows, until it ends. Its answer
+   * went to the page that started it, so the end points to its History record.
+   */
+  async attachRun(id: number): Promise<void> {
+    const s = this.s;
+    if (this.inProgress()) return;
+    const token = this.begin();
+    const ask = async (): Promise<RunningOutput | undefined> => {
+      try {
+        return await this.svc.call<RunningOutput>('GetRunningOutput', id);
+      } catch {
+        return undefined;
+      }
+    };
+    const first = await ask();
+    if (token !== s.operationToken) return;
+    s.step = 'result';
+    s.runEndedElsewhere = false;
+    this.setStatus('', false);
+    if (first?.running) {
+      s.liveOutput = first.output;
+      s.runResult = { ok: true, output: first.output };
+      s.runInProgress = true;
+      const placeholder = s.runResult;
+      const stop = this.listen(first.event, token, (text) => {
+        placeholder.output = text;
+      });
+      this.svc.draw();
+      for (;;) {
+        await new Promise((r) => setTimeout(r, ATTACHED_RUN_POLL_MS));
+        if (token !== s.operationToken) break;
+        const again = await ask();
+        if (again && !again.running) break;
+      }
+      stop();
+      if (token !== s.operationToken) return;
+      s.runInProgress = false;
+    }
+    s.runResult = { ok: false, outcomeUnknown: true, output: s.liveOutput };
+    s.lastRunConsoleOutput = s.liveOutput;
+    s.runEndedElsewhere = true;
+    this.svc.draw();
   }
 
   // ---- cancel ----
@@ -630,7 +701,10 @@ export class WorkflowEngine {
     }
     s.cancelPending = false;
     s.activeOperationId = 0;
-    if (wasPreview && s.preview) s.preview = { ...s.preview, ok: false, cancelled: true };
+    if (wasPreview && s.preview) {
+      s.preview = { ...s.preview, ok: false, cancelled: true };
+      s.previewOutput = s.liveOutput || s.preview.preview || '';
+    }
     s.previewInProgress = false;
     s.formBusy = false;
     if (wasPreview) s.announcement = previewAnnouncement(s.preview);
@@ -649,6 +723,7 @@ export class WorkflowEngine {
       s.preview = null;
       s.runResult = null;
       s.liveOutput = '';
+      s.previewOutput = '';
       const bundleKeys: Record<string, unknown> = {
         bundleLoadStatus: 'idle',
         bundleLoadError: '',

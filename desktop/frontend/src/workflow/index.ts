@@ -5,13 +5,14 @@ import { render } from 'lit-html';
 import { on } from '../bridge';
 import { onLoginChanged } from '../shell/auth';
 import { retryAfterBackendLogin } from '../shell/backend-gate';
-import { lockNavigation, unlockNavigation } from '../shell/shell';
+import { lockNavigation, registerRunViewer, unlockNavigation } from '../shell/shell';
 import { isBackendLoginMessage } from '../ui/backend-login';
 import { confirmDialog } from '../ui/dialog';
 import { call } from '../ui/facade';
 import { pickSaveFile } from '../ui/file-picker';
 import { FocusFollower } from '../ui/focus';
 import { captureFollow, restoreFollow } from '../ui/live-output';
+import { afterPress, layoutHeld } from '../ui/press-hold';
 import { WorkflowEngine, type EngineServices } from './engine';
 import { viewTemplate } from './render';
 import type { Req, ViewApi, WorkflowConfig } from './types';
@@ -31,6 +32,11 @@ const views = new Map<string, Mounted>();
 function draw(m: Mounted): void {
   const root = m.root;
   if (!root || !root.isConnected) return;
+  if (layoutHeld()) {
+    // A field left by a press on a button: redraw once the button has its click.
+    afterPress(() => draw(m));
+    return;
+  }
   if (m.drawing) {
     m.drawAgain = true;
     return;
@@ -94,6 +100,8 @@ export function mountWorkflowView<R extends object>(root: HTMLElement, config: W
   }
   m.root = root;
   m.engine.cfg = cfg;
+  const engine = m.engine;
+  registerRunViewer(cfg.tabId, (run) => void engine.attachRun(run.id));
   m.engine.subscribeStarted();
   cfg.normalizeReq?.(m.engine.s.req);
   draw(m);

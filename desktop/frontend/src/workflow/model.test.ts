@@ -72,7 +72,7 @@ describe('lights and counts', () => {
     ['warning target', { ok: true, targets: [t('success'), t('warning')] }, 'warning', 'Dry-run completed with warnings', 'Preview completed with warnings'],
     ['error target', { ok: true, targets: [t('warning'), t('ERROR')] }, 'error', 'Dry-run failed', 'Dry run failed'],
     ['failed', { ok: false }, 'error', 'Dry-run failed', 'Dry run failed'],
-    ['cancelled', { ok: false, cancelled: true }, 'error', 'Dry-run failed', 'Dry run cancelled'],
+    ['cancelled', { ok: false, cancelled: true }, 'warning', 'Dry run cancelled', 'Dry run cancelled'],
   ])('preview light and announcement: %s', (_n, p, kind, label, said) => {
     expect(previewLight(p)).toEqual({ kind, label });
     expect(previewAnnouncement(p)).toBe(said);

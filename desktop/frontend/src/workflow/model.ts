@@ -11,6 +11,7 @@ import type {
   PreviewResponse,
   Req,
   RunResponse,
+  RunWords,
   TargetOutcome,
   ViewState,
   WorkflowConfig,
@@ -94,18 +95,42 @@ function worst(targets: TargetOutcome[] | undefined): number {
 
 export function previewLight(p: PreviewResponse): Light {
   const w = worst(p.targets);
-  if (!p.ok || p.cancelled || w === 2) return { kind: 'error', label: 'Dry-run failed' };
+  if (p.cancelled) return { kind: 'warning', label: 'Dry run cancelled' };
+  if (!p.ok || w === 2) return { kind: 'error', label: 'Dry-run failed' };
   if (w === 1) return { kind: 'warning', label: 'Dry-run completed with warnings' };
   return { kind: 'success', label: 'Dry-run succeeded' };
 }
 
-export function runLight(r: RunResponse): Light {
+export const RUN_TIP_CHANGED = 'Settings changed since the last update attempt. Run dry-run again before updating.';
+export const RETRY_TIP_CHANGED = 'Settings changed — run dry-run again before retrying update.';
+
+export const UPDATE_WORDS: RunWords = {
+  succeeded: 'Update succeeded',
+  warnings: 'Update completed with warnings',
+  failed: 'Update failed',
+  retry: 'Retry update',
+  previous: 'Previous update attempt',
+  changed: 'Previous attempt — settings changed. Run dry-run again before updating.',
+  runTipChanged: RUN_TIP_CHANGED,
+  retryTipChanged: RETRY_TIP_CHANGED,
+};
+
+export function runWords(cfg: WorkflowConfig, req: Req): RunWords {
+  return resolve(cfg.runWords, req, UPDATE_WORDS);
+}
+
+/** Whether the last run was of the kind the request makes now. */
+export function sameRunKind(cfg: WorkflowConfig, s: ViewState): boolean {
+  return (s.runKindAtLastRun ?? '') === resolve(cfg.runKind, s.req, '');
+}
+
+export function runLight(r: RunResponse, words: RunWords = UPDATE_WORDS): Light {
   if (r.outcomeUnknown) return { kind: 'warning', label: 'Outcome unknown' };
   const targets = r.targets ?? [];
   const w = worst(targets);
-  if (w === 2 || (targets.length === 0 && !r.ok)) return { kind: 'error', label: 'Update failed' };
-  if (w === 1) return { kind: 'warning', label: 'Update completed with warnings' };
-  return { kind: 'success', label: 'Update succeeded' };
+  if (w === 2 || (targets.length === 0 && !r.ok)) return { kind: 'error', label: words.failed };
+  if (w === 1) return { kind: 'warning', label: words.warnings };
+  return { kind: 'success', label: words.succeeded };
 }
 
 export interface Counts {
@@ -159,9 +184,6 @@ export function settingsChanged(s: ViewState): boolean {
 
 export const RUN_TIP_FAILED = 'Dry-run did not pass. Go back and resolve the reported issues before running.';
 export const RUN_TIP_WARNING = 'Resolve the preview warning before running.';
-export const RUN_TIP_CHANGED = 'Settings changed since the last update attempt. Run dry-run again before updating.';
-export const RETRY_TIP_CHANGED = 'Settings changed — run dry-run again before retrying update.';
-
 export interface RunGate {
   runDisabled: boolean;
   runTip: string;
@@ -180,15 +202,16 @@ export function runGate(cfg: WorkflowConfig, s: ViewState): RunGate {
   let runTip = '';
   if (!previewPassed(p)) runTip = RUN_TIP_FAILED;
   else if (cfg.disableRun?.(s.req, p!)) runTip = RUN_TIP_WARNING;
-  else if (stale) runTip = RUN_TIP_CHANGED;
-  const retryVisible = !!s.runResult;
+  const words = runWords(cfg, s.req);
+  if (runTip === '' && stale) runTip = words.runTipChanged;
+  const retryVisible = !!s.runResult && sameRunKind(cfg, s);
   const retryDisabled = busy || runTip !== '' || changedSinceRun;
   return {
     runDisabled: busy || runTip !== '',
     runTip,
     retryVisible,
     retryDisabled,
-    retryTip: changedSinceRun ? RETRY_TIP_CHANGED : runTip,
+    retryTip: changedSinceRun ? words.retryTipChanged : runTip,
   };
 }
 
@@ -229,7 +252,7 @@ export function errorCardPlan(cfg: WorkflowConfig, s: ViewState): CardPlan[] {
   let rawShown = false;
   if (s.step === 'preview' && s.preview) {
     errors = s.preview.errors?.length ? s.preview.errors : errorOf(s.preview.error);
-    raw = s.liveOutput || s.preview.preview || '';
+    raw = (s.previewInProgress ? s.liveOutput : s.previewOutput) || s.preview.preview || '';
     rawShown = raw.trim() !== '';
   } else if (s.step === 'result' && s.runResult) {
     errors = s.runResult.errors?.length ? s.runResult.errors : errorOf(s.runResult.error || s.status);

@@ -2,6 +2,7 @@
 // cards, status line and footer buttons.
 import { html, nothing, type TemplateResult } from 'lit-html';
 import { live } from 'lit-html/directives/live.js';
+import { typedValue } from '../ui/typed-value';
 import { browseBox } from '../ui/browse-box';
 import { busyText } from '../ui/spinner';
 import { dropdown } from '../ui/dropdown';
@@ -27,14 +28,14 @@ import {
   resolve,
   runGate,
   runLight,
+  runWords,
+  sameRunKind,
   settingsChanged,
   severityCounts,
 } from './model';
 import type { FieldDef, Req } from './types';
 import { errorCards, lightHeading, lightOf, reportExportButton, summaryCounts, targetTable } from './widgets';
 import { INFO_CARD_TITLE } from './model';
-
-const RUN_BLOCKED_HINT = 'Dry-run did not pass. Go back and resolve the reported issues before running.';
 
 /** Opens the console section of the view and brings it into sight. */
 export function openConsole(rootId: string): void {
@@ -156,7 +157,7 @@ function fieldTemplate(e: WorkflowEngine, f: FieldDef): TemplateResult {
     default:
       return html`<div class="wf-field" data-testid=${testId}>
         <label class="wf-field__label" for=${f.id}>${labelOf(f, req)}</label>
-        <input class="input" type="text" id=${f.id} name=${f.id} .value=${live(String(value ?? ''))} spellcheck="false"
+        <input class="input" type="text" id=${f.id} name=${f.id} .value=${typedValue(String(value ?? ''))} spellcheck="false"
           placeholder=${f.placeholder ?? nothing} ?disabled=${disabled} aria-required=${required ? 'true' : nothing}
           aria-invalid=${errorId ? 'true' : nothing} aria-describedby=${errorId ?? nothing}
           @input=${(ev: Event) => typing((ev.target as HTMLInputElement).value)} @change=${onChange} />
@@ -218,13 +219,13 @@ function tableOptions(e: WorkflowEngine) {
 
 function previousAttempt(e: WorkflowEngine): TemplateResult | typeof nothing {
   const r = e.s.runResult;
-  if (!r) return nothing;
+  // A run of another kind (a disk-list generation before an erase) is not this one's attempt.
+  if (!r || !sameRunKind(e.cfg, e.s)) return nothing;
   const id = e.cfg.rootId;
+  const words = runWords(e.cfg, e.s.req);
   return html`<section class="wf-section wf-previous" data-testid="previous-attempt">
-    ${lightHeading(lightOf(runLight(r)), 'Previous update attempt')}
-    ${settingsChanged(e.s)
-      ? html`<p class="wf-hint wf-hint--warning">Previous attempt — settings changed. Run dry-run again before updating.</p>`
-      : nothing}
+    ${lightHeading(lightOf(runLight(r, words)), words.previous)}
+    ${settingsChanged(e.s) ? html`<p class="wf-hint wf-hint--warning">${words.changed}</p>` : nothing}
     ${summaryCounts(severityCounts(r))}
     ${targetTable(r.targets, tableOptions(e))}
     ${collapsible(`${id}-console-section`, 'Console output', liveOutputBox(`${id}-console`, e.s.lastRunConsoleOutput, 'Console output'), false, 'console-section')}
@@ -246,7 +247,8 @@ function previewBody(e: WorkflowEngine): TemplateResult {
   const p = s.preview;
   if (!p) return html`<p class="muted" data-testid="wf-preview">No preview.</p>`;
   const light = e.cfg.previewStatusLight ? e.cfg.previewStatusLight(s.req, p) : lightOf(previewLight(p));
-  const text = s.liveOutput || p.preview || '';
+  // After a run, the live output is the run's: the preview shows its own.
+  const text = s.previewOutput || p.preview || '';
   const err = (p.error ?? '').trim();
   const trailer = s.statusError
     ? nothing
@@ -259,7 +261,7 @@ function previewBody(e: WorkflowEngine): TemplateResult {
     ${lightHeading(light, 'Preview', 'preview-heading')}
     ${s.notice ? html`<p class="wf-hint" data-testid="retry-notice">${s.notice}</p>` : nothing}
     ${e.cfg.summarizeReq?.(s.req, p) ?? nothing}
-    ${p.cancelled ? html`<p class="wf-hint wf-hint--warning" data-testid="preview-cancelled">${RUN_BLOCKED_HINT}</p>` : nothing}
+    ${p.cancelled ? html`<p class="wf-hint wf-hint--warning" data-testid="preview-cancelled">Dry run cancelled.</p>` : nothing}
     ${(p.targets ?? []).length > 0
       ? html`<section class="wf-section" data-testid="preview-targets">
           <h3 class="wf-subheading">Status of each system</h3>
@@ -349,8 +351,21 @@ function resultBody(e: WorkflowEngine): TemplateResult {
   const r = s.runResult;
   if (!r) return html`<p class="muted" data-testid="wf-result">No result yet.</p>`;
   const consoleText = s.liveOutput || r.output || '';
+  if (s.runEndedElsewhere) {
+    return html`<div class="wf-result" data-testid="wf-result" data-state="ended-elsewhere">
+      ${lightHeading(lightOf(runLight(r, runWords(e.cfg, s.req))), 'Result', 'result-heading')}
+      <p class="wf-hint" data-testid="run-ended-elsewhere">This run was started before the page was loaded and has ended. Its result is recorded in History.</p>
+      <div class="wf-next__actions">
+        <button type="button" class="btn btn--primary" data-goto-tab="history" data-testid="open-history">Open History</button>
+        <button type="button" class="btn" data-testid="start-over" @click=${() => e.done()}>Start over</button>
+      </div>
+      ${consoleText
+        ? collapsible(`${id}-console-section`, 'Console output', liveOutputBox(`${id}-console`, consoleText, 'Console output'), true, 'console-section')
+        : nothing}
+    </div>`;
+  }
   return html`<div class="wf-result" data-testid="wf-result" data-state=${r.ok ? 'ok' : 'failed'}>
-    ${lightHeading(lightOf(runLight(r)), 'Result', 'result-heading')}
+    ${lightHeading(lightOf(runLight(r, runWords(e.cfg, s.req))), 'Result', 'result-heading')}
     ${resultNotices(e)}
     ${summaryCounts(severityCounts(r))}
     ${targetTable(r.targets, tableOptions(e))}
@@ -396,11 +411,11 @@ function footer(e: WorkflowEngine): TemplateResult {
       ${cancelButton(e)}
       <span class="wf-footer__spacer"></span>
       ${busy ? nothing : button('Retry dry-run', 'wf-retry-preview', () => void e.preview())}
-      ${s.lastRunConsoleOutput
+      ${s.lastRunConsoleOutput && sameRunKind(e.cfg, s)
         ? button('View console output', 'wf-view-console', () => openConsole(e.cfg.rootId))
         : nothing}
       ${g.retryVisible
-        ? button('Retry update', 'wf-retry-run', () => void e.run(), { disabled: g.retryDisabled, tip: g.retryDisabled ? g.retryTip : '' })
+        ? button(runWords(e.cfg, s.req).retry, 'wf-retry-run', () => void e.run(), { disabled: g.retryDisabled, tip: g.retryDisabled ? g.retryTip : '' })
         : nothing}
       ${busy ? nothing : button(runLabel, 'wf-run', () => void e.run(), { primary: !danger, danger, disabled: g.runDisabled, tip: g.runTip })}
     </div>`;

@@ -185,6 +185,13 @@ export interface WorkflowConfig<R = Req> {
   runConfirmMessage?: OrFn<string, R>;
   runConfirmVariant?: OrFn<'default' | 'danger', R>;
   runningTitle?: OrFn<string, R>;
+  /** How a run and its outcome are named (an update unless said otherwise). */
+  runWords?: OrFn<RunWords, R>;
+  /**
+   * Which kind of run the request makes (an erase, a disk-list generation…): the
+   * previous attempt and its Retry are shown only for a run of the same kind.
+   */
+  runKind?: OrFn<string, R>;
   runningMessage?: OrFn<string, R>;
   runningOutputLabel?: OrFn<string, R>;
   /** What a run does, in the sentence announcing its outcome ("Erase completed: …"); "Update" by default. */
@@ -211,6 +218,19 @@ export interface WorkflowConfig<R = Req> {
 
 export type Step = 'form' | 'preview' | 'result';
 
+/** The words for a run of a view: its outcome lights, its Retry and its previous attempt. */
+export interface RunWords {
+  succeeded: string;
+  warnings: string;
+  failed: string;
+  retry: string;
+  previous: string;
+  /** The hint and tips when the settings changed since the last run. */
+  changed: string;
+  runTipChanged: string;
+  retryTipChanged: string;
+}
+
 export interface ViewState {
   step: Step;
   formStepIdx: number;
@@ -223,10 +243,16 @@ export interface ViewState {
   runInProgress: boolean;
   formBusy: boolean;
   liveOutput: string;
+  /** The dry run's own output (streamed, else answered), kept apart from a later run's live output. */
+  previewOutput: string;
   operationToken: number;
   activeOperationId: number;
   cancelPending: boolean;
+  /** The run shown was started by another page: its result is in History, not here. */
+  runEndedElsewhere: boolean;
   reqSnapshotAtLastRun: string;
+  /** The kind of the last run (`runKind`), so another kind's attempt is not shown as this one's. */
+  runKindAtLastRun: string;
   lastRunConsoleOutput: string;
   /** The request, as JSON, that the shown preview was made for. */
   reqSnapshotAtPreview: string;

@@ -1,7 +1,7 @@
 // The Backend Access screen's templates: login, change password and user management.
 import { html, nothing, type TemplateResult } from 'lit-html';
 import { repeat } from 'lit-html/directives/repeat.js';
-import { live } from 'lit-html/directives/live.js';
+import { typedValue } from '../../ui/typed-value';
 import { loginPanel } from '../../login/login-panel';
 import { dropdown } from '../../ui/dropdown';
 import { errorCard } from '../../ui/error-card';
@@ -134,10 +134,10 @@ function registerPanel(c: BackendAccess): TemplateResult {
       <div class="ba-fields ba-fields--two">
         <label class="ba-label" for="ba-reg-username">Username ${req}</label>
         <input class="input" id="ba-reg-username" type="text" autocomplete="off" spellcheck="false" required
-          ?disabled=${disabled} .value=${live(r.username)} @input=${(e: Event) => (r.username = (e.target as HTMLInputElement).value)} />
+          ?disabled=${disabled} .value=${typedValue(r.username)} @input=${(e: Event) => (r.username = (e.target as HTMLInputElement).value)} />
         <label class="ba-label" for="ba-reg-email">Email ${req}</label>
         <input class="input" id="ba-reg-email" type="email" autocomplete="off" spellcheck="false" required
-          ?disabled=${disabled} .value=${live(r.email)} @input=${(e: Event) => (r.email = (e.target as HTMLInputElement).value)} />
+          ?disabled=${disabled} .value=${typedValue(r.email)} @input=${(e: Event) => (r.email = (e.target as HTMLInputElement).value)} />
         <span class="ba-label" id="ba-reg-role-label">Role ${req}</span>
         ${dropdown({
           id: 'ba-reg-role',

@@ -67,6 +67,21 @@ export class BundleSync {
     this.deps.redraw();
   }
 
+  /**
+   * An option changed: a card that named what the options lacked is about the old
+   * values and goes. Answers whether the screen needs drawing for it.
+   */
+  optionChanged(): boolean {
+    const s = this.state;
+    if (!s.statusError || s.status !== this.optionsInvalid) return false;
+    this.optionsInvalid = '';
+    this.setStatus('');
+    return true;
+  }
+
+  /** The message of the last failed option check, while it is the status shown. */
+  private optionsInvalid = '';
+
   private setStatus(text: string, isError = false, errors: OperationError[] = []): void {
     const s = this.state;
     s.status = text;
@@ -127,6 +142,7 @@ export class BundleSync {
     if (this.busy || s.step !== 'option') return;
     const invalid = validateOptions(s);
     if (invalid) {
+      this.optionsInvalid = invalid;
       this.setStatus(invalid, true);
       this.deps.redraw();
       return;

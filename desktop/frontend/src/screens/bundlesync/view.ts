@@ -1,6 +1,7 @@
 // The BundleSync screen's templates: the four steps, the one card and the footers.
 import { html, nothing, type TemplateResult } from 'lit-html';
 import { live } from 'lit-html/directives/live.js';
+import { typedValue } from '../../ui/typed-value';
 import { browseBox } from '../../ui/browse-box';
 import { dropdown } from '../../ui/dropdown';
 import { requiredMark } from '../../ui/required';
@@ -40,9 +41,12 @@ function textField(c: BundleSync, field: TextField, id: string, label: string, p
   const r = c.state.request;
   return html`<label class="bs-label" for=${id}>${label} ${req}</label>
     <input class="input" id=${id} type=${type} spellcheck="false" autocomplete="off" required
-      placeholder=${placeholder || nothing} .value=${live(r[field])}
+      placeholder=${placeholder || nothing} .value=${typedValue(r[field])}
       min=${type === 'number' ? '1' : nothing} step=${type === 'number' ? '1' : nothing}
-      @input=${(e: Event) => (r[field] = (e.target as HTMLInputElement).value)} />`;
+      @input=${(e: Event) => {
+        r[field] = (e.target as HTMLInputElement).value;
+        if (c.optionChanged()) c.redraw();
+      }} />`;
 }
 
 function browseField(c: BundleSync, field: 'rcFile' | 'mirrorFile' | 'ipFile' | 'ppmFile', id: string, label: string): TemplateResult {
@@ -73,6 +77,7 @@ function radios<T extends string>(
           <input type="radio" name=${name} value=${o.value} .checked=${live(o.value === value)}
             @change=${() => {
               set(o.value);
+              c.optionChanged();
               c.redraw();
             }} />
           <span>${o.label}</span>
@@ -151,6 +156,7 @@ function pullOptions(c: BundleSync): TemplateResult {
       <input type="checkbox" id="bs-overwrite" .checked=${live(r.overwriteFile)}
         @change=${(e: Event) => {
           r.overwriteFile = (e.target as HTMLInputElement).checked;
+          c.optionChanged();
           c.redraw();
         }} />
       <span>Overwrite existing file</span>
@@ -290,7 +296,8 @@ export function bundleSyncView(c: BundleSync): TemplateResult {
     home: { disabled: s.running, onKeep: () => c.home(false), onReset: () => c.home(true) },
     stepper: stepper(STEPS, s.step),
     body: html`${card(c)}${body}`,
-    status: s.statusError || !s.status
+    // While running, the result step's own busy line says so: once is enough.
+    status: s.statusError || !s.status || s.running
       ? nothing
       : html`<span class="bs-status" data-testid="bs-status">${c.busy === 'preview' || s.running ? spinner() : nothing}${s.status}</span>`,
     footer: footer(c),

@@ -7,6 +7,7 @@
 // them.
 import { html, nothing, render, type TemplateResult } from 'lit-html';
 import { live } from 'lit-html/directives/live.js';
+import { typedValue } from '../../ui/typed-value';
 import {
   browseBox,
   busyText,
@@ -401,7 +402,7 @@ function control(field: RcField, source: boolean): TemplateResult {
     });
   }
   const input = html`<input class="input" type="text" id=${id} data-field=${field.path} spellcheck="false"
-    .value=${live(field.value)} placeholder=${field.defaultVal || nothing}
+    .value=${typedValue(field.value)} placeholder=${field.defaultVal || nothing}
     aria-label=${field.required ? `${field.label} (required)` : field.label} aria-required=${field.required ? 'true' : nothing}
     aria-invalid=${state.checks.has(field.path) ? 'true' : 'false'} aria-describedby=${`${id}-hint`}
     @change=${(e: Event) => changeField(field, (e.target as HTMLInputElement).value)} />`;

@@ -65,7 +65,7 @@ describe('preview light and plan', () => {
     ['existing file, overwrite off', {}, { ok: true, diskListPlan: plan }, 'warning', 'Disk list files already exist'],
     ['existing file, overwrite on', { isOverwrite: true }, { ok: true, diskListPlan: plan }, 'success', 'Preview succeeded'],
     ['failed', {}, { ok: false, diskListPlan: plan }, 'error', 'Preview failed'],
-    ['cancelled', {}, { ok: false, cancelled: true }, 'error', 'Preview failed'],
+    ['cancelled', {}, { ok: false, cancelled: true }, 'warning', 'Dry run cancelled'],
     ['error target', { isEraseAction: true }, { ok: true, disks, targets: [{ targetId: 'x', severity: 'error' }] }, 'error', 'Preview failed'],
     ['warning target', { isEraseAction: true }, { ok: true, disks, targets: [{ targetId: 'x', severity: 'warning' }] }, 'warning', 'Preview completed with warnings'],
     ['erase without disk rows', { isEraseAction: true }, { ok: true }, 'warning', 'No disk information available.'],

@@ -1,6 +1,7 @@
 // The sanitization screen's request, the records it sends, its texts per action
 // and the rules of its preview (Run block, status light, plan rows).
 import { previewLight, type Light } from '../../workflow/model';
+import type { RunWords } from '../../workflow/types';
 import type { DiskListPlanEntry, PreviewResponse } from '../../workflow/types';
 
 export type SanitizeMode = 'erase' | 'decommission';
@@ -92,6 +93,44 @@ export function texts(r: SanitizeReq) {
   return TEXTS[actionOf(r)];
 }
 
+/** The words of a disk-list generation, an erase or a decommission, never those of an update. */
+const WORDS: Record<Action, RunWords> = {
+  generate: {
+    succeeded: 'Disk list generated',
+    warnings: 'Disk list generated with warnings',
+    failed: 'Disk list generation failed',
+    retry: 'Retry disk-list generation',
+    previous: 'Previous disk-list generation attempt',
+    changed: 'Previous attempt — settings changed. Run the preview again before generating.',
+    runTipChanged: 'Settings changed since the last disk-list generation. Run the preview again before generating.',
+    retryTipChanged: 'Settings changed — run the preview again before retrying the disk-list generation.',
+  },
+  erase: {
+    succeeded: 'Erase succeeded',
+    warnings: 'Erase completed with warnings',
+    failed: 'Erase failed',
+    retry: 'Retry erase',
+    previous: 'Previous erase attempt',
+    changed: 'Previous attempt — settings changed. Run the preview again before erasing.',
+    runTipChanged: 'Settings changed since the last erase attempt. Run the preview again before erasing.',
+    retryTipChanged: 'Settings changed — run the preview again before retrying the erase.',
+  },
+  decommission: {
+    succeeded: 'Decommission succeeded',
+    warnings: 'Decommission completed with warnings',
+    failed: 'Decommission failed',
+    retry: 'Retry decommission',
+    previous: 'Previous decommission attempt',
+    changed: 'Previous attempt — settings changed. Run the preview again before decommissioning.',
+    runTipChanged: 'Settings changed since the last decommission attempt. Run the preview again before decommissioning.',
+    retryTipChanged: 'Settings changed — run the preview again before retrying the decommission.',
+  },
+};
+
+export function sanitizeWords(action: Action): RunWords {
+  return WORDS[action];
+}
+
 /** The confirmation; a destructive one names what it acts on. */
 export function confirmMessage(r: SanitizeReq): string {
   const t = texts(r).confirm;
@@ -110,6 +149,7 @@ export const LIGHT_NO_DISKS = 'No disk information available.';
 /** Failure first, then warnings (targets, existing files, missing disk rows), success last. */
 export function sanitizeLight(r: SanitizeReq, p: PreviewResponse): Light {
   const base = previewLight(p);
+  if (p.cancelled) return base;
   if (base.kind === 'error') return { kind: 'error', label: 'Preview failed' };
   if (existingPlannedFile(r, p)) return { kind: 'warning', label: LIGHT_FILES_EXIST };
   if (actionOf(r) !== 'generate' && (p.disks ?? []).length === 0) return { kind: 'warning', label: LIGHT_NO_DISKS };

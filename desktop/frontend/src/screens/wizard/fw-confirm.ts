@@ -61,7 +61,7 @@ export class FwConfirm {
   /** A dry run that passed, for exactly the request held now. */
   previewArmed(): boolean {
     const p = this.s.preview;
-    return !!p && previewLight(p).kind !== 'error' && this.s.fw.previewRequest !== '' && this.s.fw.previewRequest === this.snapshot();
+    return !!p && !p.cancelled && previewLight(p).kind !== 'error' && this.s.fw.previewRequest !== '' && this.s.fw.previewRequest === this.snapshot();
   }
 
   unchangedSinceRun(): boolean {

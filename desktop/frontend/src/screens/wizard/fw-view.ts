@@ -2,6 +2,7 @@
 // the command line are bound as text only.
 import { html, nothing, type TemplateResult } from 'lit-html';
 import { live } from 'lit-html/directives/live.js';
+import { typedValue } from '../../ui/typed-value';
 import { loginPanel } from '../../login/index';
 import { liveOutputBox } from '../../ui/live-output';
 import { passwordBox } from '../../ui/password-box';
@@ -181,7 +182,7 @@ function rcField(f: FirmwareFlow, field: RcField, choices?: string[], labelOf?: 
       ? html`<select class="input" id=${id} @change=${(e: Event) => f.rc.setField(field.path, (e.target as HTMLSelectElement).value)}>
           ${options.map((o) => html`<option value=${o} ?selected=${o === shown}>${labelOf ? labelOf(o) : o}</option>`)}
         </select>`
-      : html`<input class="input" type="text" id=${id} spellcheck="false" .value=${live(shown)}
+      : html`<input class="input" type="text" id=${id} spellcheck="false" .value=${typedValue(shown)}
           @change=${(e: Event) => f.rc.setField(field.path, (e.target as HTMLInputElement).value)} />`}
     ${field.hint ? html`<p class="wf-field__hint">${field.hint}</p>` : nothing}
     ${failed
@@ -392,7 +393,7 @@ function componentsStep(f: FirmwareFlow, w: Wizard): TemplateResult {
         <label class="wf-field__label" for="firmwareCfg">Firmware config file</label>
         <div class="wz-file-row">
           <div class="browse-box">
-            <input class="input" type="text" id="firmwareCfg" spellcheck="false" .value=${live(r.firmwareCfg)} ?disabled=${loading}
+            <input class="input" type="text" id="firmwareCfg" spellcheck="false" .value=${typedValue(r.firmwareCfg)} ?disabled=${loading}
               @change=${(e: Event) => f.components.setFirmwareConfigPath((e.target as HTMLInputElement).value)} />
             <button type="button" class="btn" data-testid="firmwareCfg-browse" ?disabled=${loading} @click=${() => void f.components.browseFirmwareConfig()}>Browse</button>
           </div>

@@ -26,6 +26,9 @@ export const MSG_BIOS = 'Select a BIOS password file.';
 export const MSG_DISK_LIST = 'Specify the disk list file or folder before continuing.';
 export const MSG_EXISTS = 'Output file already exists — Please enable overwrite option';
 
+/** Messages about what the fields hold: a change of the request makes them old. */
+const FIELD_MESSAGES = new Set([MSG_TARGET, MSG_BIOS, MSG_DISK_LIST, MSG_EXISTS]);
+
 export type SanitizeAction = 'disk-list' | 'erase' | 'decommission';
 
 /** The record a preview or run of the wizard's sanitize request sends. */
@@ -105,7 +108,10 @@ export class SanitizeFlow implements WizardFlow {
   update(patch: Partial<SanitizeReq>): void {
     const before = this.snapshot();
     Object.assign(this.s.sanitize, patch);
-    if (this.snapshot() !== before) this.dropPreview();
+    if (this.snapshot() !== before) {
+      this.dropPreview();
+      if (this.w.s.statusError && FIELD_MESSAGES.has(this.w.s.status)) this.w.setStatus('');
+    }
     this.w.redraw();
   }
 

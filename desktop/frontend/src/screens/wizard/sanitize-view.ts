@@ -2,6 +2,7 @@
 // command line are bound as text only.
 import { html, nothing, type TemplateResult } from 'lit-html';
 import { live } from 'lit-html/directives/live.js';
+import { typedValue } from '../../ui/typed-value';
 import { browseBox } from '../../ui/browse-box';
 import { liveOutputBox } from '../../ui/live-output';
 import { passwordBox } from '../../ui/password-box';
@@ -9,6 +10,7 @@ import { busyText } from '../../ui/spinner';
 import { diskTable, lightHeading, lightOf, reportExportButton, selectedOptions, summaryCounts, targetTable } from '../../workflow/widgets';
 import { runLight, severityCounts } from '../../workflow/model';
 import { planTable } from '../sanitization/index';
+import { sanitizeWords } from '../sanitization/model';
 import type { Wizard } from './frame';
 import type { SanitizeFlow } from './sanitize-flow';
 
@@ -32,7 +34,7 @@ export function choiceCard(o: { id: string; title: string; text: string; selecte
 export function textField(id: string, label: string, value: string, onInput: (v: string) => void, placeholder?: string): TemplateResult {
   return html`<div class="wf-field" data-testid=${`field-${id}`}>
     <label class="wf-field__label" for=${id}>${label}</label>
-    <input class="input" type="text" id=${id} name=${id} spellcheck="false" .value=${live(value)}
+    <input class="input" type="text" id=${id} name=${id} spellcheck="false" .value=${typedValue(value)}
       placeholder=${placeholder ?? nothing} @input=${(e: Event) => onInput((e.target as HTMLInputElement).value)} />
   </div>`;
 }
@@ -184,7 +186,7 @@ function resultStep(f: SanitizeFlow, w: Wizard): TemplateResult {
         <button type="button" class="btn" data-testid="review-settings" @click=${() => w.back()}>Review settings</button>
         ${consoleText ? html`<button type="button" class="btn" data-testid="next-console" @click=${openConsole}>View console output</button>` : nothing}`;
   return html`<div class="wf-result" data-testid="wz-result" data-state=${r.ok ? 'ok' : 'failed'}>
-    ${lightHeading(lightOf(runLight(r)), 'Data Sanitization — Result', 'result-heading')}
+    ${lightHeading(lightOf(runLight(r, sanitizeWords(f.action() === 'disk-list' ? 'generate' : f.action() === 'decommission' ? 'decommission' : 'erase'))), 'Data Sanitization — Result', 'result-heading')}
     ${summaryCounts(severityCounts(r))}
     ${f.action() === 'disk-list' ? diskTable(r.disks) : targetTable(r.targets, { hideInstruction: true, openConsole })}
     ${f.canExportReport() ? reportExportButton(f.report.for(r), () => void f.exportReport(), 'wizard') : nothing}

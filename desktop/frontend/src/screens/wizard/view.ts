@@ -110,6 +110,9 @@ export function wizardView(w: Wizard, sanitize: SanitizeFlow, firmware: Firmware
   const s = w.s;
   const flow = w.flow();
   const body = !flow ? taskChoice(w) : s.task === 'sanitize' ? sanitizeBody(w, sanitize) : firmwareBody(w, firmware);
+  const plan = errorAreaPlan(w, s.task === 'sanitize' && sanitize.existingFile());
+  // A failure shown as a card is not repeated in the status line.
+  const carded = s.statusError && (plan.warning || plan.cards.length > 0);
   return pageFrame({
     title: TITLE,
     description: DESCRIPTIONS[s.task],
@@ -119,8 +122,7 @@ export function wizardView(w: Wizard, sanitize: SanitizeFlow, firmware: Firmware
     stepper: flow ? stepper(flow.steps(), flow.current()) : nothing,
     body: html`${errorArea(w, sanitize)}<div class="wz-body" data-testid="wizard-body" data-task=${s.task || 'none'}
       data-step=${flow?.current() ?? ''} @keydown=${(e: KeyboardEvent) => enterPressesNext(w, e)}>${body}</div>`,
-    // A failure stands in the status line too, beside its cards.
-    status: s.status ? html`<p class="wz-status ${s.statusError ? 'is-error' : ''}" data-testid="wz-status">${s.status}</p>` : nothing,
+    status: s.status && !carded ? html`<p class="wz-status ${s.statusError ? 'is-error' : ''}" data-testid="wz-status">${s.status}</p>` : nothing,
     footer: footer(w, sanitize),
   });
 }
