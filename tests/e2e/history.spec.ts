@@ -137,7 +137,7 @@ test('after an erase, History finds it by a disk serial number, opens it and exp
   const detail = page.getByTestId('history-detail');
   await expect(page.getByTestId('history-row').first()).toHaveClass(/is-selected/);
   await expect(detail.getByTestId('history-disks')).toContainText(disk.serialNumber);
-  await page.screenshot({ path: path.join(process.env['ORVIK_E2E_OUT'] ?? host.workspace, 'history-found.png'), fullPage: true });
+  await page.getByTestId('history-found-disks').screenshot({ path: path.join(process.env['ORVIK_E2E_OUT'] ?? host.workspace, 'history-found.png') });
 
   const stamp = record.record.startedAt.replace(/[^0-9T]/g, '').replace('T', '-');
   await found.first().getByTestId('history-found-export').click();
