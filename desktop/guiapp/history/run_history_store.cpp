@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <iterator>
 
 #include "desktop/guiapp/history/history_import.h"
 #include "internal/infra/base/json_util.h"
