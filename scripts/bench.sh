@@ -25,6 +25,7 @@ declare -A commands=(
   [output_redaction_bench]="$build/bench/output_redaction_bench"
   [xml_parse_bench]="$build/bench/xml_parse_bench"
   [multi_system_bench]="$build/bench/multi_system_bench"
+  [history_search_bench]="$build/bench/history_search_bench"
   [page_output_bench]="node bench/page_output_bench.mjs"
   [latency_bench]="node bench/latency_bench.mjs"
   [result_table_bench]="node bench/result_table_bench.mjs"
@@ -32,6 +33,7 @@ declare -A commands=(
 )
 # The order they run in.
 order=(runner_bench bridge_bench outcome_parse_bench xml_parse_bench output_redaction_bench multi_system_bench
+  history_search_bench
   page_output_bench latency_bench result_table_bench startup_bench)
 # What the page benchmarks start, from the same build.
 page_targets=(orvik-service-gui-web orvik-service-gui bare_webview ridorivo)

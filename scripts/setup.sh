@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config ccache
   clang-14 libclang-rt-14-dev
   libre2-dev nlohmann-json3-dev libexpat1-dev libcurl4-openssl-dev libzip-dev
-  libsodium-dev libcpp-httplib-dev libssl-dev
+  libsodium-dev libcpp-httplib-dev libssl-dev libsqlite3-dev
   libgtest-dev libgmock-dev libbenchmark-dev libsimdjson-dev
   libwebkit2gtk-4.1-dev libgtk-3-dev libx11-dev
   nodejs npm chromium xvfb xdotool imagemagick zip unzip

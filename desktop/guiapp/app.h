@@ -67,6 +67,8 @@ struct ListDirResponse;
 struct RunRecord;
 struct RunHistoryQuery;
 struct RunHistoryResponse;
+struct RunHistoryDeleteRequest;
+struct RunHistoryDeleteResponse;
 struct RunRecordResponse;
 class RunHistoryStore;
 
@@ -189,6 +191,8 @@ class App {
   // ---- run history ----
   RunHistoryResponse ListRunHistory(const RunHistoryQuery& query);
   RunRecordResponse GetRunRecord(const std::string& id);
+  // Deletes the records of runs that started before a day; the page asks first.
+  RunHistoryDeleteResponse DeleteRunHistory(const RunHistoryDeleteRequest& req);
   // Writes the report of one run ("html" or "json") to path, replacing a file there.
   ActionResponse ExportRunReport(const std::string& id, const std::string& format, const std::string& path);
   // The store runs are recorded in; by default in the user's state folder.

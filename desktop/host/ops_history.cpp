@@ -7,6 +7,7 @@ void AddHistoryOperations(OperationTable& t) {
   t.Add("ListRunHistory", Bind(&App::ListRunHistory));
   t.Add("GetRunRecord", Bind(&App::GetRunRecord));
   t.Add("ExportRunReport", Bind(&App::ExportRunReport));
+  t.Add("DeleteRunHistory", Bind(&App::DeleteRunHistory));
 }
 
 }  // namespace orvik::host

@@ -105,3 +105,81 @@ test('an erase is found in History, opened and exported as HTML and JSON', async
   await expect(page.locator('table')).toHaveCount(4);
   await page.screenshot({ path: path.join(process.env['ORVIK_E2E_OUT'] ?? host.workspace, 'history-report.png'), fullPage: true });
 });
+
+test('after an erase, History finds it by a disk serial number, opens it and exports its report', async ({ page }) => {
+  await skipTour(page);
+  await page.goto(host.url);
+  const erase = await facade<{ ok: boolean; historyId?: string }>(page, 'RunSecureErase', {
+    isSingle: false, systemList: 'systems.txt', diskListFile: 'disks.json', isEraseAction: true,
+  });
+  expect(erase.historyId).toBeTruthy();
+  const record = await facade<{ record: { startedAt: string; disks: { target: string; diskName: string; serialNumber: string }[] } }>(
+    page, 'GetRunRecord', erase.historyId,
+  );
+  const disk = record.record.disks.find((d) => d.target === '10.0.0.2')!;
+  expect(disk).toBeTruthy();
+
+  await page.getByTestId('nav-history').click();
+  // A technician types the serial number from the disk's label, in any case.
+  await page.getByTestId('history-filter-serial').fill(disk.serialNumber.toLowerCase());
+  await page.getByTestId('history-filter-serial').press('Enter');
+  // The disk was listed by the generation and erased twice (by the earlier test and this one).
+  const found = page.getByTestId('history-found-disk');
+  await expect(found).toHaveCount(3);
+  await expect(page.getByTestId('history-row')).toHaveCount(3);
+  await expect(found.first()).toHaveAttribute('data-run-id', erase.historyId!);
+  await expect(found.first()).toContainText(disk.serialNumber);
+  await expect(found.first()).toContainText('10.0.0.2');
+  await expect(found.first()).toContainText('Secure erase');
+  await expect(found.last()).toContainText('listed');
+
+  await found.first().getByTestId('history-found-open').click();
+  const detail = page.getByTestId('history-detail');
+  await expect(page.getByTestId('history-row').first()).toHaveClass(/is-selected/);
+  await expect(detail.getByTestId('history-disks')).toContainText(disk.serialNumber);
+  await page.getByTestId('history-found-disks').screenshot({ path: path.join(process.env['ORVIK_E2E_OUT'] ?? host.workspace, 'history-found.png') });
+
+  const stamp = record.record.startedAt.replace(/[^0-9T]/g, '').replace('T', '-');
+  await found.first().getByTestId('history-found-export').click();
+  const htmlPath = await saveHere(page, `secure-erase-report-${stamp}.html`);
+  await expect(detail.getByTestId('history-export-done')).toContainText(htmlPath);
+  const html = await readFile(htmlPath, 'utf8');
+  expect(html).toContain(disk.serialNumber);
+  expect(html).toContain(erase.historyId!);
+  expect(html).not.toContain(SECRET);
+
+  // A system address finds every run on it; a serial number that no disk has, nothing.
+  await page.getByTestId('history-clear').click();
+  await page.getByTestId('history-filter-system').fill('10.0.0.2');
+  await page.getByTestId('history-search').click();
+  await expect(page.getByTestId('history-row')).toHaveCount(3);
+  await page.getByTestId('history-filter-system').fill('');
+  await page.getByTestId('history-filter-serial').fill('NO-SUCH-DISK');
+  await page.getByTestId('history-filter-serial').press('Enter');
+  await expect(page.getByTestId('history-empty')).toHaveText('No run matches the search.');
+  await page.screenshot({ path: path.join(process.env['ORVIK_E2E_OUT'] ?? host.workspace, 'history-search.png'), fullPage: true });
+});
+
+test('records older than a day are deleted only after the user confirms', async ({ page }) => {
+  await skipTour(page);
+  await page.goto(host.url);
+  await page.getByTestId('nav-history').click();
+  const rows = page.getByTestId('history-row');
+  await expect(rows).toHaveCount(3);
+  const tomorrow = new Date(Date.now() + 86_400_000).toISOString().slice(0, 10);
+  await page.getByTestId('history-delete-before').fill(tomorrow);
+
+  await page.getByTestId('history-delete').click();
+  const dialog = page.getByTestId('confirm-dialog');
+  await expect(dialog).toContainText(`Delete the records of 3 runs started before ${tomorrow} (UTC)?`);
+  await expect(dialog.locator('[data-role="confirm"]')).toHaveText('Delete 3 runs');
+  await dialog.locator('[data-role="cancel"]').click();
+  await expect(dialog).toHaveCount(0);
+  await page.getByTestId('history-refresh').click();
+  await expect(rows).toHaveCount(3);
+
+  await page.getByTestId('history-delete').click();
+  await page.getByTestId('confirm-dialog').locator('[data-role="confirm"]').click();
+  await expect(page.getByTestId('history-delete-done')).toContainText('Deleted the records of 3 run(s)');
+  await expect(page.getByTestId('history-empty')).toHaveText('No runs recorded yet.');
+});

@@ -3,6 +3,7 @@
 // list, bundle sync), failed runs, a cancel that a run refuses, and the history
 // read again by a new process. No record or report holds a secret.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <chrono>
 #include <filesystem>
@@ -69,9 +70,27 @@ class RunHistoryTest : public ::testing::Test {
     for (const auto& t : r.targets) EXPECT_NE(ws_.ReadFile(r.id + ".html").find(t.targetId), std::string::npos) << t.targetId;
   }
 
+  // Everything the history database holds: its files' bytes (the log too) and
+  // every value of every table, so that a secret split over pages is found too.
   std::string historyText() {
-    std::string all;
-    for (const char* name : {"history.jsonl", "history.1.jsonl"}) all += ws_.ReadFile("state/orvik-service-gui/" + std::string(name));
+    const std::string db = "state/orvik-service-gui/history.sqlite3";
+    std::string all = ws_.ReadFile(db) + ws_.ReadFile(db + "-wal");
+    sqlite3* h = nullptr;
+    EXPECT_EQ(sqlite3_open_v2(ws_.Path(db).c_str(), &h, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    for (const char* table : {"runs", "run_records", "run_targets", "run_disks"}) {
+      const std::string q = std::string("SELECT * FROM ") + table;
+      EXPECT_EQ(sqlite3_exec(
+                    h, q.c_str(),
+                    [](void* out, int n, char** vals, char**) {
+                      for (int i = 0; i < n; ++i) *static_cast<std::string*>(out) += vals[i] ? vals[i] : "";
+                      return 0;
+                    },
+                    &all, nullptr),
+                SQLITE_OK)
+          << table;
+    }
+    sqlite3_close(h);
+    EXPECT_NE(all.find("\"operation\""), std::string::npos);
     return all;
   }
 
@@ -167,7 +186,12 @@ TEST_F(RunHistoryTest, UpdatesAreRecordedAndTheHistoryOutlivesTheProcess) {
   ASSERT_EQ(records[1].logPaths.size(), 1u);
   EXPECT_NE(records[1].logPaths[0].find("LocalUpdate_localhost_"), std::string::npos);
 
-  auto failedOnly = restarted.ListRunHistory(RunHistoryQuery{"local-update", "failed", 0});
+  auto failedOnly = restarted.ListRunHistory([] {
+    RunHistoryQuery q;
+    q.operation = "local-update";
+    q.result = "failed";
+    return q;
+  }());
   ASSERT_EQ(failedOnly.records.size(), 1u);
   EXPECT_EQ(failedOnly.records[0].id, partial.historyId);
 }

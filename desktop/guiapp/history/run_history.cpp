@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <mutex>
 #include <random>
 #include <re2/re2.h>
 
@@ -89,10 +90,21 @@ void from_json(const json& j, RunHistoryQuery& v) {
   GetIfPresent(j, "operation", v.operation);
   GetIfPresent(j, "result", v.result);
   GetIfPresent(j, "limit", v.limit);
+  GetIfPresent(j, "from", v.from);
+  GetIfPresent(j, "to", v.to);
+  GetIfPresent(j, "system", v.system);
+  GetIfPresent(j, "serialNumber", v.serialNumber);
 }
 
 void to_json(json& j, const RunHistoryResponse& v) {
-  j = json{{"ok", v.ok}, {"records", v.records}};
+  j = json{{"ok", v.ok}, {"records", v.records}, {"total", v.total}};
+  PutIfNotEmpty(j, "error", v.error);
+}
+
+void from_json(const json& j, RunHistoryDeleteRequest& v) { GetIfPresent(j, "olderThan", v.olderThan); }
+
+void to_json(json& j, const RunHistoryDeleteResponse& v) {
+  j = json{{"ok", v.ok}, {"deleted", v.deleted}};
   PutIfNotEmpty(j, "error", v.error);
 }
 
@@ -102,60 +114,10 @@ void to_json(json& j, const RunRecordResponse& v) {
   PutIfNotEmpty(j, "error", v.error);
 }
 
-// ---- the folder and the store ----
+// ---- the folder ----
 
 namespace {
-
 constexpr const char* kAppFolder = "orvik-service-gui";
-
-std::string sysError(const std::string& what, const std::string& path, int err) {
-  return what + " " + path + ": " + std::strerror(err);
-}
-
-// Creates `dir` and its missing parents; the folders made here are private.
-MaybeError makePrivateDirs(const std::string& dir) {
-  std::string path;
-  for (const auto& part : str::Split(dir, "/")) {
-    if (part.empty()) continue;
-    path += "/" + part;
-    if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return Error{sysError("create folder", path, errno)};
-  }
-  struct stat st {};
-  if (::stat(dir.c_str(), &st) != 0) return Error{sysError("examine", dir, errno)};
-  if (!S_ISDIR(st.st_mode)) return Error{dir + " is not a folder"};
-  return std::nullopt;
-}
-
-MaybeError writeAll(int fd, const std::string& data, const std::string& path) {
-  size_t done = 0;
-  while (done < data.size()) {
-    ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return Error{sysError("write", path, errno)};
-    }
-    done += static_cast<size_t>(n);
-  }
-  return std::nullopt;
-}
-
-void parseLines(const std::string& text, std::vector<RunRecord>& out) {
-  size_t from = 0;
-  while (from < text.size()) {
-    size_t end = text.find('\n', from);
-    // A last line without its end is a write cut off by a crash: skipped.
-    if (end == std::string::npos) break;
-    std::string_view line(text.data() + from, end - from);
-    from = end + 1;
-    if (str::TrimView(line).empty()) continue;
-    json j = json::parse(line, nullptr, false);
-    if (j.is_discarded() || !j.is_object()) continue;
-    RunRecord r = j.get<RunRecord>();
-    if (r.id.empty()) continue;
-    out.push_back(std::move(r));
-  }
-}
-
 }  // namespace
 
 Result<std::string> DefaultRunHistoryDir() {
@@ -164,64 +126,6 @@ Result<std::string> DefaultRunHistoryDir() {
   const char* home = std::getenv("HOME");
   if (home && home[0] == '/') return std::string(home) + "/.local/state/" + kAppFolder;
   return Error{"no state folder for the run history: neither XDG_STATE_HOME nor HOME is set"};
-}
-
-RunHistoryStore::RunHistoryStore(std::string dir, size_t maxBytes) : dir_(std::move(dir)), maxBytes_(maxBytes) {}
-
-MaybeError RunHistoryStore::Append(const RunRecord& record) {
-  std::string line = jsonutil::Dump(json(record));
-  line += '\n';
-  std::lock_guard lock(mu_);
-  if (auto bad = makePrivateDirs(dir_)) return bad;
-  const std::string path = dir_ + "/" + kFileName;
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    int fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) return Error{sysError("open", path, errno)};
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-      int err = errno;
-      ::close(fd);
-      return Error{S_ISREG(st.st_mode) ? sysError("examine", path, err) : path + " is not a regular file"};
-    }
-    ::fchmod(fd, 0600);
-    const auto size = static_cast<size_t>(st.st_size);
-    if (attempt == 0 && size > 0 && size + line.size() > maxBytes_) {
-      ::close(fd);
-      const std::string rotated = dir_ + "/" + kRotatedName;
-      if (::rename(path.c_str(), rotated.c_str()) != 0) return Error{sysError("rotate", path, errno)};
-      continue;
-    }
-    // A torn last line (a crash in the middle of a write) must not swallow this
-    // record: start it on a line of its own.
-    std::string data;
-    if (size > 0) {
-      char last = '\n';
-      if (::pread(fd, &last, 1, st.st_size - 1) == 1 && last != '\n') data = "\n";
-    }
-    data += line;
-    MaybeError bad = writeAll(fd, data, path);
-    if (!bad && ::fsync(fd) != 0) bad = Error{sysError("flush", path, errno)};
-    ::close(fd);
-    return bad;
-  }
-  return Error{"cannot append to " + path};
-}
-
-Result<std::vector<RunRecord>> RunHistoryStore::Load() const {
-  std::lock_guard lock(mu_);
-  std::vector<RunRecord> records;
-  for (const char* name : {kRotatedName, kFileName}) {
-    const std::string path = dir_ + "/" + name;
-    auto exists = fileio::PathExists(path);
-    if (!exists.ok()) return exists.error();
-    if (!exists.value()) continue;
-    auto text = fileio::ReadRegularFile(path, std::max(maxBytes_ * 2, fileio::kMaxReadBytes));
-    if (!text.ok()) return text.error();
-    parseLines(text.value(), records);
-  }
-  // Appended in the order the runs ended: newest first is the reverse.
-  std::reverse(records.begin(), records.end());
-  return records;
 }
 
 // ---- building a record ----

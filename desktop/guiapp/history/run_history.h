@@ -1,16 +1,13 @@
 #pragma once
-// The run history: one JSON line per finished run (update, bundle sync, erase,
+// The run history: one record per finished run (update, bundle sync, erase,
 // decommission, disk-list generation) in the user's state folder, so that an
 // operator can later prove what was updated or erased and when, and hand out a
 // report of one run. A record holds only what the page was shown: the redacted
 // command, the target cards, the log paths and the disk table, never the output
 // or a secret.
 
-#include <sys/types.h>
-
 #include <chrono>
 #include <cstddef>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -63,30 +60,7 @@ void from_json(const json& j, RunRecord& v);
 // absolute path, else $HOME/.local/state/orvik-service-gui.
 Result<std::string> DefaultRunHistoryDir();
 
-// Appends and reads the records. Each append is a single write of a whole line to
-// a file opened for appending, then flushed to disk, so a crash loses at most the
-// line being written; such a torn line is skipped when reading and never glued to
-// the next record. When the file would grow past maxBytes it is renamed to
-// history.1.jsonl (replacing the older one) and a new file is started, so the
-// history keeps at most twice maxBytes and never less than the last full file.
-class RunHistoryStore {
- public:
-  static constexpr size_t kDefaultMaxBytes = size_t{2} << 20;
-  static constexpr const char* kFileName = "history.jsonl";
-  static constexpr const char* kRotatedName = "history.1.jsonl";
-
-  explicit RunHistoryStore(std::string dir, size_t maxBytes = kDefaultMaxBytes);
-
-  MaybeError Append(const RunRecord& record);
-  // Every readable record, newest first. A missing history is empty.
-  Result<std::vector<RunRecord>> Load() const;
-  const std::string& dir() const { return dir_; }
-
- private:
-  std::string dir_;
-  size_t maxBytes_;
-  mutable std::mutex mu_;
-};
+// The records are kept by RunHistoryStore (run_history_store.h).
 
 // Building a record from a run's answer. `argv` is the tool's argument vector as
 // run (it is redacted here, and known secrets are masked with `scrub`); `ended` is
@@ -110,19 +84,40 @@ std::string RenderRunReportJson(const RunRecord& record);
 std::string EscapeHtml(const std::string& text);
 
 // ---- facade records ----
+// Blank members match every run.
 struct RunHistoryQuery {
-  std::string operation;  // blank: every operation
-  std::string result;     // blank: every result
-  int limit = 0;          // 0: no limit
+  std::string operation;
+  std::string result;
+  int limit = 0;  // 0: no limit
+  // The run started on or after `from` and on or before `to`: a UTC day
+  // (2026-12-18, the whole day) or a UTC time (2026-12-18T00:41:07Z).
+  std::string from;
+  std::string to;
+  std::string system;        // a target's or a disk's system address, whole, any case
+  std::string serialNumber;  // a disk's serial number, whole, any case
 };
 void from_json(const json& j, RunHistoryQuery& v);
 
 struct RunHistoryResponse {
   bool ok = false;
   std::vector<RunRecord> records;
+  size_t total = 0;  // matching runs, also those past the limit
   std::string error;
 };
 void to_json(json& j, const RunHistoryResponse& v);
+
+// Deletes the records of the runs that started before a UTC day.
+struct RunHistoryDeleteRequest {
+  std::string olderThan;  // 2026-12-18: runs started before that day
+};
+void from_json(const json& j, RunHistoryDeleteRequest& v);
+
+struct RunHistoryDeleteResponse {
+  bool ok = false;
+  size_t deleted = 0;
+  std::string error;
+};
+void to_json(json& j, const RunHistoryDeleteResponse& v);
 
 struct RunRecordResponse {
   bool ok = false;

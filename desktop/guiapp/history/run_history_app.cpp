@@ -1,6 +1,7 @@
 // The run history operations of the facade.
 #include "desktop/guiapp/app.h"
 #include "desktop/guiapp/history/run_history.h"
+#include "desktop/guiapp/history/run_history_store.h"
 #include "internal/infra/base/strings.h"
 #include "internal/infra/fileio/fileio.h"
 
@@ -30,43 +31,88 @@ std::string App::recordRun(const RunRecord& record) {
 
 namespace {
 
-Result<std::vector<RunRecord>> loadAll(App& app) {
-  auto store = app.runHistory();
-  if (!store) return Error{"no state folder for the run history: neither XDG_STATE_HOME nor HOME is set"};
-  auto records = store->Load();
-  if (!records.ok()) return Error{"cannot read the run history: " + records.error().message};
-  return records;
-}
+constexpr const char* kNoStateFolder = "no state folder for the run history: neither XDG_STATE_HOME nor HOME is set";
 
 Result<RunRecord> findRecord(App& app, const std::string& id) {
   const std::string want = str::Trim(id);
   if (want.empty()) return Error{"no run given"};
-  auto records = loadAll(app);
-  if (!records.ok()) return records.error();
-  for (auto& r : records.value()) {
-    if (r.id == want) return std::move(r);
+  auto store = app.runHistory();
+  if (!store) return Error{kNoStateFolder};
+  auto r = store->Get(want);
+  if (!r.ok()) return Error{"cannot read the run history: " + r.error().message};
+  if (!r.value()) return Error{"run " + want + " is not in the history"};
+  return std::move(*r.value());
+}
+
+Result<RunFilter> filterOf(const RunHistoryQuery& q) {
+  RunFilter f;
+  f.operation = str::Trim(q.operation);
+  f.result = str::Trim(q.result);
+  f.system = str::Trim(q.system);
+  f.serialNumber = str::Trim(q.serialNumber);
+  f.limit = q.limit > 0 ? static_cast<size_t>(q.limit) : 0;
+  if (!str::Trim(q.from).empty()) {
+    auto from = ParseRunTimeBound(q.from, false);
+    if (!from.ok()) return from.error();
+    f.startedFrom = from.value();
   }
-  return Error{"run " + want + " is not in the history"};
+  if (!str::Trim(q.to).empty()) {
+    auto to = ParseRunTimeBound(q.to, true);
+    if (!to.ok()) return to.error();
+    f.startedTo = to.value();
+  }
+  if (!f.startedFrom.empty() && !f.startedTo.empty() && f.startedFrom > f.startedTo) {
+    return Error{"the date range starts after it ends"};
+  }
+  return f;
 }
 
 }  // namespace
 
 RunHistoryResponse App::ListRunHistory(const RunHistoryQuery& query) {
   RunHistoryResponse resp;
-  auto records = loadAll(*this);
-  if (!records.ok()) {
-    resp.error = records.error().message;
+  auto filter = filterOf(query);
+  if (!filter.ok()) {
+    resp.error = filter.error().message;
     return resp;
   }
-  const std::string op = str::Trim(query.operation);
-  const std::string result = str::Trim(query.result);
-  for (auto& r : records.value()) {
-    if (!op.empty() && r.operation != op) continue;
-    if (!result.empty() && r.result != result) continue;
-    resp.records.push_back(std::move(r));
-    if (query.limit > 0 && resp.records.size() >= static_cast<size_t>(query.limit)) break;
+  auto store = runHistory();
+  if (!store) {
+    resp.error = kNoStateFolder;
+    return resp;
+  }
+  auto page = store->Search(filter.value());
+  if (!page.ok()) {
+    resp.error = "cannot read the run history: " + page.error().message;
+    return resp;
+  }
+  resp.records = std::move(page.value().records);
+  resp.total = page.value().total;
+  resp.ok = true;
+  return resp;
+}
+
+RunHistoryDeleteResponse App::DeleteRunHistory(const RunHistoryDeleteRequest& req) {
+  RunHistoryDeleteResponse resp;
+  const std::string day = str::Trim(req.olderThan);
+  // Only a whole day: a time would delete part of a day that the page shows whole.
+  auto before = day.size() == 10 ? ParseRunTimeBound(day, false) : Result<std::string>(Error{""});
+  if (!before.ok()) {
+    resp.error = "choose the day before which records are deleted (2026-12-18)";
+    return resp;
+  }
+  auto store = runHistory();
+  if (!store) {
+    resp.error = kNoStateFolder;
+    return resp;
+  }
+  auto n = store->DeleteStartedBefore(before.value());
+  if (!n.ok()) {
+    resp.error = "cannot delete from the run history: " + n.error().message;
+    return resp;
   }
   resp.ok = true;
+  resp.deleted = n.value();
   return resp;
 }
 

@@ -1,4 +1,5 @@
 #include "desktop/guiapp/history/run_history.h"
+#include "desktop/guiapp/history/run_history_store.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -14,6 +15,9 @@
 #include "desktop/guiapp/output_redaction.h"
 #include "desktop/guiapp/test_support.h"
 #include "internal/infra/base/json_util.h"
+
+// Queries name only the members a case sets.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 
 namespace orvik::guiapp {
 namespace {
@@ -47,75 +51,6 @@ std::vector<std::string> ids(const std::vector<RunRecord>& records) {
   std::vector<std::string> out;
   for (const auto& r : records) out.push_back(r.id);
   return out;
-}
-
-TEST(RunHistoryStore, AppendsPrivatelyAndReadsNewestFirst) {
-  TempDir tmp("history");
-  const std::string dir = (tmp.path() / "state" / "orvik-service-gui").string();
-  RunHistoryStore store(dir);
-  auto empty = store.Load();
-  ASSERT_TRUE(empty.ok()) << empty.error().message;
-  EXPECT_TRUE(empty.value().empty());
-
-  for (const char* id : {"a", "b", "c"}) ASSERT_FALSE(store.Append(sample(id)));
-  auto all = store.Load();
-  ASSERT_TRUE(all.ok());
-  EXPECT_EQ(ids(all.value()), (std::vector<std::string>{"c", "b", "a"}));
-  EXPECT_EQ(all.value()[0].targets, sample("c").targets);
-  EXPECT_EQ(FileMode(dir), 0700u);
-  EXPECT_EQ(FileMode(dir + "/history.jsonl"), 0600u);
-  // One line per record.
-  const std::string text = ReadFile(dir + "/history.jsonl");
-  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 3);
-}
-
-TEST(RunHistoryStore, TornAndBrokenLinesAreSkippedAndNeverSwallowTheNextRecord) {
-  TempDir tmp("history");
-  const std::string dir = tmp.path().string();
-  RunHistoryStore store(dir);
-  ASSERT_FALSE(store.Append(sample("first")));
-  {
-    // A crash in the middle of a write leaves half a line; a stray line is noise.
-    std::ofstream out(dir + "/history.jsonl", std::ios::app);
-    out << "not json\n[1,2]\n{\"id\":\"torn\",\"operation\":\"secure-er";
-  }
-  auto afterCrash = store.Load();
-  ASSERT_TRUE(afterCrash.ok());
-  EXPECT_EQ(ids(afterCrash.value()), (std::vector<std::string>{"first"}));
-
-  ASSERT_FALSE(store.Append(sample("second")));
-  auto all = store.Load();
-  ASSERT_TRUE(all.ok());
-  EXPECT_EQ(ids(all.value()), (std::vector<std::string>{"second", "first"}));
-}
-
-TEST(RunHistoryStore, RotatesWhenFullAndKeepsTheNewestRecords) {
-  TempDir tmp("history");
-  const std::string dir = tmp.path().string();
-  const size_t lineSize = jsonutil::Dump(json(sample("r00"))).size() + 1;
-  RunHistoryStore store(dir, lineSize * 3);
-  for (int i = 0; i < 10; ++i) {
-    char id[8];
-    std::snprintf(id, sizeof id, "r%02d", i);
-    ASSERT_FALSE(store.Append(sample(id)));
-  }
-  EXPECT_LE(fs::file_size(dir + "/history.jsonl"), lineSize * 3);
-  EXPECT_LE(fs::file_size(dir + "/history.1.jsonl"), lineSize * 3);
-  auto all = store.Load();
-  ASSERT_TRUE(all.ok());
-  // Three lines fill a file: r06-r08 were rotated out of the way of r09, and the
-  // older ones were dropped with the rotated file before.
-  EXPECT_EQ(ids(all.value()), (std::vector<std::string>{"r09", "r08", "r07", "r06"}));
-}
-
-TEST(RunHistoryStore, RefusesWhatIsNotAFolderOrAFile) {
-  TempDir tmp("history");
-  std::ofstream(tmp.path() / "plain") << "x";
-  EXPECT_TRUE(RunHistoryStore((tmp.path() / "plain").string()).Append(sample("x")));
-  fs::create_directories(tmp.path() / "d" / "history.jsonl");
-  RunHistoryStore store((tmp.path() / "d").string());
-  EXPECT_TRUE(store.Append(sample("x")));
-  EXPECT_FALSE(store.Load().ok());
 }
 
 TEST(RunHistoryDir, FollowsTheStateFolderConvention) {
@@ -312,12 +247,43 @@ TEST_F(HistoryFacade, ListsWithFilters) {
       {{"secure-erase", "ok", 0}, {"e1"}},
       {{"", "", 2}, {"e2", "u1"}},
       {{"decommission", "", 0}, {}},
+      {{.system = "10.0.0.1"}, {"e2", "u1", "e1"}},
+      {{.from = "2026-12-18", .to = "2026-12-18"}, {"e2", "u1", "e1"}},
+      {{.to = "2026-12-17"}, {}},
   };
   for (const auto& c : cases) {
     auto resp = app_.ListRunHistory(c.q);
     ASSERT_TRUE(resp.ok) << resp.error;
     EXPECT_EQ(ids(resp.records), c.want) << c.q.operation << "/" << c.q.result;
   }
+  auto limited = app_.ListRunHistory({.limit = 1});
+  EXPECT_EQ(limited.records.size(), 1u);
+  EXPECT_EQ(limited.total, 3u);
+  // Bad bounds are refused with what is wrong, never read as "no bound".
+  for (RunHistoryQuery bad : {RunHistoryQuery{.from = "yesterday"}, RunHistoryQuery{.to = "2026-02-30T25:00:00Z"},
+                              RunHistoryQuery{.from = "2026-12-19", .to = "2026-12-18"}}) {
+    auto resp = app_.ListRunHistory(bad);
+    EXPECT_FALSE(resp.ok);
+    EXPECT_FALSE(resp.error.empty());
+  }
+}
+
+TEST_F(HistoryFacade, DeletesRecordsOlderThanADay) {
+  ASSERT_FALSE(store_->Append([] {
+    RunRecord r = sample("old");
+    r.startedAt = "2026-12-17T23:59:59Z";
+    return r;
+  }()));
+  for (const char* bad : {"", "2026-12-18T00:00:00Z", "soon"}) {
+    auto resp = app_.DeleteRunHistory({bad});
+    EXPECT_FALSE(resp.ok) << bad;
+    EXPECT_FALSE(resp.error.empty());
+  }
+  EXPECT_EQ(app_.ListRunHistory({}).total, 4u);
+  auto resp = app_.DeleteRunHistory({"2026-12-18"});
+  ASSERT_TRUE(resp.ok) << resp.error;
+  EXPECT_EQ(resp.deleted, 1u);
+  EXPECT_EQ(ids(app_.ListRunHistory({}).records), (std::vector<std::string>{"e2", "u1", "e1"}));
 }
 
 TEST_F(HistoryFacade, GetsAndExportsOneRun) {

@@ -1,8 +1,11 @@
-// The History screen: finished runs newest first, filtered by operation and
-// result, one run's detail with its target cards and disks, and its report saved
-// as HTML or JSON through the save picker.
+// The History screen: finished runs newest first, searched by operation, result,
+// days, system address and disk serial number; the disks found by their serial
+// number, each linked to its run and its report; one run's detail with its target
+// cards and disks, and its report saved as HTML or JSON through the save picker;
+// records older than a day deleted after a question.
 import { html, nothing, render, type TemplateResult } from 'lit-html';
 import type { ScreenDef } from '../../shell/screens';
+import { confirmDialog } from '../../ui/dialog';
 import { errorCard } from '../../ui/error-card';
 import { call, errorText } from '../../ui/facade';
 import { pickSaveFile } from '../../ui/file-picker';
@@ -10,13 +13,17 @@ import { pageFrame } from '../../ui/page';
 import { saveRunReport, type SavedReport } from '../../workflow/report-export';
 import { severityBadge, statusLight } from '../../workflow/widgets';
 import {
+  LIST_LIMIT,
   OPERATIONS,
   RESULTS,
+  dayBefore,
+  disksWithSerial,
   operationLabel,
   reportFileName,
   resultLabel,
   runLightKind,
   shownTime,
+  type RunHistoryQuery,
   type RunHistoryResponse,
   type RunRecord,
 } from './model';
@@ -24,13 +31,24 @@ import {
 const state = {
   operation: '',
   result: '',
+  from: '',
+  to: '',
+  system: '',
+  serialNumber: '',
+  // The serial number of the search the list shows (the field may be edited since).
+  searchedSerial: '',
   records: [] as RunRecord[],
+  total: 0,
   loading: false,
   loadError: '',
   selectedId: '',
   exporting: false,
   exportError: '',
   exportDone: '',
+  deleteBefore: '',
+  deleting: false,
+  deleteError: '',
+  deleteDone: '',
 };
 let host: HTMLElement | null = null;
 // Each list request gets a number; an answer that is not the latest is dropped.
@@ -46,13 +64,25 @@ async function loadHistory(): Promise<void> {
   state.loadError = '';
   redraw();
   try {
-    const resp = await call<RunHistoryResponse>('ListRunHistory', { operation: state.operation, result: state.result });
+    const query: RunHistoryQuery = {
+      operation: state.operation,
+      result: state.result,
+      from: state.from,
+      to: state.to,
+      system: state.system.trim(),
+      serialNumber: state.serialNumber.trim(),
+      limit: LIST_LIMIT,
+    };
+    const resp = await call<RunHistoryResponse>('ListRunHistory', query);
     if (token !== listToken) return;
     state.records = resp?.records ?? [];
+    state.total = resp?.total ?? state.records.length;
+    state.searchedSerial = query.serialNumber;
     state.loadError = resp?.ok ? '' : resp?.error || 'The run history could not be read.';
   } catch (e) {
     if (token !== listToken) return;
     state.records = [];
+    state.total = 0;
     state.loadError = errorText(e);
   }
   state.loading = false;
@@ -60,8 +90,13 @@ async function loadHistory(): Promise<void> {
   redraw();
 }
 
-function setFilter(which: 'operation' | 'result', value: string): void {
+function setFilter(which: 'operation' | 'result' | 'from' | 'to', value: string): void {
   state[which] = value;
+  void loadHistory();
+}
+
+function clearSearch(): void {
+  Object.assign(state, { operation: '', result: '', from: '', to: '', system: '', serialNumber: '' });
   void loadHistory();
 }
 
@@ -97,7 +132,19 @@ async function exportSelected(record: RunRecord, format: 'html' | 'json'): Promi
 function filters(): TemplateResult {
   const option = (o: { id: string; label: string }, current: string) =>
     html`<option value=${o.id} ?selected=${o.id === current}>${o.label}</option>`;
-  return html`<div class="history-filters">
+  // Text is searched on Enter or Search; choices and days at once.
+  const text = (which: 'system' | 'serialNumber', label: string, testId: string, placeholder: string) =>
+    html`<label>${label}
+      <input class="input" type="text" spellcheck="false" autocomplete="off" data-testid=${testId} placeholder=${placeholder}
+        .value=${state[which]} @input=${(e: Event) => { state[which] = (e.target as HTMLInputElement).value; }}>
+    </label>`;
+  const day = (which: 'from' | 'to', label: string, testId: string) =>
+    html`<label>${label}
+      <input class="input" type="date" data-testid=${testId} .value=${state[which]}
+        @change=${(e: Event) => setFilter(which, (e.target as HTMLInputElement).value)}>
+    </label>`;
+  return html`<form class="history-filters" role="search" aria-label="Search the run history"
+    @submit=${(e: Event) => { e.preventDefault(); void loadHistory(); }}>
     <label>Operation
       <select data-testid="history-filter-operation"
         @change=${(e: Event) => setFilter('operation', (e.target as HTMLSelectElement).value)}>
@@ -112,16 +159,111 @@ function filters(): TemplateResult {
         ${RESULTS.map((o) => option(o, state.result))}
       </select>
     </label>
+    ${day('from', 'Started from (UTC)', 'history-filter-from')}
+    ${day('to', 'Started until (UTC)', 'history-filter-to')}
+    ${text('system', 'System address', 'history-filter-system', '10.0.0.1')}
+    ${text('serialNumber', 'Disk serial number', 'history-filter-serial', 'S698362')}
+    <button type="submit" class="btn btn--small btn--primary" data-testid="history-search" ?disabled=${state.loading}>Search</button>
+    <button type="button" class="btn btn--small" data-testid="history-clear" ?disabled=${state.loading}
+      @click=${clearSearch}>Clear</button>
     <button type="button" class="btn btn--small" data-testid="history-refresh" ?disabled=${state.loading}
       @click=${() => void loadHistory()}>Refresh</button>
-  </div>`;
+  </form>`;
+}
+
+/** The disks found by their serial number: each row opens its run or saves its report. */
+function foundDisks(): TemplateResult | typeof nothing {
+  if (!state.searchedSerial) return nothing;
+  const found = disksWithSerial(state.records, state.searchedSerial);
+  if (found.length === 0) return nothing;
+  return html`<section aria-label="Disks found">
+    <h2 class="wf-heading">Disks with serial number ${state.searchedSerial}</h2>
+    <table class="wf-table history-found" data-testid="history-found-disks">
+      <thead><tr><th>Serial number</th><th>System</th><th>Disk</th><th>Result</th><th>Run</th><th></th></tr></thead>
+      <tbody>${found.map(
+        ({ run, disk }) => html`<tr data-testid="history-found-disk" data-run-id=${run.id}>
+          <td class="mono">${disk.serialNumber}</td><td class="mono">${disk.target}</td><td class="mono">${disk.diskName}</td>
+          <td>${disk.result ? diskResultBadge(disk.result) : html`<span class="muted">listed</span>`}</td>
+          <td>${operationLabel(run.operation)}, <span class="mono">${shownTime(run.startedAt)}</span></td>
+          <td class="history-found__actions">
+            <button type="button" class="link-btn" data-testid="history-found-open" @click=${() => select(run.id)}>Open run</button>
+            <button type="button" class="link-btn" data-testid="history-found-export" ?disabled=${state.exporting}
+              @click=${() => { select(run.id); void exportSelected(run, 'html'); }}>Export report</button>
+          </td>
+        </tr>`,
+      )}</tbody>
+    </table>
+  </section>`;
+}
+
+async function deleteOlder(): Promise<void> {
+  const day = state.deleteBefore;
+  state.deleteError = '';
+  state.deleteDone = '';
+  if (!dayBefore(day)) {
+    state.deleteError = 'Choose the day before which records are deleted.';
+    redraw();
+    return;
+  }
+  let count = 0;
+  try {
+    const resp = await call<RunHistoryResponse>('ListRunHistory', { to: dayBefore(day), limit: 1 });
+    if (!resp?.ok) throw new Error(resp?.error || 'The run history could not be read.');
+    count = resp.total ?? 0;
+  } catch (e) {
+    state.deleteError = errorText(e);
+    redraw();
+    return;
+  }
+  if (count === 0) {
+    state.deleteDone = `No run started before ${day}.`;
+    redraw();
+    return;
+  }
+  const runs = count === 1 ? '1 run' : `${count} runs`;
+  const yes = await confirmDialog(
+    `Delete the records of ${runs} started before ${day} (UTC)? Their reports cannot be exported afterwards.`,
+    { title: 'Delete records', confirmLabel: `Delete ${runs}`, variant: 'danger' },
+  );
+  if (!yes) return;
+  state.deleting = true;
+  redraw();
+  try {
+    const resp = await call<{ ok: boolean; deleted?: number; error?: string }>('DeleteRunHistory', { olderThan: day });
+    if (resp?.ok) state.deleteDone = `Deleted the records of ${resp.deleted ?? 0} run(s) started before ${day}.`;
+    else state.deleteError = resp?.error || 'The records could not be deleted.';
+  } catch (e) {
+    state.deleteError = errorText(e);
+  }
+  state.deleting = false;
+  await loadHistory();
+}
+
+function deleteSection(): TemplateResult {
+  return html`<section class="history-delete" aria-label="Delete old records">
+    <label>Delete records older than (UTC)
+      <input class="input" type="date" data-testid="history-delete-before" .value=${state.deleteBefore}
+        @input=${(e: Event) => { state.deleteBefore = (e.target as HTMLInputElement).value; }}>
+    </label>
+    <button type="button" class="btn btn--small btn--danger" data-testid="history-delete" ?disabled=${state.deleting}
+      @click=${() => void deleteOlder()}>Delete records older than…</button>
+    ${state.deleteDone ? html`<p role="status" data-testid="history-delete-done">${state.deleteDone}</p>` : nothing}
+    ${state.deleteError
+      ? errorCard({ title: 'Delete records', message: state.deleteError, idPrefix: 'history', testId: 'delete-error' })
+      : nothing}
+  </section>`;
 }
 
 function list(): TemplateResult {
   if (state.records.length === 0) {
-    return html`<p class="muted" data-testid="history-empty">${state.loading ? 'Loading…' : 'No runs recorded yet.'}</p>`;
+    const searching = state.operation || state.result || state.from || state.to || state.system || state.serialNumber;
+    return html`<p class="muted" data-testid="history-empty">${
+      state.loading ? 'Loading…' : searching ? 'No run matches the search.' : 'No runs recorded yet.'}</p>`;
   }
-  return html`<table class="wf-table history-list" data-testid="history-list">
+  const more = state.total > state.records.length
+    ? html`<p class="muted" data-testid="history-more">Showing the newest ${state.records.length} of ${state.total} runs. Narrow the search to find older ones.</p>`
+    : nothing;
+  return html`${more}<table class="wf-table history-list" data-testid="history-list">
     <thead><tr><th></th><th>Started</th><th>Operation</th><th>Result</th><th>Targets</th></tr></thead>
     <tbody>
       ${state.records.map((r) => {
@@ -211,14 +353,17 @@ function view(): TemplateResult {
     helpText:
       'History:\n' +
       '- Every update, bundle sync, secure erase, decommission and disk-list generation is recorded when it ends, on this machine only.\n' +
-      '- Filter by operation and result; open a run to see its targets, errors, disks and log files.\n' +
+      '- Search by operation, result, days (UTC), a system address or a disk serial number; a disk found by its serial number opens its run or saves its report.\n' +
+      '- Open a run to see its targets, errors, disks and log files.\n' +
       '- Export HTML saves a report that prints on its own (for an erase, one disk table per system); Export JSON saves the record.\n' +
+      '- Records are kept until you delete them: "Delete records older than…" asks before it deletes.\n' +
       '- No password or token is ever recorded.',
     body: html`${filters()}
       ${state.loadError
         ? errorCard({ title: 'Run history', message: state.loadError, idPrefix: 'history', testId: 'load-error' })
         : nothing}
-      <div class="history-layout">${list()}${detail()}</div>`,
+      <div class="history-layout">${foundDisks()}${list()}${detail()}</div>
+      ${deleteSection()}`,
   });
 }
 

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { reportFileName, runLightKind, shownTime } from './model';
+import { dayBefore, disksWithSerial, reportFileName, runLightKind, shownTime, type RunRecord } from './model';
 
 describe('history model', () => {
   it.each([
@@ -26,5 +26,26 @@ describe('history model', () => {
     ['cancelled', 'error', 'warning'],
   ] as const)('a %s run of severity %s shows %s', (result, severity, want) => {
     expect(runLightKind({ result, severity })).toBe(want);
+  });
+
+  it.each([
+    ['2026-12-01', '2026-11-30'],
+    ['2026-01-01', '2025-12-31'],
+    ['2024-03-01', '2024-02-29'],
+    ['2026-13-01', ''],
+    ['', ''],
+    ['2026-12-01T00:00:00Z', ''],
+  ])('the day before %j is %j', (day, want) => {
+    expect(dayBefore(day)).toBe(want);
+  });
+
+  it('finds the disks of a serial number in every run, any case', () => {
+    const run = (id: string, serials: string[]): RunRecord => ({
+      id, operation: 'secure-erase', startedAt: '', endedAt: '', result: 'ok', severity: 'success',
+      disks: serials.map((s, i) => ({ target: 'h', diskName: `/dev/sd${i}`, serialNumber: s })),
+    });
+    const found = disksWithSerial([run('new', ['S1', 's698362']), run('old', ['S698362', 'S6983620'])], ' S698362 ');
+    expect(found.map((f) => [f.run.id, f.disk.diskName])).toEqual([['new', '/dev/sd1'], ['old', '/dev/sd0']]);
+    expect(disksWithSerial([run('x', ['S1'])], '')).toEqual([]);
   });
 });

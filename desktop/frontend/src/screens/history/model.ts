@@ -32,7 +32,50 @@ export interface RunRecord {
 export interface RunHistoryResponse {
   ok: boolean;
   records?: RunRecord[];
+  /** Matching runs, also those past the limit. */
+  total?: number;
   error?: string;
+}
+
+/** What ListRunHistory searches by; blank members match every run. Days are UTC. */
+export interface RunHistoryQuery {
+  operation: string;
+  result: string;
+  from: string;
+  to: string;
+  system: string;
+  serialNumber: string;
+  limit?: number;
+}
+
+/** The runs the list shows at most; a search finds older ones. */
+export const LIST_LIMIT = 200;
+
+/** A disk whose serial number was searched for, with the run it belongs to. */
+export interface FoundDisk {
+  run: RunRecord;
+  disk: RunDisk;
+}
+
+/** The disks of the found runs that carry the serial number (any case), newest run first. */
+export function disksWithSerial(records: readonly RunRecord[], serial: string): FoundDisk[] {
+  const want = serial.trim().toLowerCase();
+  if (!want) return [];
+  const out: FoundDisk[] = [];
+  for (const run of records) {
+    for (const disk of run.disks ?? []) {
+      if ((disk.serialNumber ?? '').toLowerCase() === want) out.push({ run, disk });
+    }
+  }
+  return out;
+}
+
+/** The UTC day before "2026-12-01" ("2026-11-30"); blank for anything that is not a day. */
+export function dayBefore(day: string): string {
+  if (!/^\d{4}-\d\d-\d\d$/.test(day)) return '';
+  const t = Date.parse(`${day}T00:00:00Z`);
+  if (Number.isNaN(t)) return '';
+  return new Date(t - 86_400_000).toISOString().slice(0, 10);
 }
 
 export const OPERATIONS: readonly { id: string; label: string }[] = [
