@@ -83,6 +83,8 @@ void to_json(json& j, const PreviewTextResponse& v) {
   PutIfNotEmpty(j, "targets", v.targets);
   PutIfNotEmpty(j, "disks", v.disks);
   PutIfNotEmpty(j, "diskListPlan", v.diskListPlan);
+  PutIfNotEmpty(j, "runTargets", v.runTargets);
+  PutIfNotEmpty(j, "targetsBusy", v.targetsBusy);
   PutIfNotEmpty(j, "error", v.error);
   PutIfNotEmpty(j, "errors", v.errors);
   PutIfNotEmpty(j, "targetTab", v.targetTab);

@@ -92,6 +92,10 @@ struct PreviewTextResponse {
   std::vector<TargetOutcome> targets;
   std::vector<DiskListEntry> disks;
   std::vector<DiskListPlanEntry> diskListPlan;
+  // The systems the run would work on, and why it cannot start now when a run in
+  // progress works on some of them.
+  std::vector<std::string> runTargets;
+  std::string targetsBusy;
   std::string error;
   std::vector<OperationError> errors;
   std::string targetTab;

@@ -7,6 +7,7 @@ void AddCoreOperations(OperationTable& t) {
   t.Add("StartupFatal", Bind(&App::StartupFatal));
   t.Add("CancelOperation", Bind(&App::CancelOperation));
   t.Add("ListActiveOperations", Bind(&App::ListActiveOperations));
+  t.Add("CheckRunTargets", Bind(&App::CheckRunTargets));
   t.Add("RedactCommand", Bind(&App::RedactCommand));
 }
 

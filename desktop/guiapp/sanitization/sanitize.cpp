@@ -172,6 +172,18 @@ core::FileResult<std::vector<model::DiskListEntry>> loadRowsForErase(const Sanit
   return secureerase::LoadDiskListEntries(job.source, core::kTabSystemInformation);
 }
 
+// The systems a run works on; an unreadable system list gives none here and
+// fails the run's own checks or the tool.
+std::vector<std::string> systemsOf(const SanitizeJob& job) {
+  auto targets = core::DiskListTargets(job.source);
+  return targets.ok() ? targets.value : std::vector<std::string>{};
+}
+
+std::string runLabel(const SanitizeJob& job) {
+  if (!job.erase) return "disk-list generation";
+  return job.runKey == "decom-server:run" ? "server decommission" : "secure erase";
+}
+
 template <class ModelPreview, class Build, class Format, class Finish>
 PreviewTextResponse runPreview(App& app, const SanitizeJob& job, Build build, Format format, Finish finish) {
   OperationScope op(app, app.beginCancellableOperation(job.previewKey));
@@ -191,6 +203,8 @@ PreviewTextResponse runPreview(App& app, const SanitizeJob& job, Build build, Fo
   }
   resp.ok = true;
   resp.preview = format(model.value);
+  resp.runTargets = systemsOf(job);
+  resp.targetsBusy = app.targetsBusyMessage(resp.runTargets);
   if (job.erase) {
     auto rows = loadRowsForErase(job);
     if (rows.ok()) {
@@ -207,7 +221,7 @@ PreviewTextResponse runPreview(App& app, const SanitizeJob& job, Build build, Fo
 
 RunTextResponse runJob(App& app, const SanitizeJob& job, bool loadRowsAfterGenerate) {
   RunTextResponse resp;
-  auto begun = app.beginTrackedOperation(job.runKey);
+  auto begun = app.beginTrackedOperation(job.runKey, systemsOf(job), runLabel(job));
   if (!begun.ok()) {
     refusedRun(resp, begun.error().message);
     return resp;
