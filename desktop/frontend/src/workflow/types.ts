@@ -52,6 +52,10 @@ export interface PreviewResponse {
   targets?: TargetOutcome[];
   disks?: DiskListEntry[];
   diskListPlan?: DiskListPlanEntry[];
+  /** The systems the run would work on. */
+  runTargets?: string[];
+  /** Why the run cannot start now: a run in progress works on some of its systems. */
+  targetsBusy?: string;
   error?: string;
   errors?: OperationError[];
   targetTab?: string;
@@ -182,6 +186,8 @@ export interface WorkflowConfig<R = Req> {
   runningMessage?: OrFn<string, R>;
   runningOutputLabel?: OrFn<string, R>;
   disableRun?(req: R, preview: PreviewResponse): boolean;
+  /** Why Run cannot start now although the preview passed; it is Run's tooltip. */
+  runBlockedReason?(req: R, preview: PreviewResponse): string;
   previewStatusLight?(req: R, preview: PreviewResponse): Markup;
   summarizeReq?(req: R, preview: PreviewResponse): Markup;
   hideInstruction?: boolean;

@@ -263,7 +263,8 @@ export class SanitizeFlow implements WizardFlow {
     const p = this.s.preview;
     if (action !== 'disk-list' && !(p && p.ok && !p.cancelled)) return null;
     const label = action === 'disk-list' ? 'List disks' : action === 'decommission' ? 'Run decommission' : 'Run secure erase';
-    const disabled = this.s.running || this.w.busy() || this.existingFile() || !this.previewArmed() || this.runStarting;
+    const disabled =
+      this.s.running || this.w.busy() || this.existingFile() || !this.previewArmed() || this.runStarting || !!p?.targetsBusy;
     return { id: 'run', label, disabled, primary: action === 'disk-list', danger: action !== 'disk-list' };
   }
 

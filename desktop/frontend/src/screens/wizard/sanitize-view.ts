@@ -6,6 +6,7 @@ import { browseBox } from '../../ui/browse-box';
 import { liveOutputBox } from '../../ui/live-output';
 import { passwordBox } from '../../ui/password-box';
 import { busyText } from '../../ui/spinner';
+import { busyTargetsNotice, watchBusyTargets } from '../../workflow/busy-targets';
 import { diskTable, lightHeading, lightOf, reportExportButton, selectedOptions, summaryCounts, targetTable } from '../../workflow/widgets';
 import { runLight, severityCounts } from '../../workflow/model';
 import { planTable } from '../sanitization/index';
@@ -138,6 +139,7 @@ function confirmStep(f: SanitizeFlow, w: Wizard): TemplateResult {
   const r = s.sanitize;
   const action = f.action() || 'disk-list';
   const p = s.preview;
+  if (p?.ok) watchBusyTargets(p, () => w.redraw());
   const options =
     action === 'disk-list'
       ? [
@@ -154,6 +156,7 @@ function confirmStep(f: SanitizeFlow, w: Wizard): TemplateResult {
     ${selectedOptions(options)}
     ${action === 'disk-list' && p && (p.diskListPlan ?? []).length > 0 ? planTable(r, p) : nothing}
     ${s.previewInProgress ? busyText('Building preview…') : nothing}
+    ${p?.ok && !s.running ? busyTargetsNotice(p) : nothing}
     ${s.running
       ? html`<section class="wf-section" data-testid="run-live">
           <h3 class="wf-subheading">${LIVE_TITLES[action]}</h3>
