@@ -189,7 +189,8 @@ PreviewTextResponse runPreview(App& app, const SanitizeJob& job, Build build, Fo
   OperationScope op(app, app.beginCancellableOperation(job.previewKey));
   PreviewTextResponse resp;
   resp.operationId = op.id();
-  if (auto bad = secureerase::ValidateSanitizeTarget(job.isSingle, job.bmcIp, job.bmcUsername)) {
+  if (auto bad = secureerase::ValidateSanitizeTarget(job.isSingle, job.bmcIp, job.bmcUsername, job.systemList,
+                                                         job.source.diskListFile)) {
     inputFailure(resp, bad->message, core::kTabSystemInformation);
     enrichPreviewResponse(job.systemList, resp);
     return resp;
@@ -231,7 +232,8 @@ RunTextResponse runJob(App& app, const SanitizeJob& job, bool loadRowsAfterGener
   const std::string identity = ResolveRemoteTargetIdentity(job.systemList, job.bmcIp, "", "");
   const bool single = str::Trim(job.systemList).empty();
 
-  if (auto bad = secureerase::ValidateSanitizeTarget(job.isSingle, job.bmcIp, job.bmcUsername)) {
+  if (auto bad = secureerase::ValidateSanitizeTarget(job.isSingle, job.bmcIp, job.bmcUsername, job.systemList,
+                                                         job.source.diskListFile)) {
     inputFailure(resp, bad->message, core::kTabSystemInformation);
     return resp;
   }

@@ -114,6 +114,12 @@ export interface FormStep {
   hint?: string;
 }
 
+export interface RunConfirmation {
+  message: string;
+  confirmLabel: string;
+  typeToConfirm?: { label: string; expected: string };
+}
+
 export interface RunOverride {
   message?: string;
   title?: string;
@@ -182,6 +188,8 @@ export interface WorkflowConfig<R = Req> {
   runLabel?: OrFn<string, R>;
   runConfirmMessage?: OrFn<string, R>;
   runConfirmVariant?: OrFn<'default' | 'danger', R>;
+  /** The confirmation of Run from what the preview found; over runConfirmMessage. */
+  runConfirm?(req: R, preview: PreviewResponse): RunConfirmation | undefined;
   runningTitle?: OrFn<string, R>;
   runningMessage?: OrFn<string, R>;
   runningOutputLabel?: OrFn<string, R>;
