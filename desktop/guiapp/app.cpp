@@ -171,7 +171,7 @@ void App::endOperation(uint64_t id) {
   ops_.Finish(id);
 }
 
-std::string App::CheckRunTargets(const std::vector<std::string>& targets) { return targetsBusyMessage(targets); }
+std::string App::CheckRunTargets(const RunTargetsQuery& query) { return targetsBusyMessage(query.targets); }
 
 std::string App::targetsBusyMessage(const std::vector<std::string>& targets) {
   if (NormalizeTargets(targets).empty()) return "";

@@ -103,7 +103,7 @@ class App {
   std::vector<ActiveOperation> ListActiveOperations();
   // Why a run on `targets` cannot start now (a run of any instance of the
   // application works on some of them), or empty when they are free.
-  std::string CheckRunTargets(const std::vector<std::string>& targets);
+  std::string CheckRunTargets(const RunTargetsQuery& query);
   std::string RedactCommand(const std::string& text);
 
   // ---- local update ----

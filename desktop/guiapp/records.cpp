@@ -74,6 +74,14 @@ void to_json(json& j, const ActionResponse& v) {
   PutIfNotEmpty(j, "errors", v.errors);
 }
 
+void from_json(const json& j, RunTargetsQuery& v) {
+  if (auto t = j.find("targets"); t != j.end() && t->is_array()) {
+    for (const auto& e : *t) {
+      if (e.is_string()) v.targets.push_back(e.get<std::string>());
+    }
+  }
+}
+
 void to_json(json& j, const PreviewTextResponse& v) {
   j = json{{"ok", v.ok}};
   PutIfNotEmpty(j, "cancelled", v.cancelled);

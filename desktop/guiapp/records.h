@@ -127,6 +127,12 @@ struct CancelOperationResponse {
 };
 void to_json(json& j, const CancelOperationResponse& v);
 
+// The systems CheckRunTargets asks about: {"targets": [...]}.
+struct RunTargetsQuery {
+  std::vector<std::string> targets;
+};
+void from_json(const json& j, RunTargetsQuery& v);
+
 // One entry of ListActiveOperations.
 struct ActiveOperation {
   uint64_t id = 0;

@@ -84,7 +84,7 @@ class ExclusiveRunsTest : public ::testing::Test {
 
   static bool waitBusy(App& app, const std::string& target) {
     for (int i = 0; i < 1000; ++i) {
-      if (!app.CheckRunTargets({target}).empty()) return true;
+      if (!app.CheckRunTargets({{target}}).empty()) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return false;
@@ -127,7 +127,7 @@ TEST_F(ExclusiveRunsTest, InOneProcessADecommissionWaitsForTheEraseOnItsSystems)
 
   killHangingTool();
   EXPECT_FALSE(erase.get().ok);
-  EXPECT_EQ(app.CheckRunTargets({"10.0.0.2"}), "");
+  EXPECT_EQ(app.CheckRunTargets({{"10.0.0.2"}}), "");
   auto after = app.RunDecomServer(decomList("systems.txt", true));
   EXPECT_TRUE(after.ok) << after.error;
 }
@@ -168,7 +168,7 @@ TEST_F(ExclusiveRunsTest, AcrossTwoProcessesTheSystemsAreHeldUntilTheRunsProcess
   ::waitpid(child, nullptr, 0);
   ::close(ready[0]);
   killHangingTool();
-  EXPECT_EQ(app.CheckRunTargets({"10.0.0.1"}), "");
+  EXPECT_EQ(app.CheckRunTargets({{"10.0.0.1"}}), "");
   auto after = app.RunDecomServer(decomList("systems.txt", true));
   EXPECT_TRUE(after.ok) << after.error;
   EXPECT_EQ(recordedCommands("DecomServer"), 1u);

@@ -12,7 +12,7 @@ const watched = new WeakSet<PreviewResponse>();
 export function watchBusyTargets(
   p: PreviewResponse,
   redraw: () => void,
-  ask: (targets: string[]) => Promise<string> = (t) => call<string>('CheckRunTargets', t),
+  ask: (targets: string[]) => Promise<string> = (t) => call<string>('CheckRunTargets', { targets: t }),
 ): void {
   if (!p.targetsBusy || watched.has(p)) return;
   watched.add(p);

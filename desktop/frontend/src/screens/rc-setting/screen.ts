@@ -31,9 +31,11 @@ import {
   absolutePath,
   buildPanels,
   fieldCount,
+  isSecretField,
   panelSummary,
   rcSaveTarget,
   setLocalValue,
+  shownValue,
   sourceLabel,
   splitPath,
   type Panel,
@@ -43,6 +45,7 @@ import {
   type RcSection,
   type RcSetFieldResponse,
 } from './model';
+import { passwordBox } from '../../ui/password-box';
 import '../../styles/rc-setting.css';
 
 const TITLE = 'RC Setting';
@@ -391,9 +394,24 @@ function control(field: RcField, source: boolean): TemplateResult {
       onChange: (v) => changeField(field, v),
     });
   }
+  if (isSecretField(field)) {
+    return passwordBox({
+      id,
+      value: field.value,
+      placeholder: field.defaultVal || undefined,
+      label: field.label,
+      autocomplete: 'off',
+      onChange: (v) => changeField(field, v),
+    });
+  }
+  // A proxy address may carry "user:password@": the password is masked unless the
+  // box has the focus, where the real value is edited.
+  const focused = document.activeElement instanceof HTMLElement && document.activeElement.id === id;
   const input = html`<input class="input" type="text" id=${id} data-field=${field.path} spellcheck="false"
-    .value=${live(field.value)} placeholder=${field.defaultVal || nothing} aria-label=${field.label}
-    aria-invalid=${state.checks.has(field.path) ? 'true' : 'false'}
+    .value=${live(focused ? field.value : shownValue(field, field.value))} placeholder=${field.defaultVal || nothing}
+    aria-label=${field.label} aria-invalid=${state.checks.has(field.path) ? 'true' : 'false'}
+    @focus=${(e: Event) => ((e.target as HTMLInputElement).value = field.value)}
+    @blur=${(e: Event) => ((e.target as HTMLInputElement).value = shownValue(field, field.value))}
     @change=${(e: Event) => changeField(field, (e.target as HTMLInputElement).value)} />`;
   if (source && field.label === 'FilePath') {
     return html`<div class="browse-box">${input}
