@@ -98,12 +98,21 @@ void to_json(json& j, const PreviewTextResponse& v) {
   PutIfNotEmpty(j, "targetTab", v.targetTab);
 }
 
+void to_json(json& j, const DiskResultEntry& v) {
+  j = json::object();
+  PutIfNotEmpty(j, "system", v.system);
+  PutIfNotEmpty(j, "disk", v.disk);
+  PutIfNotEmpty(j, "serialNumber", v.serialNumber);
+  PutIfNotEmpty(j, "status", v.status);
+}
+
 void to_json(json& j, const RunTextResponse& v) {
   j = json{{"ok", v.ok}};
   PutIfNotEmpty(j, "operationId", v.operationId);
   PutIfNotEmpty(j, "output", v.output);
   PutIfNotEmpty(j, "targets", v.targets);
   PutIfNotEmpty(j, "disks", v.disks);
+  PutIfNotEmpty(j, "diskResults", v.diskResults);
   PutIfNotEmpty(j, "error", v.error);
   PutIfNotEmpty(j, "errors", v.errors);
   PutIfNotEmpty(j, "targetTab", v.targetTab);

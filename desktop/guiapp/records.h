@@ -102,12 +102,22 @@ struct PreviewTextResponse {
 };
 void to_json(json& j, const PreviewTextResponse& v);
 
+// One row of an erase's or decommission's "Disk Result" table.
+struct DiskResultEntry {
+  std::string system;
+  std::string disk;
+  std::string serialNumber;
+  std::string status;
+};
+void to_json(json& j, const DiskResultEntry& v);
+
 struct RunTextResponse {
   bool ok = false;
   uint64_t operationId = 0;
   std::string output;
   std::vector<TargetOutcome> targets;
   std::vector<DiskListEntry> disks;
+  std::vector<DiskResultEntry> diskResults;
   std::string error;
   std::vector<OperationError> errors;
   std::string targetTab;

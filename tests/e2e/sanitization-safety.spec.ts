@@ -115,3 +115,20 @@ test('a decommission is held back while an erase works on the same systems', asy
   await expect(second.getByTestId('targets-busy')).toHaveCount(0, { timeout: 10_000 });
   await expect(second.getByTestId('wf-run')).toBeEnabled();
 });
+
+test('a partly failed erase shows the Disk Result table with the failed disk first', async ({ page }) => {
+  await writeFile(path.join(host.workspace, 'ridorivo-sim.scenario'), 'se-partial,se-step-ms=1\n');
+  await openScreen(page);
+  await eraseList(page, 'Secure Erase');
+  await page.getByTestId('wf-run').click();
+  const dialog = page.getByTestId('confirm-dialog');
+  await dialog.getByTestId('confirm-typed').fill('3');
+  await dialog.locator('[data-role="confirm"]').click();
+  const table = page.getByTestId('disk-result');
+  await expect(table.locator('h3')).toHaveText('Disk Result', { timeout: 30_000 });
+  await expect(table.locator('th')).toHaveText(['System', 'Disk', 'Serial Number', 'Status']);
+  await expect(table.getByTestId('disk-result-counts')).toHaveText('5 of 6 disks erased, 1 failed');
+  await expect(table.locator('tbody tr')).toHaveCount(6);
+  await expect(table.locator('tbody tr').first()).toHaveAttribute('data-failed', 'true');
+  await expect(table.locator('tbody tr').first().locator('td').first()).toHaveText('10.0.0.23');
+});

@@ -247,6 +247,11 @@ RunTextResponse runJob(App& app, const SanitizeJob& job, bool loadRowsAfterGener
 
   auto [output, res] = runToolStreamed(app, op.ctx(), job.runEvent, job.argv);
   resp.output = output;
+  if (job.erase) {
+    for (auto& row : parseSecureEraseDiskTable(resp.output).rows) {
+      resp.diskResults.push_back({row.system, row.disk, row.serialNumber, row.status});
+    }
+  }
   if (cmdexec::IsCancelled(res)) return resp;
   if (res) {
     applyFailure(resp, res);

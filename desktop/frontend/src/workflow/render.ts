@@ -12,6 +12,7 @@ import { pageFrame } from '../ui/page';
 import { passwordBox } from '../ui/password-box';
 import { stepper } from '../ui/stepper';
 import { tooltip } from '../ui/tooltip';
+import { diskResultTable } from './disk-results';
 import type { WorkflowEngine } from './engine';
 import {
   choices,
@@ -295,6 +296,7 @@ function resultBody(e: WorkflowEngine): TemplateResult {
     ${lightHeading(lightOf(runLight(r)), 'Result', 'result-heading')}
     ${summaryCounts(severityCounts(r))}
     ${targetTable(r.targets, { hideInstruction: e.cfg.hideInstruction, openConsole: () => openConsole(id) })}
+    ${diskResultTable(r.diskResults, `${id}-disk-result`)}
     ${reportExport(e)}
     ${consoleText
       ? collapsible(`${id}-console-section`, 'Console output', liveOutputBox(`${id}-console`, consoleText, 'Console output'), false, 'console-section')

@@ -61,12 +61,21 @@ export interface PreviewResponse {
   targetTab?: string;
 }
 
+export interface DiskResultEntry {
+  system?: string;
+  disk?: string;
+  serialNumber?: string;
+  status?: string;
+}
+
 export interface RunResponse {
   ok: boolean;
   operationId?: number;
   output?: string;
   targets?: TargetOutcome[];
   disks?: DiskListEntry[];
+  /** An erase's "Disk Result" rows. */
+  diskResults?: DiskResultEntry[];
   error?: string;
   errors?: OperationError[];
   targetTab?: string;

@@ -7,6 +7,7 @@ import { liveOutputBox } from '../../ui/live-output';
 import { passwordBox } from '../../ui/password-box';
 import { busyText } from '../../ui/spinner';
 import { busyTargetsNotice, watchBusyTargets } from '../../workflow/busy-targets';
+import { diskResultTable } from '../../workflow/disk-results';
 import { diskTable, lightHeading, lightOf, reportExportButton, selectedOptions, summaryCounts, targetTable } from '../../workflow/widgets';
 import { runLight, severityCounts } from '../../workflow/model';
 import { planTable } from '../sanitization/index';
@@ -190,6 +191,7 @@ function resultStep(f: SanitizeFlow, w: Wizard): TemplateResult {
     ${lightHeading(lightOf(runLight(r)), 'Data Sanitization — Result', 'result-heading')}
     ${summaryCounts(severityCounts(r))}
     ${f.action() === 'disk-list' ? diskTable(r.disks) : targetTable(r.targets, { hideInstruction: true, openConsole })}
+    ${f.action() === 'disk-list' ? nothing : diskResultTable(r.diskResults, 'wz-disk-result')}
     ${f.canExportReport() ? reportExportButton(f.report.for(r), () => void f.exportReport(), 'wizard') : nothing}
     ${consoleText
       ? html`<details class="wf-collapse" id=${CONSOLE_ID} data-testid="console-section">
