@@ -1,6 +1,7 @@
 // The bridge of the browser host, measured against baselines taken in the same run:
 //  1. round trip of a trivial operation (POST /bridge/call) against a plain GET of
-//     a small page file from the same server;
+//     a small page file from the same server, from a C++ client (not a browser:
+//     bench/latency_bench.mjs measures the same from Chromium);
 //  2. 20 MiB of streamed output reaching a page (an event-stream client that
 //     rebuilds the whole text as the page's bridge module does) against `cat` of
 //     the same bytes into a pipe, and against `cat` whose reader keeps every byte
@@ -122,6 +123,9 @@ int main() {
       client.Post("/bridge/call", tokenHeader, R"({"op":"Ping","args":[]})", "application/json");
     }
   });
+  // A browser acknowledges and batches differently from this client: a delay that
+  // only a browser meets does not show here.
+  std::printf("round trips from a C++ client (cpp-httplib), not a browser: bench/latency_bench.mjs measures them from Chromium\n");
   std::printf("round trip, plain GET:      %8.1f us\n", plainMs * 1000 / kRoundTrips);
   std::printf("round trip, bridge call:    %8.1f us\n", bridgeMs * 1000 / kRoundTrips);
   std::printf("ratio bridge / plain:       %8.2f\n", bridgeMs / plainMs);

@@ -4,8 +4,8 @@
 // bytes as a growing output.
 #include <cstddef>
 #include <cstdint>
-#include <map>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <utility>
 
@@ -85,33 +85,73 @@ const OperationTable& Table() {
   return table;
 }
 
-// The text a page holds after an output event: pieces appended to the event they
-// continue.
-void CheckOutputEvents(std::string_view bytes, uint8_t steer) {
+// Sends come every few bytes up to here, as a run's reads do; past it the steps grow
+// with the text. The hub hashes the whole text on every send to tell whether it
+// extends the last one, so sends every few bytes over a long text would cost time
+// quadratic in the input. What a send is checked for depends on the bytes around
+// its cut, not on how far into the text that is: short texts reach every case.
+constexpr size_t kFineSendsUpTo = 4096;
+
+// What a page shows of a text: its complete UTF-8 prefix, invalid bytes as U+FFFD,
+// as a JSON round trip of the whole text gives it.
+std::string PageForm(std::string_view text) {
+  return json::parse(jsonutil::Dump(json(std::string(text)))).get<std::string>();
+}
+
+// The text a page holds after each output event, assembled as the page does: a
+// piece extends the event just before it. The same text is sent again and again,
+// a few bytes longer each time, so the checks cost only the new bytes: the page
+// form is built piece by piece and only the part of the page text past what
+// already matched is compared. At the end the page text must equal the page form
+// of the whole text at once, so the pieces add up however the sends were cut.
+void CheckOutputEvents(std::string_view text, uint8_t steer) {
   host::EventHub hub;
-  std::map<uint64_t, std::string> seen;  // seq -> text the page holds after it
+  uint64_t lastSeq = 0;
   std::string held;
+  size_t heldKept = 0;  // bytes of `held` unchanged since the last comparison
   hub.Subscribe([&](std::string message) {
     json m = json::parse(message);
     if (m.contains("append")) {
-      auto base = seen.find(m["base"].get<uint64_t>());
-      if (base == seen.end()) fuzz::Fail("piece continues an unknown event", "", message);
-      held = base->second + m["append"].get<std::string>();
+      if (lastSeq == 0 || m["base"].get<uint64_t>() != lastSeq) {
+        fuzz::Fail("piece does not continue the event before it", std::to_string(lastSeq), message);
+      }
+      held += m["append"].get_ref<const std::string&>();
     } else {
       held = m["args"][0].get<std::string>();
+      heldKept = 0;
     }
-    seen[m["seq"].get<uint64_t>()] = held;
+    lastSeq = m["seq"].get<uint64_t>();
   });
-  const std::string text(bytes);
+
+  // The argument grows in place: the hub is handed the whole text on every send,
+  // without a copy per send.
+  json args = json::array({std::string()});
+  std::string& sent = args[0].get_ref<std::string&>();
+  std::string expected;  // the page form of sent[0, formed)
+  size_t formed = 0;
   for (size_t at = 0; at < text.size();) {
+    const size_t from = at;
     at += 1 + (steer + at) % 7;
+    if (from > kFineSendsUpTo) at += from / 32;
     if (at > text.size()) at = text.size();
-    const std::string sent = text.substr(0, at);
-    hub.Publish("output", json::array({sent}));
-    const std::string expected =
-        json::parse(jsonutil::Dump(json(sent.substr(0, host::CompleteUtf8Prefix(sent))))).get<std::string>();
-    if (held != expected) fuzz::Fail("page text after appended pieces differs", expected, held);
+    sent.append(text.substr(from, at - from));
+    hub.Publish("output", args);
+
+    const size_t complete = host::CompleteUtf8Prefix(sent);
+    if (complete < formed) {
+      fuzz::Fail("complete UTF-8 prefix shrank as the text grew", std::to_string(formed), std::to_string(complete));
+    }
+    // Cut at a complete prefix, no sequence spans the cut: the page form of the
+    // new bytes alone continues the page form of the text before them.
+    expected += PageForm(std::string_view(sent).substr(formed, complete - formed));
+    formed = complete;
+    if (held.size() != expected.size() || held.compare(heldKept, std::string::npos, expected, heldKept) != 0) {
+      fuzz::Fail("page text after appended pieces differs", expected, held);
+    }
+    heldKept = held.size();
   }
+  const std::string whole = PageForm(text.substr(0, host::CompleteUtf8Prefix(text)));
+  if (held != whole) fuzz::Fail("page text differs from the whole text's page form", whole, held);
 }
 
 }  // namespace

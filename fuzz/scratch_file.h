@@ -11,24 +11,40 @@
 #include <fstream>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <utility>
 
 namespace orvik::fuzz {
 
-// A folder of this process under the system's temporary folder; removed at exit.
-inline const std::filesystem::path& ScratchDir() {
-  static const std::filesystem::path dir = [] {
+// A folder of this process under the system's temporary folder, removed when
+// the process exits normally. The folder's path lives in the object that removes
+// it: a clean-up registered apart from the path could outlive it.
+class ScratchFolder {
+ public:
+  ScratchFolder() {
     std::string tmpl = (std::filesystem::temp_directory_path() / "orvik-fuzz-XXXXXX").string();
     if (::mkdtemp(tmpl.data()) == nullptr) {
       std::perror("mkdtemp");
       std::abort();
     }
-    std::atexit([] {
-      std::error_code ec;
-      std::filesystem::remove_all(ScratchDir(), ec);
-    });
-    return std::filesystem::path(tmpl);
-  }();
-  return dir;
+    path_ = tmpl;
+  }
+  ~ScratchFolder() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+inline const std::filesystem::path& ScratchDir() {
+  static const ScratchFolder folder;
+  return folder.path();
 }
 
 // Replaces the file `name` in the scratch folder with `content`; returns its path.

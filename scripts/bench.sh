@@ -26,12 +26,13 @@ declare -A commands=(
   [xml_parse_bench]="$build/bench/xml_parse_bench"
   [multi_system_bench]="$build/bench/multi_system_bench"
   [page_output_bench]="node bench/page_output_bench.mjs"
+  [latency_bench]="node bench/latency_bench.mjs"
   [result_table_bench]="node bench/result_table_bench.mjs"
   [startup_bench]="node bench/startup_bench.mjs"
 )
 # The order they run in.
 order=(runner_bench bridge_bench outcome_parse_bench xml_parse_bench output_redaction_bench multi_system_bench
-  page_output_bench result_table_bench startup_bench)
+  page_output_bench latency_bench result_table_bench startup_bench)
 # What the page benchmarks start, from the same build.
 page_targets=(orvik-service-gui-web orvik-service-gui bare_webview ridorivo)
 export ORVIK_WEB_HOST=$build/orvik-service-gui-web ORVIK_SIM=$build/sim/ridorivo

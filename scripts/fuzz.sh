@@ -11,7 +11,9 @@
 # Corpora are seeded at run time from the tests' fixtures and the demo files
 # (plus fuzz/seeds/<target>/ where no fixture exists) into build-fuzz/corpus/,
 # which keeps growing across runs. Crashing inputs land in
-# build-fuzz/findings/<target>/, logs in build-fuzz/fuzz-logs/. Prints the
+# build-fuzz/findings/<target>/, logs in build-fuzz/fuzz-logs/. Each target runs
+# with TMPDIR set to an empty build-fuzz/fuzz-tmp/<target>/, which must be empty
+# again when it ends normally (its scratch files cleaned up). Prints the
 # executions and the outcome per target; fails when any target found a fault.
 # ORVIK_FUZZ_BUILD names another build folder (to rebuild while a long run goes on).
 set -euo pipefail
@@ -72,17 +74,26 @@ echo "fuzz: built ${#targets[@]} targets in $((SECONDS - start)) s"
 
 mkdir -p "$build/fuzz-logs"
 run_one() {
-  local t=$1 corpus=$build/corpus/$1 findings=$build/findings/$1/
-  mkdir -p "$corpus" "$findings"
+  local t=$1 corpus=$build/corpus/$1 findings=$build/findings/$1/ tmp=$build/fuzz-tmp/$1 log=$build/fuzz-logs/$1.log
+  rm -rf "$tmp"
+  mkdir -p "$corpus" "$findings" "$tmp"
   local src
   for src in ${seeds[$t]} fuzz/seeds/$t; do
     [[ -e $src ]] || continue
     find "$src" -type f -exec sh -c 'for f; do cp "$f" "$0/seed-$(printf %s "$f" | md5sum | cut -c1-12)"; done' "$corpus" {} +
   done
   # -rss_limit_mb: a parser that blows up on a small input is a finding.
-  "${nice_cmd[@]}" "$build/fuzz/fuzz_$t" "$corpus" -max_total_time="$seconds" -timeout=25 \
+  local rc=0
+  TMPDIR=$tmp "${nice_cmd[@]}" "$build/fuzz/fuzz_$t" "$corpus" -max_total_time="$seconds" -timeout=25 \
     -rss_limit_mb=2048 -max_len=65536 -print_final_stats=1 -artifact_prefix="$findings" \
-    >"$build/fuzz-logs/$t.log" 2>&1
+    >"$log" 2>&1 || rc=$?
+  # A crash or a time-out ends the process without clean-up, so only a normal end
+  # is held to an empty folder; what a failed run left stays there to look at.
+  if ((rc == 0)) && [[ -n $(ls -A "$tmp") ]]; then
+    echo "left in TMPDIR $tmp: $(cd "$tmp" && find . -mindepth 1 | head -5 | tr '\n' ' ')" >>"$log"
+    return 3
+  fi
+  return "$rc"
 }
 
 declare -A pids=()
@@ -95,7 +106,8 @@ report() {
   else
     failed+=("$t")
     printf 'fuzz: %-16s FAILED  %12s executions  (log %s)\n' "$t" "${runs:-?}" "$log"
-    grep -m1 -E '^==[0-9]+==ERROR|^SUMMARY|deadly signal|runtime error|terminate called' "$log" | sed 's/^/      /' || true
+    grep -m1 -E '^==[0-9]+==ERROR|^SUMMARY|deadly signal|runtime error|terminate called|^left in TMPDIR' "$log" |
+      sed 's/^/      /' || true
     ls "$build/findings/$t/" 2>/dev/null | sed 's/^/      finding: /' || true
   fi
 }

@@ -205,7 +205,9 @@ test.describe('keyboard alone', () => {
     const extraIds = await page
       .locator('nav[aria-label="Records"] button')
       .evaluateAll((els) => els.map((e) => (e as HTMLElement).dataset['testid'] ?? ''));
-    expect(order.slice(navIds.length, navIds.length + extraIds.length + 2)).toEqual([...extraIds, 'take-tour', 'connection']);
+    // The connection indicator only tells: it is no tab stop.
+    expect(order.slice(navIds.length, navIds.length + extraIds.length + 1)).toEqual([...extraIds, 'take-tour']);
+    expect(order).not.toContain('connection');
     expect(order).toContain('page-home');
     expect(order).toContain('page-help');
     expect(order.indexOf('page-home')).toBeLessThan(order.indexOf('page-help'));

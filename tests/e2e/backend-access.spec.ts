@@ -91,7 +91,7 @@ test('the user stays on Login, changes the password and is logged out', async ({
   await openTab(page, ws, 'backend-access');
   await login(page, OPERATOR);
   await expect(page.getByTestId('login-hint')).toHaveText('Signed in as operator (user)');
-  await expect(page.getByTestId('status')).toHaveText('Login successful.');
+  await expect(page.getByTestId('status')).toHaveText('Logged in as operator');
   for (const id of ['#ba-username', '#ba-password', '#ba-rc-file']) await expect(page.locator(id)).toBeDisabled();
   await expect(page.getByTestId('login')).toHaveCount(0);
   await expect(page.locator('#ba-password')).toHaveValue('');
@@ -124,7 +124,7 @@ test('the user stays on Login, changes the password and is logged out', async ({
   await page.getByTestId('logout').click();
   await expect(page.getByTestId('login-hint')).toHaveText('Enter credentials and RC file path.');
   await expect(page.getByTestId('connection')).toHaveText('Ready');
-  await expect(page.getByTestId('status')).toHaveCount(0);
+  await expect(page.getByTestId('status')).toHaveText('Logged out');
   const recorded = await ws.recorded();
   const change = recorded.find((a) => a.includes('change_password'))!;
   expect(change).toEqual(['-c', 'UserManagement', '--action', 'change_password', '--old_password', '****', '--new_password', '****']);

@@ -83,7 +83,7 @@ test('a new file is edited and saved as custom.xml, after which the screen is in
   await expect(panel(page, 'BmcCfg').getByTestId('rc-panel-summary')).toHaveText('HttpsPort: 443');
   await expect(panel(page, 'BmcCfg').locator('.rc-panel__count')).toHaveText('1 field');
   await expect(panel(page, 'GlobalCfg').locator('.rc-panel__count')).toHaveText('9 fields');
-  await expect(panel(page, 'LocalUpdate').locator('.rc-field__label')).toHaveText('MaxRerunCount *');
+  await expect(panel(page, 'LocalUpdate').locator('.rc-field__label')).toHaveText('MaxRerunCount * (required)');
   const common = await expand(page, 'UpdateCommon');
   await expect(common.locator('.rc-field__label')).toHaveText(['BiosPreserveSetting', 'BmcPreserveSetting']);
 
@@ -137,8 +137,11 @@ test('a path check replaces the hint until the value is corrected', async ({ pag
   const hint = await journal.getByTestId('rc-field-hint').textContent();
   const refused = 'The file path should not contain illegal characters like /:*?"<>|.';
   await typeInto(page, 'JournalPath', 'C:\\logs');
-  await expect(journal.getByTestId('rc-field-hint')).toHaveText(refused);
+  // The message names its field and describes the box.
+  await expect(journal.getByTestId('rc-field-hint')).toHaveText(`JournalPath: ${refused}`);
   await expect(journal).toHaveClass(/is-invalid/);
+  await expect(journal.locator('input')).toHaveAttribute('aria-invalid', 'true');
+  await expect(journal.locator('input')).toHaveAccessibleDescription(`JournalPath: ${refused}`);
   // The editor keeps the value and warns; its error card takes the focus when it appears.
   await expect(status(page)).toHaveText(refused);
   await typeInto(page, 'JournalPath', '/var/log/orvik');
@@ -226,7 +229,7 @@ test('the repository source decides which option fields the Source panel shows',
 test('Open without a path is refused on the first step', async ({ page }) => {
   await openScreen(page);
   await page.getByTestId('rc-mode-open').check();
-  await expect(page.locator('.rc-label')).toHaveText('RC File Path *');
+  await expect(page.locator('.rc-label')).toHaveText('RC File Path * (required)');
   await page.locator('#rc-path').fill('  ');
   await page.getByTestId('rc-next').click();
   await expect(status(page)).toHaveText('Please provide RC file path.');

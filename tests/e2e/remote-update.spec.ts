@@ -79,7 +79,7 @@ test('a single OOB update: preview, run, result with the log and the report', as
   await expect(steps(page)).toHaveText(['Interface Selection', 'Login Information', 'Option', 'Preview', 'Result']);
   await expect(page.getByTestId('remoteInterface-button')).toContainText('OOB');
   await next(page, 'Login Information');
-  await expect(page.locator('.wf-field__label')).toHaveText(['BMC IP *', 'BMC username *', 'BMC password *']);
+  await expect(page.locator('.wf-field__label')).toHaveText(['BMC IP * (required)', 'BMC username * (required)', 'BMC password * (required)']);
   await expect(page.locator('#bmcIp')).toHaveAttribute('placeholder', '192.168.1.100');
   await page.getByTestId('wf-next').click();
   await expect(errorCard(page)).toContainText('BMC IP is required.');
@@ -216,7 +216,7 @@ test('CMM offers only its interfaces, falls back to OOB and names its fields', a
     '(Multi) No specific interface with Blade',
   ]);
   await next(page, 'Login Information');
-  await expect(page.locator('.wf-field__label')).toHaveText(['CMM IP *', 'CMM username *', 'CMM password *']);
+  await expect(page.locator('.wf-field__label')).toHaveText(['CMM IP * (required)', 'CMM username * (required)', 'CMM password * (required)']);
   await page.locator('#bmcIp').fill('192.0.2.30');
   await page.getByTestId('wf-next').click();
   await expect(errorCard(page)).toContainText('CMM username is required.');
@@ -297,7 +297,7 @@ test('a dry run that demands Remote-RHI switches Remote-INB to it', async ({ pag
   await openScreen(page);
   await choose(page, 'remoteInterface', 'Remote-INB');
   await next(page, 'Login Information');
-  await expect(page.locator('.wf-field__label')).toHaveText(['OS IP *', 'OS username *', 'OS password *']);
+  await expect(page.locator('.wf-field__label')).toHaveText(['OS IP * (required)', 'OS username * (required)', 'OS password * (required)']);
   await fill(page, { osIp: '192.0.2.50', osUsername: 'root', osPassword: 'Os-Secret-5' });
   await toOption(page);
   await page.getByTestId('wf-preview-btn').click();

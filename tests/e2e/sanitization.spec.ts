@@ -152,7 +152,7 @@ test('generate with an existing planned file, then overwrite, run and read the d
   await expect(plan.getByTestId('plan-status')).toHaveText('Already exists — Please enable overwrite option');
   await expect(page.getByTestId('wf-run')).toHaveText('Generate Disk List');
   await expect(page.getByTestId('wf-run')).toBeDisabled();
-  await expect(page.getByTestId('wf-run-tip')).toHaveAttribute('data-tooltip', 'Resolve the preview warning before running.');
+  await expect(page.getByTestId('wf-run')).toHaveAttribute('data-tooltip', 'Resolve the preview warning before running.');
   await page.getByTestId('argv-section').locator('summary').click();
   await expect(page.getByTestId('argv')).toContainText('-p ****');
   await expect(page.getByTestId('argv')).not.toContainText('s3cret-pw');
@@ -263,7 +263,7 @@ test('a partly failed erase of a system list: danger confirmation, counts, detai
   await page.getByTestId('wf-preview-btn').click();
   await expect(previous).toContainText('Previous attempt — settings changed. Run dry-run again before updating.');
   await expect(page.getByTestId('wf-retry-run')).toBeDisabled();
-  await expect(page.getByTestId('wf-retry-run-tip')).toHaveAttribute('data-tooltip', 'Settings changed — run dry-run again before retrying update.');
+  await expect(page.getByTestId('wf-retry-run')).toHaveAttribute('data-tooltip', 'Settings changed — run dry-run again before retrying update.');
   await expect(page.getByTestId('wf-run')).toBeEnabled();
 });
 

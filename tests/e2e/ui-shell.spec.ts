@@ -31,7 +31,9 @@ test.describe('boot with the tool', () => {
     const idle = page.getByTestId('connection');
     await expect(idle).toHaveText('Ready');
     await expect(idle).toHaveAttribute('data-tooltip', 'Not connected to backend proxy server');
-    await idle.focus();
+    // It only tells, so it is no tab stop; the pointer shows its tooltip.
+    await expect(idle).not.toHaveAttribute('tabindex', /.*/);
+    await idle.hover();
     await expect(page.getByRole('tooltip')).toHaveText('Not connected to backend proxy server');
     await expect(page.getByTestId('take-tour')).toHaveText('Take a tour');
 
@@ -166,6 +168,9 @@ test.describe('guided tour', () => {
     for (const [i, [title, cutouts]] of STEPS.entries()) {
       await expect(page.getByTestId('tour-count')).toHaveText(`Step ${i + 1} of 4`);
       await expect(page.locator('#tour-title')).toHaveText(title);
+      // The card keeps the focus on Next: its live line says which step came up.
+      await expect(page.getByTestId('tour-said')).toHaveText(`Step ${i + 1} of 4: ${title}`);
+      await expect(page.getByTestId('tour-said')).toHaveAttribute('role', 'status');
       await expect(page.locator('.tour__ring')).toHaveCount(cutouts);
       await expect(page.locator('.tour__line')).toHaveCount(cutouts);
       if (i === 0) await expect(page.getByTestId('tour-back')).toBeDisabled();
@@ -177,6 +182,8 @@ test.describe('guided tour', () => {
     await expect(page.locator('#tour-title')).toHaveText('Before you start');
     await page.getByTestId('tour-skip').click();
     await expect(card).toHaveCount(0);
+    // Started at launch, it has no control to give the focus back to: the screen's heading takes it.
+    await expect(page.locator('#main-pane .page-header__title')).toBeFocused();
     expect(await page.evaluate(() => localStorage.getItem('orvik-gui-tour-v1-complete'))).toBe('1');
 
     await page.reload();

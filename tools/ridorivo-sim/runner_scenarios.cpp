@@ -2,11 +2,13 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace sim {
@@ -252,6 +254,21 @@ void playLarge(int mebibytes) {
   }
 }
 
+// Lines at a steady rate, each stamped with the wall-clock time of its write, so
+// that a reader on the same machine can tell how long a line took to reach it.
+// The schedule is absolute: a late write does not push the ones after it back.
+void playPaced(int perSecond, int lines) {
+  using namespace std::chrono;
+  const auto start = steady_clock::now();
+  char line[96];
+  for (int i = 1; i <= lines; ++i) {
+    std::this_thread::sleep_until(start + microseconds(int64_t{i - 1} * 1000000 / perSecond));
+    const auto us = duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
+    int n = std::snprintf(line, sizeof line, "Paced line %08d written at %lld us\n", i, static_cast<long long>(us));
+    Out(std::string_view(line, static_cast<size_t>(n)));
+  }
+}
+
 }  // namespace
 
 std::optional<int> PlayRunnerScenario(const Args& args) {
@@ -285,6 +302,7 @@ std::optional<int> PlayRunnerScenario(const Args& args) {
     Out("\r\n");
   }
   if (int mib = intValue("runner-large", 0); mib > 0) playLarge(mib);
+  if (int rate = intValue("runner-paced", 0); rate > 0) playPaced(rate, intValue("runner-paced-lines", rate));
   if (auto forms = ScenarioValue("runner-block")) {
     for (const auto& form : splitPlus(*forms)) Out(blockText(form, &exitCode));
   }

@@ -81,6 +81,13 @@ void WebHost::routes() {
   svr.new_task_queue = [] { return new httplib::ThreadPool(64); };
   svr.set_payload_max_length(16u << 20);
   svr.set_keep_alive_timeout(30);
+  // The library's default closes a connection after five requests, so that every
+  // fifth call of a page pays a new connection.
+  svr.set_keep_alive_max_count(100000);
+  // An answer goes out as two writes (headers, then body). With Nagle's algorithm
+  // the body waits for the browser's delayed acknowledgement of the headers, about
+  // 40 ms on every call; the event stream's small messages would wait the same way.
+  svr.set_tcp_nodelay(true);
 
   svr.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
     const bool hostOk = sameHost(req.get_header_value("Host"));

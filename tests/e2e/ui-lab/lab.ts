@@ -9,7 +9,7 @@ import { NAV_ITEMS } from '../../../desktop/frontend/src/shell/nav';
 import { registerScreen } from '../../../desktop/frontend/src/shell/screens';
 import { lockNavigation, unlockNavigation } from '../../../desktop/frontend/src/shell/shell';
 import { requireBackendLogin } from '../../../desktop/frontend/src/shell/backend-gate';
-import { placeholderScreen } from '../../../desktop/frontend/src/screens/placeholder';
+import { standInScreen } from './stand-in';
 import {
   browseBox,
   busyText,
@@ -190,7 +190,7 @@ function setResult(text: string, host: HTMLElement): void {
   if (host.isConnected) draw(host);
 }
 
-for (const item of NAV_ITEMS) registerScreen(placeholderScreen(item.id, item.label));
+for (const item of NAV_ITEMS) registerScreen(standInScreen(item.id, item.label));
 const failLoads = new URLSearchParams(window.location.search).getAll('failload');
 registerScreen({
   id: 'local-update',
@@ -202,7 +202,7 @@ registerScreen({
   },
 });
 registerScreen({
-  ...placeholderScreen('remote-update', 'Remote Update'),
+  ...standInScreen('remote-update', 'Remote Update'),
   loadName: 'RemoteUpdate',
   load: async () => {
     if (failLoads.includes('RemoteUpdate')) throw new Error('no lists');

@@ -4,6 +4,7 @@ import { html, nothing, type TemplateResult } from 'lit-html';
 import { live } from 'lit-html/directives/live.js';
 import { browseBox } from '../ui/browse-box';
 import { passwordBox } from '../ui/password-box';
+import { requiredMark } from '../ui/required';
 import { loginHint } from './login';
 
 export const ON_PREM_NOTE = 'On-Prem repository requires backend verification. Sign in to continue.';
@@ -35,14 +36,14 @@ function onKey(o: LoginPanelOptions, e: KeyboardEvent): void {
   o.onSubmit?.();
 }
 
-const required = html`<span class="login-panel__required" aria-hidden="true">*</span>`;
+const required = requiredMark('login-panel__required');
 
 export function loginPanel(o: LoginPanelOptions): TemplateResult {
   const disabled = o.loggedIn;
   const hint = o.hint ?? loginHint(o.loggedIn, o.signedInUser, o.signedInRole);
   return html`<section class="login-panel ${o.highlighted ? 'is-highlighted' : ''}" data-testid="login-panel"
     aria-labelledby=${`${o.ids.username}-panel-title`} @keydown=${(e: KeyboardEvent) => onKey(o, e)}>
-    <h2 class="login-panel__title" id=${`${o.ids.username}-panel-title`}>${o.title ?? 'Login'}</h2>
+    <h2 class="login-panel__title" tabindex="-1" data-focus-heading id=${`${o.ids.username}-panel-title`}>${o.title ?? 'Login'}</h2>
     ${o.onPrem ? html`<p class="login-panel__note" data-testid="login-onprem">${ON_PREM_NOTE}</p>` : nothing}
     <p class="login-panel__hint" data-testid="login-hint">${hint}</p>
     <div class="login-panel__fields">
@@ -56,6 +57,7 @@ export function loginPanel(o: LoginPanelOptions): TemplateResult {
         value: o.password,
         disabled,
         autocomplete: 'current-password',
+        required: true,
         onInput: (v) => o.onInput('password', v),
       })}
       <label class="login-panel__label" for=${o.ids.rcFile}>RC File Path ${required}</label>
@@ -63,6 +65,7 @@ export function loginPanel(o: LoginPanelOptions): TemplateResult {
         id: o.ids.rcFile,
         value: o.rcFile,
         disabled,
+        required: true,
         onBrowse: o.onBrowse,
         onInput: (v) => o.onInput('rcFile', v),
       })}

@@ -134,13 +134,13 @@ function footerState(): TemplateResult {
   const auth = state.auth;
   if (auth?.loggedIn) {
     const who = `${auth.username ?? ''} (${auth.role ?? ''})`;
-    return html`<div class="connection is-connected" data-tour="connection" data-testid="connection" tabindex="0"
+    return html`<div class="connection is-connected" data-tour="connection" data-testid="connection"
         ${tooltip(`Connected to backend proxy server — signed in as ${who}`, 'top', 'start')}>
         <span class="connection__dot" aria-hidden="true"></span><span>Backend proxy server connected</span>
       </div>
       <p class="connection__user" data-testid="connection-user">${who}</p>`;
   }
-  return html`<div class="connection is-idle" data-tour="connection" data-testid="connection" tabindex="0"
+  return html`<div class="connection is-idle" data-tour="connection" data-testid="connection"
     ${tooltip('Not connected to backend proxy server', 'top', 'start')}>
     <span class="connection__dot" aria-hidden="true"></span><span>Ready</span>
   </div>`;

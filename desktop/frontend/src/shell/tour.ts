@@ -2,6 +2,7 @@
 // step's targets, a card with the text and a line between them.
 import { html, nothing, render, svg } from 'lit-html';
 import { pushLayer } from '../ui/layers';
+import { focusLost, focusScreenHeading } from '../ui/focus';
 import { readLocal, writeLocal } from '../ui/storage';
 import { CUTOUT_PAD, inflate, layoutTour, roundedRectPath, shadePath, unionRect, type Rect, type TourLayout } from './tour-geometry';
 
@@ -90,7 +91,9 @@ export function startTour(force: boolean): void {
       overlay.remove();
       running = null;
       const back = state.returnFocus;
-      if (back && back.isConnected) back.focus();
+      // Started at launch, the tour has no control to go back to: the screen's heading takes the focus.
+      if (back && !focusLost(back)) back.focus();
+      else focusScreenHeading(document.getElementById('main-pane') ?? document.body);
     },
     relayout: () => draw(false),
   };
@@ -148,6 +151,7 @@ export function startTour(force: boolean): void {
         style="left:${layout.card.x}px;top:${layout.card.y}px" data-testid="tour-card">
         <p class="tour__count" data-testid="tour-count">Step ${state.index + 1} of ${state.steps.length}</p>
         <h2 class="tour__title" id="tour-title">${step.title}</h2>
+        <p class="sr-only" role="status" data-testid="tour-said">${`Step ${state.index + 1} of ${state.steps.length}: ${step.title}`}</p>
         <p class="tour__body" id="tour-body">${step.body}</p>
         <div class="tour__buttons">
           <button type="button" class="btn btn--ghost" data-testid="tour-skip" @click=${() => state.end()}>Skip</button>

@@ -7,6 +7,9 @@ export interface BrowseBoxOptions {
   placeholder?: string;
   disabled?: boolean;
   label?: string;
+  required?: boolean;
+  /** The identifier of the message that says what is wrong; the box is invalid while it is set. */
+  errorId?: string;
   /** Usually opens pickFile and writes the answer back. */
   onBrowse: () => void;
   onInput?: (value: string) => void;
@@ -17,6 +20,7 @@ export function browseBox(o: BrowseBoxOptions): TemplateResult {
   return html`<div class="browse-box">
     <input class="input" type="text" id=${o.id} name=${o.id} .value=${live(o.value ?? '')} spellcheck="false"
       placeholder=${o.placeholder ?? nothing} ?disabled=${o.disabled ?? false} aria-label=${o.label ?? nothing}
+      aria-required=${o.required ? 'true' : nothing} aria-invalid=${o.errorId ? 'true' : nothing} aria-describedby=${o.errorId ?? nothing}
       @input=${(e: Event) => o.onInput?.((e.target as HTMLInputElement).value)} />
     <button type="button" class="btn" data-testid=${`${o.id}-browse`} ?disabled=${o.disabled ?? false}
       @click=${() => o.onBrowse()}>Browse</button>

@@ -66,6 +66,12 @@ export function openDialog(opts: DialogFrameOptions): DialogHandle {
   };
   draw();
   const dialog = overlay.firstElementChild as HTMLElement;
+  // A question's message describes its dialog, so a screen reader reads it with the title.
+  const message = dialog.querySelector<HTMLElement>('.dialog__message');
+  if (message) {
+    message.id ||= `${titleId}-message`;
+    dialog.setAttribute('aria-describedby', message.id);
+  }
   const popLayer = pushLayer({
     container: dialog,
     onKey: (e) => {

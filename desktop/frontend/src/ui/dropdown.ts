@@ -23,6 +23,11 @@ export function normalizeOptions(options: ReadonlyArray<DropdownOption | string>
   return options.map((o) => (typeof o === 'string' ? { value: o, label: o === '' ? '(none)' : o } : o));
 }
 
+/** The button's name says the field and what it holds: "Interface: (Multi) OOB". */
+export function accessibleName(name: string, chosen: string): string {
+  return chosen ? `${name}: ${chosen}` : name;
+}
+
 /** The label for a value: its option's label, else the first option's. */
 export function labelFor(options: readonly DropdownOption[], value: string): string {
   return (options.find((o) => o.value === value) ?? options[0])?.label ?? '';
@@ -70,6 +75,8 @@ function choose(root: Element, option: HTMLElement): void {
   const value = option.dataset['value'] ?? '';
   optionsOf(root).forEach((o) => o.setAttribute('aria-selected', String(o === option)));
   label.textContent = option.textContent ?? '';
+  const name = (root as HTMLElement).dataset['name'];
+  if (name) button?.setAttribute('aria-label', accessibleName(name, label.textContent));
   setOpen(root, false);
   button?.focus();
   if (input.value !== value) {
@@ -134,13 +141,14 @@ export function dropdown(o: DropdownOptions): TemplateResult {
   const current = options.some((x) => x.value === o.value) ? o.value : (options[0]?.value ?? '');
   const listId = `${o.id}-list`;
   const buttonId = `${o.id}-button`;
-  return html`<div class="dropdown ${o.disabled ? 'is-disabled' : ''}" data-dropdown=${o.id}
+  const chosen = labelFor(options, o.value);
+  return html`<div class="dropdown ${o.disabled ? 'is-disabled' : ''}" data-dropdown=${o.id} data-name=${o.label ?? nothing}
     @change=${(e: Event) => {
       if (e.target instanceof HTMLInputElement && e.target.type === 'hidden') o.onChange?.(e.target.value);
     }}>
     <input type="hidden" id=${o.id} name=${o.id} .value=${live(o.value ?? '')} />
     <button type="button" class="dropdown__button" id=${buttonId} aria-haspopup="listbox" aria-expanded="false"
-      aria-controls=${listId} aria-label=${o.label ?? nothing} ?disabled=${o.disabled ?? false}
+      aria-controls=${listId} aria-label=${o.label ? live(accessibleName(o.label, chosen)) : nothing} ?disabled=${o.disabled ?? false}
       data-testid=${`${o.id}-button`}
       @click=${(e: Event) => {
         const root = (e.currentTarget as Element).closest('.dropdown');
@@ -149,7 +157,7 @@ export function dropdown(o: DropdownOptions): TemplateResult {
         else openAndFocus(root);
       }}
       @keydown=${onButtonKey}>
-      <span class="dropdown__label" .textContent=${live(labelFor(options, o.value))}></span>${icons.chevronDown()}
+      <span class="dropdown__label" .textContent=${live(chosen)}></span>${icons.chevronDown()}
     </button>
     <ul class="dropdown__list" id=${listId} role="listbox" aria-label=${o.label ?? nothing}
       aria-labelledby=${o.label ? nothing : buttonId} hidden @keydown=${onListKey}>

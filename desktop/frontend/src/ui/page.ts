@@ -43,7 +43,7 @@ export function homeControl(title: string, home: HomeOptions): TemplateResult {
 export function pageHeader(o: PageHeaderOptions): TemplateResult {
   return html`<header class="page-header">
     <div class="page-header__row">
-      <h1 class="page-header__title">${o.title}</h1>
+      <h1 class="page-header__title" tabindex="-1">${o.title}</h1>
       <div class="page-header__actions">
         ${o.home ? homeControl(o.title, o.home) : nothing}
         ${o.helpText

@@ -9,6 +9,9 @@ export interface PasswordBoxOptions {
   disabled?: boolean;
   autocomplete?: string;
   label?: string;
+  required?: boolean;
+  /** The identifier of the message that says what is wrong; the box is invalid while it is set. */
+  errorId?: string;
   onInput?: (value: string) => void;
   /** The value committed (the box's change event). */
   onChange?: (value: string) => void;
@@ -34,6 +37,7 @@ export function passwordBox(o: PasswordBoxOptions): TemplateResult {
     <input class="input" type="password" id=${o.id} name=${o.id} .value=${live(o.value ?? '')}
       placeholder=${o.placeholder ?? nothing} ?disabled=${o.disabled ?? false}
       autocomplete=${o.autocomplete ?? 'current-password'} aria-label=${o.label ?? nothing}
+      aria-required=${o.required ? 'true' : nothing} aria-invalid=${o.errorId ? 'true' : nothing} aria-describedby=${o.errorId ?? nothing}
       data-testid=${o.testId ?? nothing}
       @input=${(e: Event) => o.onInput?.((e.target as HTMLInputElement).value)}
       @change=${(e: Event) => o.onChange?.((e.target as HTMLInputElement).value)} />

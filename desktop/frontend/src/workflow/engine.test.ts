@@ -224,7 +224,7 @@ describe('run', () => {
     h.runs[0]!.resolve({ ok: true, targets: [{ targetId: 'a', severity: 'success' }] });
     await settle();
     expect(h.runs).toHaveLength(1);
-    expect(h.engine.s).toMatchObject({ step: 'result', runInProgress: false, status: 'Completed.', statusError: false, lastRunConsoleOutput: 'erasing' });
+    expect(h.engine.s).toMatchObject({ step: 'result', runInProgress: false, status: '', statusError: false, announcement: 'Update completed: 1 succeeded', lastRunConsoleOutput: 'erasing' });
     expect(h.engine.s.runResult?.output).toBe('erasing');
     expect(JSON.parse(h.engine.s.reqSnapshotAtLastRun)).toMatchObject({ host: '10.0.0.5' });
     expect(h.heldLock()).toBe(0);
@@ -384,6 +384,41 @@ describe('navigation and the request', () => {
     h.engine.reviewSettings();
     expect(h.engine.s).toMatchObject({ step: 'preview', status: '' });
     expect(h.engine.s.runResult?.ok).toBe(false);
+  });
+});
+
+describe('required fields', () => {
+  it('an empty required field of the step stops Preview before any call, named in the message and marked', async () => {
+    const h = harness({
+      fields: [
+        { id: 'host', label: 'BMC IP', formStep: 'details', required: true },
+        { id: 'password', kind: 'password', formStep: 'details', required: (r) => r['erase'] === true },
+      ],
+    });
+    h.engine.s.formStepIdx = 1;
+    h.engine.s.req['host'] = '  ';
+    await h.engine.preview();
+    expect(h.previews).toHaveLength(0);
+    expect(h.engine.s).toMatchObject({ step: 'form', status: 'BMC IP is required.', statusError: true, invalidField: 'host' });
+
+    // Typing alone keeps the mark; the committed value clears it with the message.
+    h.engine.setField('host', '10.0.0.5', { commit: false });
+    expect(h.engine.s.invalidField).toBe('host');
+    h.engine.setField('host', '10.0.0.5', { commit: true });
+    expect(h.engine.s).toMatchObject({ status: '', statusError: false, invalidField: '' });
+    // A field required only for another choice does not stop the step.
+    void h.engine.preview();
+    await settle();
+    expect(h.previews).toHaveLength(1);
+  });
+
+  it('the configuration\'s own check speaks first', async () => {
+    const h = harness({
+      fields: [{ id: 'host', label: 'BMC IP', formStep: 'action', required: true }],
+      validateFormStep: () => 'Choose an action first.',
+    });
+    await h.engine.next();
+    expect(h.engine.s).toMatchObject({ formStepIdx: 0, status: 'Choose an action first.', invalidField: '' });
   });
 });
 

@@ -2,17 +2,21 @@
 // identifiers, live output and the login-error retry. It draws nothing itself and
 // reaches the page only through the services it is given, so it runs the same in
 // the page and in unit tests.
+import { requiredMessage } from '../ui/required';
 import type { OperationError } from '../ui/types';
 import { RunReportExporter, type ReportExport } from './report-export';
 import {
   cleanRequest,
   fieldVisible,
   loginRetryText,
+  missingRequired,
   operationKeySet,
   outputText,
+  previewAnnouncement,
   previewPassed,
   reqJson,
   resolve,
+  runAnnouncement,
   runGate,
   visibleFormSteps,
   withoutPasswords,
@@ -78,6 +82,8 @@ export function freshState(initial: Req): ViewState {
     reqSnapshotAtLastRun: '',
     lastRunConsoleOutput: '',
     reqSnapshotAtPreview: '',
+    announcement: '',
+    invalidField: '',
   };
 }
 
@@ -136,6 +142,8 @@ export class WorkflowEngine {
   private setStatus(text: string, isError: boolean, draw = false): void {
     this.s.status = text;
     this.s.statusError = isError && text !== '';
+    this.s.announcement = '';
+    this.s.invalidField = '';
     if (draw) this.svc.draw();
   }
 
@@ -248,6 +256,7 @@ export class WorkflowEngine {
   setField(id: string, value: unknown, opts: { commit: boolean }): void {
     this.s.req[id] = value;
     if (!opts.commit) return;
+    if (id === this.s.invalidField && String(value ?? '').trim() !== '') this.setStatus('', false, true);
     const field = this.cfg.fields.find((f) => f.id === id);
     if (field?.rerender) {
       const stepId = this.currentFormStepId();
@@ -269,6 +278,13 @@ export class WorkflowEngine {
     const message = this.cfg.validateFormStep?.(this.currentFormStepId(), this.s.req);
     if (message) {
       this.setStatus(message, true, true);
+      return false;
+    }
+    const missing = missingRequired(this.drawnFields(), this.s.req);
+    if (missing) {
+      this.setStatus(requiredMessage(resolve(missing.label, this.s.req, missing.id)), true);
+      this.s.invalidField = missing.id;
+      this.svc.draw();
       return false;
     }
     return true;
@@ -455,6 +471,7 @@ export class WorkflowEngine {
         s.previewInProgress = false;
         s.cancelPending = false;
         s.activeOperationId = 0;
+        if (!enterAfter) s.announcement = previewAnnouncement(s.preview);
         this.svc.draw();
         if (enterAfter) this.enterStep();
       }
@@ -515,7 +532,7 @@ export class WorkflowEngine {
       s.runResult = answer;
       s.reqSnapshotAtLastRun = reqJson(s.req);
       s.lastRunConsoleOutput = s.liveOutput || answer.output || '';
-      if (answer.ok) this.setStatus('Completed.', false);
+      if (answer.ok) this.setStatus('', false);
       else this.setStatus(answer.error || answer.output || 'Run failed', true);
     } catch (e) {
       if (token !== s.operationToken) return;
@@ -535,6 +552,7 @@ export class WorkflowEngine {
       if (this.lockToken === lock) this.lockToken = 0;
       if (token === s.operationToken) {
         s.runInProgress = false;
+        s.announcement = runAnnouncement(s.runResult, resolve(this.cfg.runNoun, s.req, 'Update'));
         this.svc.draw();
       }
     }
@@ -575,6 +593,7 @@ export class WorkflowEngine {
     if (wasPreview && s.preview) s.preview = { ...s.preview, ok: false, cancelled: true };
     s.previewInProgress = false;
     s.formBusy = false;
+    if (wasPreview) s.announcement = previewAnnouncement(s.preview);
     this.svc.draw();
   }
 

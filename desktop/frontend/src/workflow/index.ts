@@ -10,6 +10,7 @@ import { isBackendLoginMessage } from '../ui/backend-login';
 import { confirmDialog } from '../ui/dialog';
 import { call } from '../ui/facade';
 import { pickSaveFile } from '../ui/file-picker';
+import { FocusFollower } from '../ui/focus';
 import { captureFollow, restoreFollow } from '../ui/live-output';
 import { WorkflowEngine, type EngineServices } from './engine';
 import { viewTemplate } from './render';
@@ -19,6 +20,10 @@ interface Mounted {
   engine: WorkflowEngine;
   root: HTMLElement | null;
   drawQueued: boolean;
+  focus: FocusFollower;
+  /** A redraw asked for while one runs (a field's change on blur as the step's fields are removed). */
+  drawing: boolean;
+  drawAgain: boolean;
 }
 
 const views = new Map<string, Mounted>();
@@ -26,9 +31,29 @@ const views = new Map<string, Mounted>();
 function draw(m: Mounted): void {
   const root = m.root;
   if (!root || !root.isConnected) return;
-  const follow = captureFollow(root);
-  render(viewTemplate(m.engine), root);
-  restoreFollow(root, follow);
+  if (m.drawing) {
+    m.drawAgain = true;
+    return;
+  }
+  m.drawing = true;
+  try {
+    const follow = captureFollow(root);
+    m.focus.draw(root, focusKey(m.engine), () => render(viewTemplate(m.engine), root));
+    restoreFollow(root, follow);
+  } finally {
+    m.drawing = false;
+  }
+  if (m.drawAgain) {
+    m.drawAgain = false;
+    draw(m);
+  }
+}
+
+/** What the view shows, as far as the focus goes: a new step, or a preview or run ending, moves it to the heading. */
+function focusKey(e: WorkflowEngine): string {
+  const s = e.s;
+  const busy = s.previewInProgress || s.runInProgress ? 'busy' : 'idle';
+  return `${s.step}:${s.step === 'form' ? e.currentFormStepId() : busy}`;
 }
 
 function services(m: Mounted): EngineServices {
@@ -59,7 +84,7 @@ export function mountWorkflowView<R extends object>(root: HTMLElement, config: W
   const cfg = config as unknown as WorkflowConfig<Req>;
   let m = views.get(cfg.rootId);
   if (!m) {
-    const fresh: Mounted = { engine: null as unknown as WorkflowEngine, root, drawQueued: false };
+    const fresh: Mounted = { engine: null as unknown as WorkflowEngine, root, drawQueued: false, focus: new FocusFollower(), drawing: false, drawAgain: false };
     fresh.engine = new WorkflowEngine(cfg, services(fresh));
     views.set(cfg.rootId, fresh);
     onLoginChanged(() => {

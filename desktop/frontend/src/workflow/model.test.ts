@@ -7,6 +7,7 @@ import {
   loginRetryText,
   nextSteps,
   operationKeySet,
+  previewAnnouncement,
   previewLight,
   radioValue,
   RETRY_TIP_CHANGED,
@@ -14,6 +15,7 @@ import {
   RUN_TIP_CHANGED,
   RUN_TIP_FAILED,
   RUN_TIP_WARNING,
+  runAnnouncement,
   runGate,
   runLight,
   severityCounts,
@@ -64,25 +66,29 @@ describe('cleanRequest', () => {
 });
 
 describe('lights and counts', () => {
-  it.each<[string, PreviewResponse, string, string]>([
-    ['ok', { ok: true }, 'success', 'Dry-run succeeded'],
-    ['warning target', { ok: true, targets: [t('success'), t('warning')] }, 'warning', 'Dry-run completed with warnings'],
-    ['error target', { ok: true, targets: [t('warning'), t('ERROR')] }, 'error', 'Dry-run failed'],
-    ['failed', { ok: false }, 'error', 'Dry-run failed'],
-    ['cancelled', { ok: false, cancelled: true }, 'error', 'Dry-run failed'],
-  ])('preview light: %s', (_n, p, kind, label) => {
+  it.each<[string, PreviewResponse, string, string, string]>([
+    ['ok', { ok: true }, 'success', 'Dry-run succeeded', 'Dry run succeeded'],
+    ['warning target', { ok: true, targets: [t('success'), t('warning')] }, 'warning', 'Dry-run completed with warnings', 'Preview completed with warnings'],
+    ['error target', { ok: true, targets: [t('warning'), t('ERROR')] }, 'error', 'Dry-run failed', 'Dry run failed'],
+    ['failed', { ok: false }, 'error', 'Dry-run failed', 'Dry run failed'],
+    ['cancelled', { ok: false, cancelled: true }, 'error', 'Dry-run failed', 'Dry run cancelled'],
+  ])('preview light and announcement: %s', (_n, p, kind, label, said) => {
     expect(previewLight(p)).toEqual({ kind, label });
+    expect(previewAnnouncement(p)).toBe(said);
   });
 
-  it.each<[string, RunResponse, string, string, [number, number, number]]>([
-    ['failed without targets', { ok: false }, 'error', 'Update failed', [0, 0, 1]],
-    ['ok without targets', { ok: true }, 'success', 'Update succeeded', [0, 0, 0]],
-    ['failed with a warning only', { ok: false, targets: [t('warning')] }, 'warning', 'Update completed with warnings', [0, 1, 0]],
-    ['mixed', { ok: false, targets: [t('success', 'a'), t('error', 'b'), t('success', 'c'), t('info', 'd')] }, 'error', 'Update failed', [2, 0, 1]],
-    ['unknown outcome', { ok: false, outcomeUnknown: true }, 'warning', 'Outcome unknown', [0, 0, 0]],
-  ])('run light and counts: %s', (_n, r, kind, label, [success, warning, error]) => {
+  it.each<[string, RunResponse, string, string, [number, number, number], string]>([
+    ['failed without targets', { ok: false }, 'error', 'Update failed', [0, 0, 1], 'Update failed'],
+    ['ok without targets', { ok: true }, 'success', 'Update succeeded', [0, 0, 0], 'Update completed'],
+    ['failed with a warning only', { ok: false, targets: [t('warning')] }, 'warning', 'Update completed with warnings', [0, 1, 0],
+      'Update completed: 0 succeeded, 1 with warnings'],
+    ['mixed', { ok: false, targets: [t('success', 'a'), t('error', 'b'), t('success', 'c'), t('info', 'd')] }, 'error', 'Update failed', [2, 0, 1],
+      'Update completed: 2 succeeded, 1 failed'],
+    ['unknown outcome', { ok: false, outcomeUnknown: true }, 'warning', 'Outcome unknown', [0, 0, 0], 'Update: outcome unknown'],
+  ])('run light, counts and announcement: %s', (_n, r, kind, label, [success, warning, error], said) => {
     expect(runLight(r)).toEqual({ kind, label });
     expect(severityCounts(r)).toEqual({ success, warning, error });
+    expect(runAnnouncement(r, 'Update')).toBe(said);
   });
 });
 

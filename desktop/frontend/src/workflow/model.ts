@@ -34,6 +34,14 @@ export function fieldVisible(f: FieldDef, req: Req): boolean {
   return f.visible ? f.visible(req) : true;
 }
 
+/** The first drawn field that the request needs and leaves empty (text, password, file and select fields). */
+export function missingRequired(fields: readonly FieldDef[], req: Req): FieldDef | undefined {
+  const valued: ReadonlyArray<string> = ['text', 'password', 'file', 'select'];
+  return fields.find(
+    (f) => valued.includes(f.kind ?? 'text') && resolve(f.required, req, false) && String(req[f.id] ?? '').trim() === '',
+  );
+}
+
 /** The options of a select or radio field as value/label pairs ("" reads "(none)"). */
 export function choices(f: FieldDef, req: Req): { value: string; label: string }[] {
   const list: Choice[] = resolve(f.options, req, []);
@@ -114,6 +122,27 @@ export function severityCounts(r: RunResponse): Counts {
   }
   if (targets.length === 0 && !r.ok && !r.outcomeUnknown) c.error = 1;
   return c;
+}
+
+/** A preview's outcome in words, as the screen's live region says it. */
+export function previewAnnouncement(p: PreviewResponse | null): string {
+  if (!p) return '';
+  if (p.cancelled) return 'Dry run cancelled';
+  const kind = previewLight(p).kind;
+  if (kind === 'success') return 'Dry run succeeded';
+  return kind === 'warning' ? 'Preview completed with warnings' : 'Dry run failed';
+}
+
+/** A run's outcome in words: "Update completed: 3 succeeded, 2 failed". */
+export function runAnnouncement(r: RunResponse | null, noun: string): string {
+  if (!r) return '';
+  if (r.outcomeUnknown) return `${noun}: outcome unknown`;
+  if ((r.targets ?? []).length === 0) return r.ok ? `${noun} completed` : `${noun} failed`;
+  const c = severityCounts(r);
+  const parts = [`${c.success} succeeded`];
+  if (c.warning > 0) parts.push(`${c.warning} with warnings`);
+  if (c.error > 0) parts.push(`${c.error} failed`);
+  return `${noun} completed: ${parts.join(', ')}`;
 }
 
 /** A successful, not cancelled preview: what a run without override needs. */

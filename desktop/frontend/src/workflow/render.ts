@@ -11,6 +11,7 @@ import { liveOutputBox } from '../ui/live-output';
 import { pageFrame } from '../ui/page';
 import { passwordBox } from '../ui/password-box';
 import { stepper } from '../ui/stepper';
+import { requiredMark } from '../ui/required';
 import { tooltip } from '../ui/tooltip';
 import { diskResultTable } from './disk-results';
 import type { WorkflowEngine } from './engine';
@@ -45,7 +46,14 @@ export function openConsole(rootId: string): void {
 function labelOf(f: FieldDef, req: Req): TemplateResult {
   const text = resolve(f.label, req, f.id);
   const required = resolve(f.required, req, false);
-  return html`${text}${required ? html`<span class="wf-required" aria-hidden="true"> *</span>` : nothing}`;
+  return html`${text}${required ? requiredMark('wf-required') : nothing}`;
+}
+
+/** The message of a required field left empty, which the field names as its description. */
+function errorOf(e: WorkflowEngine, f: FieldDef): TemplateResult | typeof nothing {
+  return e.s.invalidField === f.id
+    ? html`<p class="wf-field__error" id=${`${f.id}-error`} data-testid="field-error">${e.s.status}</p>`
+    : nothing;
 }
 
 function hintOf(f: FieldDef): TemplateResult | typeof nothing {
@@ -61,6 +69,8 @@ function fieldTemplate(e: WorkflowEngine, f: FieldDef): TemplateResult {
   const typing = (v: unknown) => e.setField(f.id, v, { commit: false });
   const onChange = () => e.setField(f.id, e.s.req[f.id], { commit: true });
   const testId = `field-${f.id}`;
+  const required = resolve(f.required, req, false);
+  const errorId = e.s.invalidField === f.id ? `${f.id}-error` : undefined;
   switch (kind) {
     case 'html':
       return html`<div class="wf-field" data-testid=${testId}>${f.html?.(req) ?? nothing}</div>`;
@@ -96,8 +106,8 @@ function fieldTemplate(e: WorkflowEngine, f: FieldDef): TemplateResult {
     case 'password':
       return html`<div class="wf-field" data-testid=${testId} @change=${onChange}>
         <label class="wf-field__label" for=${f.id}>${labelOf(f, req)}</label>
-        ${passwordBox({ id: f.id, value: String(value ?? ''), placeholder: f.placeholder, disabled, onInput: typing })}
-        ${hintOf(f)}
+        ${passwordBox({ id: f.id, value: String(value ?? ''), placeholder: f.placeholder, disabled, required, errorId, onInput: typing })}
+        ${errorOf(e, f)}${hintOf(f)}
       </div>`;
     case 'file':
       return html`<div class="wf-field" data-testid=${testId} @change=${onChange}>
@@ -107,6 +117,8 @@ function fieldTemplate(e: WorkflowEngine, f: FieldDef): TemplateResult {
           value: String(value ?? ''),
           placeholder: f.placeholder,
           disabled,
+          required,
+          errorId,
           onInput: typing,
           onBrowse: async () => {
             try {
@@ -120,7 +132,7 @@ function fieldTemplate(e: WorkflowEngine, f: FieldDef): TemplateResult {
             }
           },
         })}
-        ${hintOf(f)}
+        ${errorOf(e, f)}${hintOf(f)}
       </div>`;
     case 'firmware-list': {
       const fw = firmwareChoices(value, e.s.formBusy);
@@ -142,9 +154,10 @@ function fieldTemplate(e: WorkflowEngine, f: FieldDef): TemplateResult {
       return html`<div class="wf-field" data-testid=${testId}>
         <label class="wf-field__label" for=${f.id}>${labelOf(f, req)}</label>
         <input class="input" type="text" id=${f.id} name=${f.id} .value=${live(String(value ?? ''))} spellcheck="false"
-          placeholder=${f.placeholder ?? nothing} ?disabled=${disabled}
+          placeholder=${f.placeholder ?? nothing} ?disabled=${disabled} aria-required=${required ? 'true' : nothing}
+          aria-invalid=${errorId ? 'true' : nothing} aria-describedby=${errorId ?? nothing}
           @input=${(ev: Event) => typing((ev.target as HTMLInputElement).value)} @change=${onChange} />
-        ${hintOf(f)}
+        ${errorOf(e, f)}${hintOf(f)}
       </div>`;
   }
 }
@@ -180,7 +193,7 @@ function formBody(e: WorkflowEngine): TemplateResult {
     else void e.next();
   };
   return html`<div class="wf-form" data-testid="wf-form" data-step=${step?.id ?? 'form'} @keydown=${onKey}>
-    <h2 class="wf-heading">${heading}</h2>
+    <h2 class="wf-heading" tabindex="-1" data-focus-heading>${heading}</h2>
     ${step?.hint ? html`<p class="wf-hint">${step.hint}</p>` : nothing}
     ${e.cfg.formBanner?.(e.s.req) ?? nothing}
     ${e.s.formBusy ? busyText(e.s.status || 'Loading…') : nothing}
@@ -216,7 +229,7 @@ function previewBody(e: WorkflowEngine): TemplateResult {
   const id = e.cfg.rootId;
   if (s.previewInProgress) {
     return html`<div class="wf-preview" data-testid="wf-preview" data-state="running">
-      <h2 class="wf-heading">Preview</h2>
+      <h2 class="wf-heading" tabindex="-1" data-focus-heading>Preview</h2>
       ${busyText('Running dry-run (no firmware update)…')}
       <h3 class="wf-subheading">Dry-run output</h3>
       ${liveOutputBox(`${id}-live`, s.liveOutput, 'Dry-run output')}
@@ -282,7 +295,7 @@ function resultBody(e: WorkflowEngine): TemplateResult {
   const id = e.cfg.rootId;
   if (s.runInProgress) {
     return html`<div class="wf-result" data-testid="wf-result" data-state="running">
-      <h2 class="wf-heading">${resolve(e.cfg.runningTitle, s.req, 'Running update')}</h2>
+      <h2 class="wf-heading" tabindex="-1" data-focus-heading>${resolve(e.cfg.runningTitle, s.req, 'Running update')}</h2>
       ${busyText(resolve(e.cfg.runningMessage, s.req, 'Applying firmware update via orviksvc…'))}
       <p class="wf-hint">This operation cannot be interrupted. Please wait until it completes.</p>
       <h3 class="wf-subheading">${resolve(e.cfg.runningOutputLabel, s.req, 'Update output')}</h3>
@@ -309,10 +322,13 @@ function resultBody(e: WorkflowEngine): TemplateResult {
 
 function button(label: string, testId: string, onClick: () => void, o: { primary?: boolean; danger?: boolean; disabled?: boolean; tip?: string } = {}): TemplateResult {
   const cls = `btn ${o.danger ? 'btn--danger' : o.primary ? 'btn--primary' : ''}`;
-  const b = html`<button type="button" class=${cls} data-testid=${testId} ?disabled=${o.disabled ?? false} @click=${onClick}>${label}</button>`;
-  // A disabled button gets no pointer events: its reason sits on a focusable wrapper.
-  if (o.disabled && o.tip) return html`<span class="wf-tip" tabindex="0" data-testid=${`${testId}-tip`} ${tooltip(o.tip, 'top')}>${b}</span>`;
-  return o.tip ? html`<span class="wf-tip" data-testid=${`${testId}-tip`} ${tooltip(o.tip, 'top')}>${b}</span>` : b;
+  // A disabled button with a reason stays focusable (aria-disabled), so the keyboard reaches its tooltip.
+  const soft = (o.disabled ?? false) && !!o.tip;
+  return html`<button type="button" class=${cls} data-testid=${testId} ?disabled=${(o.disabled ?? false) && !soft}
+    aria-disabled=${soft ? 'true' : nothing} ${tooltip(o.tip ?? '', 'top')}
+    @click=${() => {
+      if (!soft) onClick();
+    }}>${label}</button>`;
 }
 
 function cancelButton(e: WorkflowEngine): TemplateResult | typeof nothing {
@@ -381,6 +397,7 @@ export function viewTemplate(e: WorkflowEngine): TemplateResult {
   const body = s.step === 'form' ? formBody(e) : s.step === 'preview' ? previewBody(e) : resultBody(e);
   const plans = errorCardPlan(cfg, s);
   const showStatus = s.status && !s.statusError && !s.formBusy;
+  const said = showStatus ? s.status : s.announcement;
   return pageFrame({
     title: cfg.title ?? '',
     description: cfg.description,
@@ -393,7 +410,7 @@ export function viewTemplate(e: WorkflowEngine): TemplateResult {
     testId: `screen-${cfg.tabId}`,
     stepper: items.length > 0 ? stepper(items, current) : nothing,
     body: html`${body}${plans.length > 0 ? errorCards(plans, cfg.rootId) : nothing}`,
-    status: showStatus ? html`<p class="wf-status" data-testid="wf-status">${s.status}</p>` : nothing,
+    status: said ? html`<p class="wf-status" data-testid="wf-status">${said}</p>` : nothing,
     footer: footer(e),
   });
 }

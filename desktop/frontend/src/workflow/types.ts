@@ -202,6 +202,8 @@ export interface WorkflowConfig<R = Req> {
   runningTitle?: OrFn<string, R>;
   runningMessage?: OrFn<string, R>;
   runningOutputLabel?: OrFn<string, R>;
+  /** What a run does, in the sentence announcing its outcome ("Erase completed: …"); "Update" by default. */
+  runNoun?: OrFn<string, R>;
   disableRun?(req: R, preview: PreviewResponse): boolean;
   /** Why Run cannot start now although the preview passed; it is Run's tooltip. */
   runBlockedReason?(req: R, preview: PreviewResponse): string;
@@ -239,4 +241,8 @@ export interface ViewState {
   lastRunConsoleOutput: string;
   /** The request, as JSON, that the shown preview was made for. */
   reqSnapshotAtPreview: string;
+  /** The last outcome in words, for the screen's live region; any new status clears it. */
+  announcement: string;
+  /** The required field that was empty when the step was checked; any new status clears it. */
+  invalidField: string;
 }

@@ -17,7 +17,7 @@ import type { DiskListEntry, FirmwareRow, ReadLogFileResponse, TargetOutcome } f
 export function statusLight(kind: LightKind, label: string): TemplateResult {
   const icon = kind === 'success' ? icons.check() : kind === 'warning' ? icons.warning() : icons.error();
   return html`<span class="status-light status-light--${kind}" role="img" aria-label=${label}
-    data-testid="status-light" data-kind=${kind} tabindex="0" ${tooltip(label)}>${icon}</span>`;
+    data-testid="status-light" data-kind=${kind} ${tooltip(label)}>${icon}</span>`;
 }
 
 export function lightOf(light: Light): TemplateResult {
@@ -26,15 +26,22 @@ export function lightOf(light: Light): TemplateResult {
 
 /** A heading with a status light in front. */
 export function lightHeading(light: TemplateResult | typeof nothing, text: string, testId?: string): TemplateResult {
-  return html`<h2 class="wf-heading" data-testid=${testId ?? nothing}>${light}<span>${text}</span></h2>`;
+  return html`<h2 class="wf-heading" tabindex="-1" data-focus-heading data-testid=${testId ?? nothing}>${light}<span>${text}</span></h2>`;
+}
+
+/** "3 succeeded, 0 with warnings, 2 failed." */
+export function countsSentence(c: Counts): string {
+  return `${c.success} succeeded, ${c.warning} with warnings, ${c.error} failed.`;
 }
 
 export function summaryCounts(c: Counts): TemplateResult {
   const box = (label: string, n: number, kind: string) =>
-    html`<div class="wf-count wf-count--${kind}" data-testid=${`count-${kind}`}>
+    html`<div class="wf-count wf-count--${kind}" data-testid=${`count-${kind}`} aria-hidden="true">
       <span class="wf-count__n">${n}</span><span class="wf-count__label">${label}</span>
     </div>`;
+  // Read as one sentence; the boxes alone would read as bare numbers and words.
   return html`<div class="wf-counts">
+    <p class="sr-only" data-testid="counts-sentence">${countsSentence(c)}</p>
     ${box('Success', c.success, 'success')}${box('Warning', c.warning, 'warning')}${box('Error', c.error, 'error')}
   </div>`;
 }
@@ -54,14 +61,15 @@ export interface TargetTableOptions {
 export function targetTable(targets: TargetOutcome[] | undefined, o: TargetTableOptions = {}): TemplateResult {
   const list = targets ?? [];
   if (list.length === 0) return html`<p class="muted" data-testid="no-targets">No per-target details available.</p>`;
-  return html`<table class="wf-table" data-testid="target-table">
+  return html`<table class="wf-table" data-testid="target-table" aria-label="Results by system">
     <thead><tr><th>Target</th><th>Status</th><th>Details</th>${o.hideInstruction ? nothing : html`<th>Instruction</th>`}</tr></thead>
     <tbody>
       ${list.map(
         (t) => html`<tr data-target=${t.targetId}>
           <td class="mono">${t.targetId}</td>
           <td>${severityBadge(t.severity)}</td>
-          <td><button type="button" class="btn btn--small" @click=${() => void showTargetDetails(t, o.openConsole)}>Details</button></td>
+          <td><button type="button" class="btn btn--small" aria-label=${`Details for ${t.targetId}`}
+            @click=${() => void showTargetDetails(t, o.openConsole)}>Details</button></td>
           ${o.hideInstruction ? nothing : html`<td>${t.instruction ?? ''}</td>`}
         </tr>`,
       )}

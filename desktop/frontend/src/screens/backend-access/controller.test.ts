@@ -91,8 +91,19 @@ describe('BackendAccess', () => {
     await Promise.all([first, second]);
     await new Promise((r) => setTimeout(r, 0));
     expect(f.ops().filter((op) => op === 'Login')).toHaveLength(1);
-    expect(f.screen.state).toMatchObject({ busy: '', password: '', view: 'login', status: 'Login successful.' });
+    expect(f.screen.state).toMatchObject({ busy: '', password: '', view: 'login', status: 'Logged in as op' });
     expect(f.events.notified).toBe(1);
+  });
+
+  it.each([
+    ['', 'secret', 'Username is required.'],
+    ['op', '', 'Password is required.'],
+  ])('an empty box (user %j, password %j) is named before any call', async (username, password, message) => {
+    const f = fixture({});
+    Object.assign(f.screen.state, { username, password });
+    await f.screen.login();
+    expect(f.ops()).toEqual([]);
+    expect(f.screen.state).toMatchObject({ busy: '', status: message, statusError: true });
   });
 
   it('applies only the newest login state when an older answer arrives late', async () => {
@@ -139,9 +150,10 @@ describe('BackendAccess', () => {
       ListUsers: { ok: true, users },
       GetAuthState: admin,
     });
+    Object.assign(f.screen.state, { username: 'admin', password: 'pw' });
     await f.screen.login();
     expect(f.ops()).toEqual(['ValidateRcFileSelection', 'Login', 'ListUsers', 'GetAuthState']);
-    expect(f.screen.state).toMatchObject({ view: 'users', users, status: '', statusError: false });
+    expect(f.screen.state).toMatchObject({ view: 'users', users, status: 'Logged in as admin. 1 user loaded', statusError: false });
   });
 
   it.each([

@@ -3,6 +3,7 @@
 // is applied, so a slow older one cannot move the view back.
 import { loginWithRcCheck } from '../../login/login';
 import { errorText } from '../../ui/facade';
+import { requiredMessage } from '../../ui/required';
 import type { AuthStateResponse } from '../../ui/types';
 import {
   applyAuth,
@@ -14,6 +15,11 @@ import {
   type Busy,
   type UsersResponse,
 } from './state';
+
+/** "3 users loaded": what a list load says in the live region. */
+export function usersLoaded(n: number): string {
+  return `${n} ${n === 1 ? 'user' : 'users'} loaded`;
+}
 
 export interface Deps {
   call<T>(op: string, ...args: unknown[]): Promise<T>;
@@ -71,6 +77,13 @@ export class BackendAccess {
 
   login(): Promise<void> {
     const s = this.state;
+    // The tool would only answer with its own wording: an empty box is named before any call.
+    const empty = !s.username.trim() ? 'Username' : !s.password ? 'Password' : '';
+    if (empty) {
+      setStatus(s, requiredMessage(empty), true);
+      this.deps.redraw();
+      return Promise.resolve();
+    }
     return this.guarded('login', async () => {
       setStatus(s, 'Logging in…');
       this.deps.redraw();
@@ -83,11 +96,14 @@ export class BackendAccess {
       }
       s.password = '';
       s.highlighted = false;
-      setStatus(s, out.message);
+      // Said in words for the live region; the tool's own message adds nothing to it.
+      const who = `Logged in as ${s.username.trim()}`;
+      setStatus(s, who);
       this.deps.notifyAuthChanged();
       if (out.role.toLowerCase() === 'admin') {
         s.view = 'users';
         await this.loadUsers();
+        if (!s.statusError) setStatus(s, `${who}. ${s.status}`);
       }
     });
   }
@@ -106,7 +122,7 @@ export class BackendAccess {
       s.password = '';
       s.register = emptyRegister();
       s.view = 'login';
-      setStatus(s, '');
+      setStatus(s, 'Logged out');
       this.deps.notifyAuthChanged();
     });
   }
@@ -169,7 +185,7 @@ export class BackendAccess {
       return;
     }
     s.users = Array.isArray(res.users) ? res.users : [];
-    setStatus(s, '');
+    setStatus(s, usersLoaded(s.users.length));
   }
 
   register(): Promise<void> {
@@ -197,6 +213,7 @@ export class BackendAccess {
       setStatus(s, 'User registered.');
       this.deps.redraw();
       await this.loadUsers();
+      if (!s.statusError) setStatus(s, `User registered. ${s.status}`);
     });
   }
 
@@ -214,6 +231,7 @@ export class BackendAccess {
       setStatus(s, 'User deleted.');
       this.deps.redraw();
       await this.loadUsers();
+      if (!s.statusError) setStatus(s, `User deleted. ${s.status}`);
     });
     this.deleting = '';
   }

@@ -4,6 +4,7 @@ import { render } from 'lit-html';
 import { consumeLoginPanelHighlight, currentTab, notifyAuthChanged, onLoginChanged, type ScreenDef } from '../../shell/index';
 import { confirmDialog } from '../../ui/dialog';
 import { call } from '../../ui/facade';
+import { FocusFollower } from '../../ui/focus';
 import { pickRcFile } from '../../ui/file-picker';
 import { shakeLoginPanel } from '../../login/login-panel';
 import { BackendAccess } from './controller';
@@ -11,6 +12,7 @@ import { TITLE, backendAccessView } from './view';
 
 const ID = 'backend-access';
 let host: HTMLElement | null = null;
+const focus = new FocusFollower();
 /** A highlight asked for by the gate or a "Go to Backend Access" link, not yet shown. */
 let highlightPending = false;
 
@@ -26,7 +28,8 @@ const screen = new BackendAccess({
 
 function draw(): void {
   if (!host || !host.isConnected || currentTab() !== ID) return;
-  render(backendAccessView(screen), host);
+  const root = host;
+  focus.draw(root, screen.state.view, () => render(backendAccessView(screen), root));
 }
 
 /** After the first fresh login state: highlight the panel and focus the user name when nobody is signed in. */

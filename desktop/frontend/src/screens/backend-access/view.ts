@@ -7,6 +7,7 @@ import { dropdown } from '../../ui/dropdown';
 import { errorCard } from '../../ui/error-card';
 import { pageFrame } from '../../ui/page';
 import { passwordBox } from '../../ui/password-box';
+import { requiredMark } from '../../ui/required';
 import { spinner } from '../../ui/spinner';
 import { stepper } from '../../ui/stepper';
 import type { BackendAccess } from './controller';
@@ -50,7 +51,7 @@ function actionButton(
   </button>`;
 }
 
-const req = html`<span class="ba-required" aria-hidden="true">*</span>`;
+const req = requiredMark('ba-required');
 
 function loginView(c: BackendAccess): TemplateResult {
   const s = c.state;
@@ -83,12 +84,12 @@ function changePasswordView(c: BackendAccess): TemplateResult {
       void c.changePassword();
     }
   }}>
-    <h2 class="ba-panel__title">Change Password</h2>
+    <h2 class="ba-panel__title" tabindex="-1" data-focus-heading>Change Password</h2>
     <div class="ba-fields">
       <label class="ba-label" for="ba-old-password">Old password ${req}</label>
-      ${passwordBox({ id: 'ba-old-password', value: s.oldPassword, disabled, autocomplete: 'current-password', onInput: (v) => (s.oldPassword = v) })}
+      ${passwordBox({ id: 'ba-old-password', value: s.oldPassword, disabled, required: true, autocomplete: 'current-password', onInput: (v) => (s.oldPassword = v) })}
       <label class="ba-label" for="ba-new-password">New password ${req}</label>
-      ${passwordBox({ id: 'ba-new-password', value: s.newPassword, disabled, autocomplete: 'new-password', onInput: (v) => (s.newPassword = v) })}
+      ${passwordBox({ id: 'ba-new-password', value: s.newPassword, disabled, required: true, autocomplete: 'new-password', onInput: (v) => (s.newPassword = v) })}
     </div>
   </section>`;
 }
@@ -150,9 +151,9 @@ function registerPanel(c: BackendAccess): TemplateResult {
           onChange: (v) => (r.role = v === 'admin' ? 'admin' : 'user'),
         })}
         <label class="ba-label" for="ba-reg-password">Password ${req}</label>
-        ${passwordBox({ id: 'ba-reg-password', value: r.password, disabled, autocomplete: 'new-password', onInput: (v) => (r.password = v) })}
+        ${passwordBox({ id: 'ba-reg-password', value: r.password, disabled, required: true, autocomplete: 'new-password', onInput: (v) => (r.password = v) })}
         <label class="ba-label" for="ba-reg-confirm">Confirm ${req}</label>
-        ${passwordBox({ id: 'ba-reg-confirm', value: r.confirm, disabled, autocomplete: 'new-password', onInput: (v) => (r.confirm = v) })}
+        ${passwordBox({ id: 'ba-reg-confirm', value: r.confirm, disabled, required: true, autocomplete: 'new-password', onInput: (v) => (r.confirm = v) })}
       </div>
       <div class="ba-register__actions">
         ${actionButton(c, 'register', 'Register', 'Register', () => void c.register(), { cls: 'btn--primary', testId: 'register' })}
@@ -166,7 +167,7 @@ function usersView(c: BackendAccess): TemplateResult {
   return html`<section class="ba-panel" data-testid="users-panel">
     <div class="ba-panel__head">
       <div>
-        <h2 class="ba-panel__title">User Management</h2>
+        <h2 class="ba-panel__title" tabindex="-1" data-focus-heading>User Management</h2>
         <p class="ba-panel__hint muted" data-testid="admin-hint">Admin: ${s.auth?.username ?? ''}</p>
       </div>
       ${actionButton(c, 'list', 'Refresh', 'Refresh', () => void c.refreshUsers(), { testId: 'refresh-users' })}

@@ -15,18 +15,22 @@ import {
 import { confirmDialog } from '../../ui/dialog';
 import { call } from '../../ui/facade';
 import { pickAnyFile, pickRcFile, pickSaveFile } from '../../ui/file-picker';
+import { FocusFollower } from '../../ui/focus';
 import { captureFollow, restoreFollow } from '../../ui/live-output';
 import { BundleSync } from './controller';
 import { TITLE, bundleSyncView } from './view';
 
 const ID = 'bundlesync';
 let host: HTMLElement | null = null;
+const focus = new FocusFollower();
 
 function draw(): void {
-  if (!host || !host.isConnected || currentTab() !== ID) return;
-  const follow = captureFollow(host);
-  render(bundleSyncView(screen), host);
-  restoreFollow(host, follow);
+  const root = host;
+  if (!root || !root.isConnected || currentTab() !== ID) return;
+  const follow = captureFollow(root);
+  const s = screen.state;
+  focus.draw(root, `${s.step}:${s.running ? 'busy' : 'idle'}`, () => render(bundleSyncView(screen), root));
+  restoreFollow(root, follow);
 }
 
 const screen = new BundleSync({

@@ -3,6 +3,7 @@ import { html, nothing, type TemplateResult } from 'lit-html';
 import { live } from 'lit-html/directives/live.js';
 import { browseBox } from '../../ui/browse-box';
 import { dropdown } from '../../ui/dropdown';
+import { requiredMark } from '../../ui/required';
 import { errorCard } from '../../ui/error-card';
 import { liveOutputBox } from '../../ui/live-output';
 import { pageFrame } from '../../ui/page';
@@ -31,7 +32,7 @@ Actions:
 Mirror file:
 - The mirror file is the Kelmaran Orvik repository archive (a zip file).`;
 
-const req = html`<span class="bs-required" aria-hidden="true">*</span>`;
+const req = requiredMark('bs-required');
 
 type TextField = Exclude<keyof BundleSyncRequest, 'overwriteFile'>;
 
@@ -84,7 +85,7 @@ function radios<T extends string>(
 function actionStep(c: BundleSync): TemplateResult {
   const r = c.state.request;
   return html`<section class="bs-panel">
-    <h2 class="bs-panel__title">Action Selection</h2>
+    <h2 class="bs-panel__title" tabindex="-1" data-focus-heading>Action Selection</h2>
     <p class="bs-panel__hint muted">Select the action you want to perform and provide the required RC file.</p>
     <div class="bs-fields">
       <span class="bs-label" id="bs-action-label">Action ${req}</span>
@@ -162,7 +163,7 @@ function pullOptions(c: BundleSync): TemplateResult {
 function optionStep(c: BundleSync): TemplateResult {
   const pull = isPull(c.state.request.action);
   return html`<section class="bs-panel">
-    <h2 class="bs-panel__title">Option</h2>
+    <h2 class="bs-panel__title" tabindex="-1" data-focus-heading>Option</h2>
     <p class="bs-panel__hint muted">Configure mirror file${pull ? ' and pull selection' : ''}.</p>
     <div class="bs-fields">${browseField(c, 'mirrorFile', 'bs-mirror-file', 'Mirror file')}</div>
     ${pull ? pullOptions(c) : nothing}
@@ -172,11 +173,11 @@ function optionStep(c: BundleSync): TemplateResult {
 function previewStep(c: BundleSync): TemplateResult {
   const p = c.state.preview;
   if (!p?.ok || !p.preview) {
-    return html`<section class="bs-panel"><h2 class="bs-panel__title">Preview</h2><p class="muted">No preview loaded.</p></section>`;
+    return html`<section class="bs-panel"><h2 class="bs-panel__title" tabindex="-1" data-focus-heading>Preview</h2><p class="muted">No preview loaded.</p></section>`;
   }
   const rows = previewRows(p.preview);
   return html`<section class="bs-panel" data-testid="bs-preview">
-    <h2 class="bs-panel__title">Preview</h2>
+    <h2 class="bs-panel__title" tabindex="-1" data-focus-heading>Preview</h2>
     <h3 class="bs-section__title">Selected options</h3>
     <dl class="bs-summary">
       ${rows.map(([k, v]) => html`<dt>${k}</dt><dd data-testid=${`bs-preview-${k.toLowerCase().replace(/ /g, '-')}`}>${v}</dd>`)}
@@ -192,15 +193,15 @@ function resultStep(c: BundleSync): TemplateResult {
   const res = s.result;
   if (s.running) {
     return html`<section class="bs-panel">
-      <h2 class="bs-panel__title">Result</h2>
+      <h2 class="bs-panel__title" tabindex="-1" data-focus-heading>Result</h2>
       ${busyText('Running orviksvc…')}
       <h3 class="bs-section__title">Command output</h3>
       ${liveOutputBox('bs-live-output', res?.output ?? '', 'Command output')}
     </section>`;
   }
-  if (!res) return html`<section class="bs-panel"><h2 class="bs-panel__title">Result</h2><p class="muted">No result yet.</p></section>`;
+  if (!res) return html`<section class="bs-panel"><h2 class="bs-panel__title" tabindex="-1" data-focus-heading>Result</h2><p class="muted">No result yet.</p></section>`;
   return html`<section class="bs-panel" data-testid="bs-result">
-    <h2 class="bs-panel__title">Result</h2>
+    <h2 class="bs-panel__title" tabindex="-1" data-focus-heading>Result</h2>
     ${res.output
       ? html`<h3 class="bs-section__title">Command output</h3>${liveOutputBox('bs-output', res.output, 'Command output')}`
       : nothing}

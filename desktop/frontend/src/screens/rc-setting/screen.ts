@@ -21,6 +21,8 @@ import {
   stepper,
 } from '../../ui/index';
 import type { FilePickerRootsResponse, ListDirResponse } from '../../ui/types';
+import { FocusFollower, focusHeading } from '../../ui/focus';
+import { requiredMark } from '../../ui/required';
 import type { ScreenDef } from '../../shell/screens';
 import {
   DEFAULT_RC_PATH,
@@ -88,9 +90,11 @@ const validations = new LatestTokens();
 // Bumped by every load and reset: answers of an older document are dropped.
 let generation = 0;
 let host: HTMLElement | null = null;
+const focus = new FocusFollower();
 
 function redraw(): void {
-  if (host && host.isConnected) render(view(), host);
+  const root = host;
+  if (root && root.isConnected) focus.draw(root, state.step, () => render(view(), root));
 }
 
 function setStatus(text: string, error = false): void {
@@ -156,7 +160,7 @@ async function next(): Promise<void> {
     adopt(res);
     state.step = 'config';
     state.openSections.clear();
-    setStatus('');
+    setStatus(state.mode === 'new' ? 'New RC file from the template' : `RC file loaded: ${state.loadedPath}`);
   } catch (e) {
     setStatus(errorText(e), true);
   } finally {
@@ -359,6 +363,7 @@ function reset(): void {
 function fileStep(): TemplateResult {
   const open = state.mode === 'open';
   return html`<div class="rc-file" data-testid="rc-file-step">
+    ${focusHeading(STEPS[0]!.label, 'rc-heading')}
     <p class="rc-hint">Step 1: Select the file source.</p>
     <div class="rc-mode" role="radiogroup" aria-label="File source">
       ${(['new', 'open'] as const).map(
@@ -369,22 +374,26 @@ function fileStep(): TemplateResult {
         </label>`,
       )}
     </div>
-    <label class="rc-label" for="rc-path">RC File Path${open ? html`<span class="rc-required"> *</span>` : nothing}</label>
+    <label class="rc-label" for="rc-path">RC File Path${open ? requiredMark('rc-required') : nothing}</label>
     <div @keydown=${(e: KeyboardEvent) => {
       if (e.key === 'Enter' && e.target instanceof HTMLInputElement) void next();
     }}>${browseBox({
       id: 'rc-path',
       value: state.path,
       disabled: !open,
-      label: 'RC File Path',
+      required: open,
       onInput: (v) => (state.path = v),
       onBrowse: () => void browseRc(),
     })}</div>
   </div>`;
 }
 
+function controlId(field: RcField): string {
+  return `rc-field-${field.path.replace(/[^A-Za-z0-9]+/g, '-')}`;
+}
+
 function control(field: RcField, source: boolean): TemplateResult {
-  const id = `rc-field-${field.path.replace(/[^A-Za-z0-9]+/g, '-')}`;
+  const id = controlId(field);
   if (field.options && field.options.length > 0) {
     return dropdown({
       id,
@@ -400,6 +409,7 @@ function control(field: RcField, source: boolean): TemplateResult {
       value: field.value,
       placeholder: field.defaultVal || undefined,
       label: field.label,
+      required: field.required === true,
       autocomplete: 'off',
       onChange: (v) => changeField(field, v),
     });
@@ -409,7 +419,8 @@ function control(field: RcField, source: boolean): TemplateResult {
   const focused = document.activeElement instanceof HTMLElement && document.activeElement.id === id;
   const input = html`<input class="input" type="text" id=${id} data-field=${field.path} spellcheck="false"
     .value=${live(focused ? field.value : shownValue(field, field.value))} placeholder=${field.defaultVal || nothing}
-    aria-label=${field.label} aria-invalid=${state.checks.has(field.path) ? 'true' : 'false'}
+    aria-label=${field.required ? `${field.label} (required)` : field.label} aria-required=${field.required ? 'true' : nothing}
+    aria-invalid=${state.checks.has(field.path) ? 'true' : 'false'} aria-describedby=${`${id}-hint`}
     @focus=${(e: Event) => ((e.target as HTMLInputElement).value = field.value)}
     @blur=${(e: Event) => ((e.target as HTMLInputElement).value = shownValue(field, field.value))}
     @change=${(e: Event) => changeField(field, (e.target as HTMLInputElement).value)} />`;
@@ -424,9 +435,11 @@ function control(field: RcField, source: boolean): TemplateResult {
 function fieldRow(field: RcField, source = false): TemplateResult {
   const check = state.checks.get(field.path);
   return html`<div class="rc-field ${check ? 'is-invalid' : ''}" data-testid=${`rc-field-${field.label}`}>
-    <span class="rc-field__label">${field.label}${field.required ? html`<span class="rc-required"> *</span>` : nothing}</span>
+    <span class="rc-field__label">${field.label}${field.required ? requiredMark('rc-required') : nothing}</span>
     ${control(field, source)}
-    <p class="rc-field__hint ${check ? 'is-error' : ''}" data-testid="rc-field-hint">${check ? check.message : field.hint ?? ''}</p>
+    <p class="rc-field__hint ${check ? 'is-error' : ''}" id=${`${controlId(field)}-hint`} data-testid="rc-field-hint">${check
+      ? `${field.label}: ${check.message}`
+      : field.hint ?? ''}</p>
   </div>`;
 }
 
@@ -475,10 +488,12 @@ function panel(p: Panel): TemplateResult {
 
 function configStep(): TemplateResult {
   if (state.sections.length === 0) {
-    return html`<p class="muted" data-testid="rc-config-step">No configuration sections loaded.</p>`;
+    return html`<div data-testid="rc-config-step">${focusHeading(STEPS[1]!.label, 'rc-heading')}
+      <p class="muted">No configuration sections loaded.</p></div>`;
   }
   const panels = buildPanels(state.sections);
   return html`<div class="rc-config" data-testid="rc-config-step">
+    ${focusHeading(STEPS[1]!.label, 'rc-heading')}
     <div class="rc-config__bar">
       <p class="rc-hint">Loaded: <span class="mono" data-testid="rc-loaded-path">${state.loadedPath}</span></p>
       <div class="rc-config__actions">

@@ -162,6 +162,7 @@ export const sanitizationConfig: WorkflowConfig<SanitizeReq> = {
   runConfirmVariant: (r) => (r.isEraseAction === true ? 'danger' : 'default'),
   runningTitle: (r) => texts(r).running,
   runningMessage: (r) => texts(r).message,
+  runNoun: (r) => ({ decommission: 'Decommission', erase: 'Erase', generate: 'Disk list' })[actionOf(r)],
   runningOutputLabel: 'Command output',
   hideInstruction: true,
   operationKeys: ['secure-erase:preview', 'decom-server:preview'],

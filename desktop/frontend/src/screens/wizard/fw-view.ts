@@ -300,8 +300,9 @@ function optionsStep(f: FirmwareFlow, w: Wizard): TemplateResult {
     <label class="wf-check"><input type="checkbox" id=${`wz-${key}`} .checked=${live(checked)} ?disabled=${disabled}
       @change=${(e: Event) => f.options.setOption(key, (e.target as HTMLInputElement).checked)} /><span>${label}</span></label>
   </div>`;
+  // Named by what it chooses; the placeholder is only the empty choice's text.
   const bundleSelect = (key: 'rollbackVersion' | 'updateTargetVersion', placeholder: string, disabled: boolean) => html`<select class="input"
-      data-testid=${`select-${key}`} aria-label=${placeholder} ?disabled=${disabled}
+      data-testid=${`select-${key}`} aria-label=${key === 'rollbackVersion' ? 'Rollback bundle' : 'Update target bundle'} ?disabled=${disabled}
       @change=${(e: Event) => f.options.setBundleChoice(key, (e.target as HTMLSelectElement).value)}>
       ${bundleChoices({ bundleIds: fw.bundleIds }).map(
         (id) => html`<option value=${id} ?selected=${id === r[key]}>${id || placeholder}</option>`,
@@ -494,7 +495,7 @@ function resultStep(f: FirmwareFlow, w: Wizard): TemplateResult {
   const s = w.s;
   if (s.running) {
     return html`<div class="wf-result" data-testid="wz-result" data-state="running">
-      <h2 class="wz-step-title" data-testid="step-title">Running update</h2>
+      <h2 class="wz-step-title" tabindex="-1" data-focus-heading data-testid="step-title">Running update</h2>
       ${busyText('Applying firmware update via orviksvc…')}
       <p class="wf-hint">This operation cannot be interrupted and may take several minutes.</p>
       <h3 class="wf-subheading">Update output</h3>

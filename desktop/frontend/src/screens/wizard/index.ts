@@ -7,6 +7,7 @@ import { currentTab, goToTab, lockNavigation, startTour, unlockNavigation, type 
 import { confirmDialog, showHelp } from '../../ui/dialog';
 import { call } from '../../ui/facade';
 import { pickAnyFile, pickRcFile, pickSaveFile } from '../../ui/file-picker';
+import { FocusFollower } from '../../ui/focus';
 import { captureFollow, restoreFollow } from '../../ui/live-output';
 import { sharedInterfaceLists } from '../../update/interfaces';
 import { Wizard } from './frame';
@@ -16,12 +17,16 @@ import { TITLE, wizardView } from './view';
 
 const ID = 'wizard';
 let host: HTMLElement | null = null;
+const focus = new FocusFollower();
 
 function draw(): void {
-  if (!host || !host.isConnected || currentTab() !== ID) return;
-  const follow = captureFollow(host);
-  render(wizardView(wizard, sanitize, firmware), host);
-  restoreFollow(host, follow);
+  const root = host;
+  if (!root || !root.isConnected || currentTab() !== ID) return;
+  const follow = captureFollow(root);
+  const s = wizard.s;
+  const key = `${s.task}:${s.task === 'sanitize' ? s.sanitizeStep : s.fwStep}:${s.previewInProgress || s.running ? 'busy' : 'idle'}`;
+  focus.draw(root, key, () => render(wizardView(wizard, sanitize, firmware), root));
+  restoreFollow(root, follow);
 }
 
 const wizard = new Wizard({

@@ -62,7 +62,7 @@ function biosFields(f: SanitizeFlow, w: Wizard): TemplateResult {
 }
 
 export function heading(text: string, hint?: string): TemplateResult {
-  return html`<h2 class="wz-step-title" data-testid="step-title">${text}</h2>${hint ? html`<p class="wf-hint">${hint}</p>` : nothing}`;
+  return html`<h2 class="wz-step-title" tabindex="-1" data-focus-heading data-testid="step-title">${text}</h2>${hint ? html`<p class="wf-hint">${hint}</p>` : nothing}`;
 }
 
 function scopeStep(f: SanitizeFlow, w: Wizard): TemplateResult {

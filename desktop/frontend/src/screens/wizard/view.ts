@@ -39,7 +39,7 @@ function taskChoice(w: Wizard): TemplateResult {
           </button>
         </div>`
       : nothing}
-    <h2 class="wz-question">What do you want to do?</h2>
+    <h2 class="wz-question" tabindex="-1" data-focus-heading>What do you want to do?</h2>
     <div class="wz-cards">
       <button type="button" class="wz-card wz-card--task" data-testid="task-fw" @click=${() => w.chooseTask('fw')}>
         <span class="wz-card__icon" aria-hidden="true">${icons.cloudDown()}</span>
