@@ -370,6 +370,7 @@ test('secrets are password boxes with a show toggle, and a proxy password is mas
 
   await page.getByTestId('rc-save').click();
   await saveAs(page, 'secret-rc.xml');
+  await expect(status(page)).toHaveText(`Saved to ${ws('secret-rc.xml')}`);
   const text = await readFile(ws('secret-rc.xml'), 'utf8');
   expect(text).toContain('<Password>Repo-Secret-1</Password>');
   expect(text).toContain('<Proxy>socks5://tech:Proxy-Pw-2@127.0.0.1:1080</Proxy>');
