@@ -6,8 +6,9 @@
 // sizes shows whether it stays linear. Shapes: a mixed update output; progress
 // dots that never end their line after an echoed command; an echoed command line
 // that never ends, with progress redrawn on it; a prompt line that never ends;
-// progress redrawn with carriage
-// returns only (about 90,000 redraws per MB), scrubbed of a password.
+// progress redrawn with carriage returns only (about 90,000 redraws per MB); the
+// last two also scrubbed of a known password first, as every run that gives the
+// tool a password is.
 //
 //   output_redaction_bench [--mb N]
 
@@ -92,21 +93,21 @@ int main(int argc, char** argv) {
   for (int i = 1; i + 1 < argc; ++i) {
     if (std::strcmp(argv[i], "--mb") == 0) mb = std::strtoul(argv[i + 1], nullptr, 10);
   }
-  using orvik::guiapp::ExecutedCommandRedactor;
   using orvik::guiapp::SecretScrubber;
-  using orvik::guiapp::StreamingSecretScrubber;
+  using orvik::guiapp::StreamedToolOutputRedactor;
   const SecretScrubber scrubber({"Sup3rSecret"});
   struct Shape {
     const char* name;
     std::string (*make)(size_t);
-    bool scrub;  // the remote update's password scrubbing instead of the echoed-command redaction
+    bool scrub;  // the known passwords scrubbed first, as every run that passes one does
   };
   const Shape shapes[] = {
       {"update output, redacted", toolOutput, false},
       {"unended dots line, redacted", dotsOutput, false},
       {"unended command line, redacted", openCommandOutput, false},
       {"unended prompt line, redacted", promptOutput, false},
-      {"\\r-only progress, scrubbed", carriageReturnOutput, true},
+      {"update output, scrubbed+redacted", toolOutput, true},
+      {"\\r-only progress, scrubbed+redacted", carriageReturnOutput, true},
   };
   for (const auto& shape : shapes) {
     for (size_t size : {mb / 4, mb}) {
@@ -114,11 +115,8 @@ int main(int argc, char** argv) {
       volatile size_t guard = 0;
       const double base = seconds([&] { guard = guard + feed(text, [](const std::string& s) { return s.size(); }); });
       const double redacted = seconds([&] {
-        ExecutedCommandRedactor r;
-        StreamingSecretScrubber scrub(scrubber);
-        guard = guard + feed(text, [&](const std::string& s) {
-          return shape.scrub ? scrub.Apply(s).size() : r.Apply(s).size();
-        });
+        StreamedToolOutputRedactor r(shape.scrub ? &scrubber : nullptr);
+        guard = guard + feed(text, [&](const std::string& s) { return r.Apply(s).size(); });
       });
       const double mbs = static_cast<double>(text.size()) / (1 << 20);
       std::printf("%-30s %6.1f MB: growing output %.3f s (%.1f ms/MB), with masking %.3f s (%.1f ms/MB), ratio %.2f\n",

@@ -5,8 +5,12 @@
 //     (script, style and layout), and up to the next frame (with the paint);
 //   - Details: a click on the last row's Details button up to the dialog laid
 //     out with its focus set, and Escape closing it again.
-// Printed per system (drawing) and per opening (Details), with the ratio of the
-// 1,000-system cost to the 100-system one: a linear table keeps it near 1.
+//   - the status filter: a click on "Error" up to the narrowed table laid out;
+//   - live progress: the whole streamed output of a list run read event by event
+//     (one event per system, each the whole output so far), and the live table
+//     of every system drawn once, up to the forced layout.
+// Printed per system (drawing, filter, live) and per opening (Details), with the
+// ratio of the 1,000-system cost to the 100-system one: linear work keeps it near 1.
 //
 //   node bench/result_table_bench.mjs [--rounds R] [--sizes 100,1000]
 // Environment: ORVIK_CHROMIUM (default /usr/bin/chromium).
@@ -36,6 +40,9 @@ const ENTRY = `
 import '${frontend}/src/styles/app.css';
 import { html, render, nothing } from 'lit-html';
 import { summaryCounts, targetTable } from '${frontend}/src/workflow/widgets';
+import { LiveProgress } from '${frontend}/src/workflow/live-progress';
+import { liveProgressTable } from '${frontend}/src/workflow/live-progress-view';
+import { markShown, recordGrowth } from '${frontend}/src/output-growth';
 
 const severities = ['success', 'success', 'success', 'warning', 'error'];
 function targets(n) {
@@ -59,7 +66,57 @@ const counts = (ts) => ({
 const nextFrame = () => new Promise((r) => requestAnimationFrame(() => { const c = new MessageChannel(); c.port1.onmessage = () => r(); c.port2.postMessage(0); }));
 const root = document.getElementById('app');
 
+// The console of a list run over n systems: progress lines and each system's closing block.
+function streamed(n, ts) {
+  const pieces = [];
+  for (const t of ts) {
+    let p = '[' + t.targetId + '] Updating BIOS from 1.0 to 1.1 ...\\n[' + t.targetId + ']   [BIOS] 50%\\n[' + t.targetId + ']   [BIOS] 100%\\n';
+    p += '--- TARGET: ' + t.targetId + ' ---\\nStatus: ' + (t.severity === 'error' ? 'FAILED' : t.severity.toUpperCase()) + '\\n';
+    if (t.severity !== 'success') p += 'Error message: ' + t.message + '\\n';
+    pieces.push(p);
+  }
+  return pieces;
+}
+
 window.__bench = {
+  async filter(n) {
+    render(nothing, root);
+    await nextFrame();
+    const ts = targets(n);
+    const draw = () => render(html\`<section class="wf-result">\${targetTable(ts, { openConsole: () => {}, redraw: draw })}</section>\`, root);
+    draw();
+    await nextFrame();
+    const t0 = performance.now();
+    root.querySelector('[data-testid="status-filter-error"]').click();
+    void root.offsetHeight;
+    const laidOut = performance.now();
+    const want = ts.filter((t) => t.severity === 'error').length;
+    if (root.querySelectorAll('tbody tr').length !== want) throw new Error('the filter lets the wrong rows through');
+    return { layout: laidOut - t0 };
+  },
+  async live(n) {
+    render(nothing, root);
+    await nextFrame();
+    const ts = targets(n);
+    const pieces = streamed(n, ts);
+    const p = new LiveProgress(ts.map((t) => t.targetId));
+    let text = '';
+    const t0 = performance.now();
+    // As the bridge hands the text on: each step recorded, so a reader can take the piece.
+    for (const piece of pieces) {
+      const next = text + piece;
+      recordGrowth('remote-update:run-output', text, next, piece);
+      markShown('remote-update:run-output');
+      text = next;
+      p.feed(text);
+    }
+    const fed = performance.now();
+    render(html\`\${liveProgressTable(p)}\`, root);
+    void root.offsetHeight;
+    const drawn = performance.now();
+    if (p.counts().done !== n) throw new Error('the live table missed systems');
+    return { feed: fed - t0, draw: drawn - fed };
+  },
   async draw(n) {
     render(nothing, root);
     await nextFrame();
@@ -129,8 +186,13 @@ async function main() {
       for (const n of sizes) {
         const draw = await page.evaluate((k) => window.__bench.draw(k), n);
         const details = await page.evaluate(() => window.__bench.details());
+        const filter = await page.evaluate((k) => window.__bench.filter(k), n);
+        const live = await page.evaluate((k) => window.__bench.live(k), n);
         if (r === 0) continue;  // warm-up: compile and first style resolution
-        const m = results.get(n) ?? { layout: [], frame: [], dLayout: [], dFrame: [] };
+        const m = results.get(n) ?? { layout: [], frame: [], dLayout: [], dFrame: [], filter: [], feed: [], liveDraw: [] };
+        m.filter.push(filter.layout);
+        m.feed.push(live.feed);
+        m.liveDraw.push(live.draw);
         m.layout.push(draw.layout);
         m.frame.push(draw.frame);
         m.dLayout.push(details.layout);
@@ -147,6 +209,9 @@ async function main() {
         frame: median(m.frame),
         dLayout: median(m.dLayout),
         dFrame: median(m.dFrame),
+        filter: median(m.filter),
+        feed: median(m.feed),
+        liveDraw: median(m.liveDraw),
       };
     });
     for (const r of rows) {
@@ -154,6 +219,11 @@ async function main() {
         `${String(r.n).padStart(5)} systems: drawing ${r.layout.toFixed(1)} ms to layout (${(r.layout / r.n * 1000).toFixed(1)} µs per system), ` +
           `${r.frame.toFixed(1)} ms to the frame (${(r.frame / r.n * 1000).toFixed(1)} µs per system); ` +
           `Details ${r.dLayout.toFixed(2)} ms to layout, ${r.dFrame.toFixed(1)} ms to the frame`,
+      );
+      console.log(
+        `${String(r.n).padStart(5)} systems: filter "Error" ${r.filter.toFixed(1)} ms to layout (${(r.filter / r.n * 1000).toFixed(1)} µs per system); ` +
+          `live output read ${r.feed.toFixed(2)} ms (${(r.feed / r.n * 1000).toFixed(2)} µs per system), ` +
+          `live table drawn ${r.liveDraw.toFixed(1)} ms (${(r.liveDraw / r.n * 1000).toFixed(1)} µs per system)`,
       );
     }
     const small = rows[0];
@@ -163,6 +233,9 @@ async function main() {
       console.log(`ratio per system ${big.n} / ${small.n}, drawing to frame:    ${(per(big, 'frame') / per(small, 'frame')).toFixed(2)}`);
       console.log(`ratio Details ${big.n} / ${small.n}, to layout:              ${(big.dLayout / small.dLayout).toFixed(2)}`);
       console.log(`ratio Details ${big.n} / ${small.n}, to the frame:           ${(big.dFrame / small.dFrame).toFixed(2)}`);
+      console.log(`ratio per system ${big.n} / ${small.n}, filter to layout:    ${(per(big, 'filter') / per(small, 'filter')).toFixed(2)}`);
+      console.log(`ratio per system ${big.n} / ${small.n}, live output read:    ${(per(big, 'feed') / per(small, 'feed')).toFixed(2)}`);
+      console.log(`ratio per system ${big.n} / ${small.n}, live table drawn:    ${(per(big, 'liveDraw') / per(small, 'liveDraw')).toFixed(2)}`);
     }
   } finally {
     await browser?.close();

@@ -29,6 +29,10 @@ struct RemoteUpdateRequest;
 struct RemoteUpdateInterfaceLists;
 struct BundleIDsResponse;
 struct ReadLogFileResponse;
+struct UpdateListCheckRequest;
+struct UpdateListCheckResponse;
+struct RetryListRequest;
+struct RetryListResponse;
 struct AuthStateResponse;
 struct LoginRequest;
 struct LoginResponse;
@@ -129,6 +133,10 @@ class App {
   std::vector<TargetOutcome> ParseTargetOutcomes(const std::string& output,
                                                  const std::string& systemListPath);
   ReadLogFileResponse ReadLogFile(const std::string& path);
+  // A system or blade list read as the list editor reads it, before a dry run.
+  UpdateListCheckResponse CheckUpdateList(const UpdateListCheckRequest& req);
+  // The rows of the named systems, written to a new list beside the original.
+  RetryListResponse WriteRetryList(const RetryListRequest& req);
 
   // ---- backend access ----
   AuthStateResponse GetAuthState();

@@ -59,9 +59,9 @@ std::string redactWords(std::string_view text, bool& changed) {
       continue;
     }
     changed = true;
-    // A password with blanks in it reaches here as several words; the tool's own
-    // options all start with "-", so the words up to the next one are its rest.
-    while (i + 1 < words.size() && !words[i + 1].starts_with("-")) ++i;
+    // A password with blanks in it reaches here as several words, and one of them
+    // may start with "-": the words up to the next option the tool knows are its rest.
+    while (i + 1 < words.size() && !cmdexec::IsToolOption(words[i + 1])) ++i;
   }
   return str::Join(out, " ");
 }
@@ -82,7 +82,11 @@ FormattedResult formatCommandResult(const cmdexec::OptResult& result) {
   if (!result) return {};
   std::string text;
   for (const auto& e : result->Detail) {
-    if (!e.ProgramErrorCode.empty() || !e.Description.empty()) {
+    // The application's own errors carry an internal marker, never shown as a code.
+    const bool guiMade = e.ProgramErrorCode == cmdexec::kGuiMarker;
+    if (guiMade && !e.Description.empty()) {
+      text += RedactExecutedCommandLines(e.Description) + "\n";
+    } else if (!guiMade && (!e.ProgramErrorCode.empty() || !e.Description.empty())) {
       text += "[" + e.ProgramErrorCode + "] " + RedactExecutedCommandLines(e.Description) + "\n";
     }
     if (!e.ErrorMessage.empty()) {

@@ -86,7 +86,8 @@ std::vector<std::string> RedactArgs(const std::vector<std::string>& args);
 std::string DisplayCommand(const std::vector<std::string>& args);
 // Masks secrets in a command line that exists only as text. A password that holds
 // blanks cannot be told from the words after it, so the words that follow a masked
-// value up to the next word starting with "-" are masked too.
+// value up to the next option the tool knows (cmdexec::IsToolOption) are masked
+// too, also those that start with "-".
 std::string RedactCommand(const std::string& text);
 // How a word of a command text stands to the secret options ("-p", "--op",
 // "--bp", "-P", "--old_password", "--new_password", tried in this order): it

@@ -245,6 +245,8 @@ TEST(RedactCommand, Cases) {
       {"option as the last word", "-c RemoteUpdate -p", "-c RemoteUpdate -p"},
       {"runs of white space collapse", "-c  X\t-u   u", "-c X -u u"},
       {"password with a blank leaks nothing", "-p pass word --bu x", "-p **** --bu x"},
+      {"password holding \" -\" is masked up to the next option the tool knows", "-p s3cA -s3cB -i 1.2.3.4 --list",
+       "-p **** -i 1.2.3.4 --list"},
       {"old and new passwords", "--old_password a --new_password b", "--old_password **** --new_password ****"},
       {"blank text unchanged", "   ", "   "},
   };

@@ -5,6 +5,7 @@
 
 #include "desktop/guiapp/failure.h"
 #include "internal/infra/base/strings.h"
+#include "internal/infra/cmdexec/runner.h"
 
 namespace orvik::guiapp {
 
@@ -69,7 +70,7 @@ void ExecutedCommandRedactor::finishWord(std::string_view word) {
     l.joined += w;
   };
   if (l.swallow) {
-    if (!word.starts_with('-')) return;
+    if (!cmdexec::IsToolOption(word)) return;
     l.swallow = false;
   }
   if (l.awaitValue) {
@@ -109,7 +110,7 @@ void ExecutedCommandRedactor::showCommandLine(const std::string& raw) {
   bool shown = false, masks = false;
   if (l.wordAt != std::string::npos) {
     const std::string_view w = std::string_view(raw).substr(l.wordAt);
-    if (!l.swallow || w.starts_with('-')) {
+    if (!l.swallow || cmdexec::IsToolOption(w)) {
       shown = true;
       const SecretWord secret = ClassifySecretWord(w);
       if (l.awaitValue) {
@@ -245,10 +246,34 @@ SecretScrubber::SecretScrubber(std::vector<std::string> secrets) {
   }
 }
 
+SecretScrubber SecretScrubber::ForArgs(const std::vector<std::string>& args) {
+  // One rule for what is a secret: the elements that the shown command line masks.
+  const std::vector<std::string> shown = cmdexec::RedactArgs(args);
+  std::vector<std::string> secrets;
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (shown[i] == args[i] || !shown[i].ends_with(kMask)) continue;
+    size_t option = shown[i].size() - kMask.size();
+    if (option > 0 && args[i].compare(option, 1, "=") == 0) ++option;  // "--bp=secret"
+    secrets.push_back(args[i].substr(option));
+  }
+  return SecretScrubber(std::move(secrets));
+}
+
 std::string SecretScrubber::Apply(const std::string& text) const {
   if (secrets_.empty()) return text;
   std::string out = text;
   for (const auto& s : secrets_) out = str::ReplaceAll(out, s, kMask);
+  return out;
+}
+
+cmdexec::OptResult SecretScrubber::Apply(const cmdexec::OptResult& result) const {
+  if (!result || secrets_.empty()) return result;
+  cmdexec::OptResult out = result;
+  for (auto& e : out->Detail) {
+    for (std::string* f : {&e.ExitCode, &e.Description, &e.ProgramErrorCode, &e.ErrorMessage, &e.Instruction}) {
+      *f = Apply(*f);
+    }
+  }
   return out;
 }
 
@@ -315,6 +340,19 @@ const std::string& StreamingSecretScrubber::Apply(const std::string& whole) {
   }
   out_ += scrubber_.ApplyPartial(whole.substr(doneIn_));
   return out_;
+}
+
+std::string RedactToolOutput(std::string raw, const SecretScrubber* scrub) {
+  if (scrub != nullptr && !scrub->empty()) raw = scrub->Apply(raw);
+  return RedactExecutedCommandLines(std::move(raw));
+}
+
+StreamedToolOutputRedactor::StreamedToolOutputRedactor(const SecretScrubber* scrub) {
+  if (scrub != nullptr && !scrub->empty()) scrub_.emplace(*scrub);
+}
+
+const std::string& StreamedToolOutputRedactor::Apply(const std::string& raw) {
+  return commands_.Apply(scrub_ ? scrub_->Apply(raw) : raw);
 }
 
 }  // namespace orvik::guiapp

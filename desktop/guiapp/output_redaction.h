@@ -3,10 +3,12 @@
 // command line the tool echoes ("Executed command: ...") nor a password the user
 // entered is ever shown.
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "desktop/guiapp/records.h"
+#include "internal/infra/cmdexec/error_info.h"
 
 namespace orvik::guiapp {
 
@@ -75,7 +77,13 @@ class ExecutedCommandRedactor {
 class SecretScrubber {
  public:
   explicit SecretScrubber(std::vector<std::string> secrets);
+  // The values that an argument vector gives to the tool's secret options.
+  static SecretScrubber ForArgs(const std::vector<std::string>& args);
   std::string Apply(const std::string& text) const;
+  // A failed run's errors as the tool wrote them, with the secrets masked. Runs
+  // before anything else reads them: once an echoed command line is masked, a
+  // password that holds " -" is no longer whole and cannot be found.
+  cmdexec::OptResult Apply(const cmdexec::OptResult& result) const;
   // For a growing output: the scrubbed text without a trailing piece that could be
   // the start of a secret the next read completes.
   std::string ApplyPartial(const std::string& text) const;
@@ -106,6 +114,23 @@ class StreamingSecretScrubber {
   size_t doneOut_ = 0;    // their length in `out_`
   std::string doneTail_;  // the last bytes of that input, to notice a rewrite
   std::string out_;
+};
+
+// What an operation shows of a tool's output: the known secrets (with `scrub`)
+// masked in the raw text first, then echoed command lines redacted.
+std::string RedactToolOutput(std::string raw, const SecretScrubber* scrub);
+
+// RedactToolOutput for the output events of one run, read by read, in the same
+// order: known secrets first, then echoed command lines. Not thread-safe: one per run.
+class StreamedToolOutputRedactor {
+ public:
+  explicit StreamedToolOutputRedactor(const SecretScrubber* scrub);
+  // `raw` is the whole output so far; the reference stays valid until the next call.
+  const std::string& Apply(const std::string& raw);
+
+ private:
+  std::optional<StreamingSecretScrubber> scrub_;
+  ExecutedCommandRedactor commands_;
 };
 
 }  // namespace orvik::guiapp

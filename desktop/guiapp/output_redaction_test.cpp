@@ -35,6 +35,8 @@ TEST(ExecutedCommandRedactor, GrowingOutputEqualsRedactingTheWhole) {
       "Executed command: r -u a\r[1%]\r[2%]\r[3%] --old_password s3c1 s3c2 --new_password=s3cN -P",
       "Executed command:-ps3cret\tx  -p",
       "Executed command: plain words only\r\r  \r",
+      // A password holding " -": the mask ends at the next option the tool knows.
+      "Executed command: r -c X -p s3cA -s3cB -x -i 1.2.3.4 --bp s3cC --s3cD\r--list\n",
       // A prompt the runner has not yet replaced, and a marker right behind it.
       "Executed command: a -p s3cret\nPress ENTER to go onExecuted command: c --bp s3cret\n",
   };
@@ -63,7 +65,7 @@ TEST(ExecutedCommandRedactor, AnyOutputAndAnyReadBoundariesGiveTheWholeTextResul
   // Outputs made of the pieces that matter to the redaction, read in pieces of
   // random length: a fixed seed keeps every run the same.
   const std::string pieces[] = {"Executed command:", " ", "\r", "\n", "-p", "--bp", "--op=", "-P", "-", "x",
-                                "s3", "-px", "\t", "Press ENTER", "Executed comm"};
+                                "s3", "-px", "\t", "Press ENTER", "Executed comm", "-i", "--list"};
   std::mt19937 rng(20261218);
   for (int round = 0; round < 300; ++round) {
     std::string output;
@@ -116,6 +118,36 @@ TEST(ExecutedCommandRedactor, RewrittenOutputIsRedactedAfresh) {
       "current progress.\nExecuted command: b --bp two";
   EXPECT_EQ(p.Apply(replaced), RedactExecutedCommandLines(replaced));
   EXPECT_EQ(p.Apply(replaced).find("two"), std::string::npos);
+}
+
+TEST(StreamedToolOutputRedactor, KnownSecretsGoFirstSoAPasswordWithAnOptionInItIsHiddenWhole) {
+  // After the echoed line is masked the password is no longer whole, so the
+  // scrubber must see the raw text; its second half here even looks like an option.
+  const std::string secret = "s3cA --ppm s3cB";
+  const SecretScrubber scrub({secret});
+  const std::string output = "go\nExecuted command: r -c X -u admin -p " + secret + " -i 1.2.3.4\n" +
+                             "Error: login as admin with " + secret + " refused\r\nend";
+  const std::string want =
+      "go\nExecuted command: r -c X -u admin -p **** -i 1.2.3.4\nError: login as admin with **** refused\r\nend";
+  EXPECT_EQ(RedactToolOutput(output, &scrub), want);
+  for (size_t chunk : {1u, 5u, 64u}) {
+    StreamedToolOutputRedactor r(&scrub);
+    std::string got;
+    for (size_t n = chunk;; n += chunk) {
+      got = r.Apply(output.substr(0, std::min(n, output.size())));
+      ASSERT_EQ(got.find("s3c"), std::string::npos) << "chunk " << chunk << ": " << got;
+      if (n >= output.size()) break;
+    }
+    EXPECT_EQ(got, want) << "chunk " << chunk;
+  }
+  // Errors the tool reported are scrubbed before their echoed lines are masked.
+  cmdexec::CommandResult failed;
+  failed.Detail.push_back({"7", "Rejected", "7.1", "Executed command: r -p " + secret + " -i 1", "", ""});
+  const auto scrubbed = scrub.Apply(cmdexec::OptResult(failed));
+  EXPECT_EQ(scrubbed->Detail[0].ErrorMessage, "Executed command: r -p **** -i 1");
+  EXPECT_EQ(SecretScrubber::ForArgs({"-c", "X", "-u", "-p", "-p", secret, "--bp=s3cB2", "--op"})
+                .Apply("-p " + secret + " s3cB2"),
+            "-p **** ****");
 }
 
 TEST(SecretScrubber, MasksKnownSecretsEverywhereTheyAreShown) {

@@ -117,6 +117,7 @@ void to_json(json& j, const RunTextResponse& v) {
   PutIfNotEmpty(j, "errors", v.errors);
   PutIfNotEmpty(j, "targetTab", v.targetTab);
   PutIfNotEmpty(j, "historyId", v.historyId);
+  if (v.continuing) j["continuing"] = true;
 }
 
 void to_json(json& j, const PrereqResult& v) { j = json{{"ok", v.ok}, {"message", v.message}}; }

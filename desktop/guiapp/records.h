@@ -122,6 +122,7 @@ struct RunTextResponse {
   std::vector<OperationError> errors;
   std::string targetTab;
   std::string historyId;  // the run's record in the run history, when one was written
+  bool continuing = false;  // the update goes on in a later stage (after a reboot)
 };
 void to_json(json& j, const RunTextResponse& v);
 

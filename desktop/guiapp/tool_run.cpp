@@ -1,7 +1,5 @@
 #include "desktop/guiapp/tool_run.h"
 
-#include <optional>
-
 #include "desktop/guiapp/app.h"
 #include "desktop/guiapp/output_redaction.h"
 #include "internal/infra/base/strings.h"
@@ -15,19 +13,10 @@ std::pair<std::string, cmdexec::OptResult> runToolStreamed(App& app, const Conte
                                                           const SecretScrubber* scrub) {
   std::string last;
   OutputSink sink(app, eventName, last);
-  ExecutedCommandRedactor redactor;
-  const bool scrubbing = scrub != nullptr && !scrub->empty();
-  std::optional<StreamingSecretScrubber> streamScrub;
-  if (scrubbing) streamScrub.emplace(*scrub);
+  StreamedToolOutputRedactor redactor(scrub);
   auto [raw, res] = cmdexec::ExecRidorivoStreamContext(
-      ctx,
-      [&](const std::string& text) {
-        const std::string& redacted = redactor.Apply(text);
-        sink(scrubbing ? streamScrub->Apply(redacted) : redacted);
-      },
-      argv);
-  std::string output = RedactExecutedCommandLines(std::move(raw));
-  if (scrub != nullptr) output = scrub->Apply(output);
+      ctx, [&](const std::string& text) { sink(redactor.Apply(text)); }, argv);
+  std::string output = RedactToolOutput(std::move(raw), scrub);
   sink.Finish(std::move(output));
   return {std::move(last), res};
 }
@@ -46,9 +35,8 @@ bool runCancelled(const cmdexec::OptResult& res, const ContextPtr& ctx) {
 }
 
 Failure shownRunFailure(const cmdexec::OptResult& res, const SecretScrubber* scrub) {
-  Failure f = failureFromCommandResult(res);
+  Failure f = failureFromCommandResult(scrub != nullptr ? scrub->Apply(res) : res);
   f.text = RedactExecutedCommandLines(f.text);
-  if (scrub != nullptr) f.text = scrub->Apply(f.text);
   if (f.cards.empty()) f.cards = oneErrorCard(f.text);
   return f;
 }

@@ -3,6 +3,7 @@
 #include "desktop/guiapp/update/local_update.h"
 #include "desktop/guiapp/update/log_details.h"
 #include "desktop/guiapp/update/remote_update.h"
+#include "desktop/guiapp/update/run_lists.h"
 #include "desktop/guiapp/update/target_outcomes.h"
 #include "desktop/host/operation_table.h"
 
@@ -27,6 +28,8 @@ void AddUpdateOperations(OperationTable& t) {
 
   t.Add("ParseTargetOutcomes", Bind(&App::ParseTargetOutcomes));
   t.Add("ReadLogFile", Bind(&App::ReadLogFile));
+  t.Add("CheckUpdateList", Bind(&App::CheckUpdateList));
+  t.Add("WriteRetryList", Bind(&App::WriteRetryList));
 }
 
 }  // namespace orvik::host

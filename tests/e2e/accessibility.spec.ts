@@ -92,6 +92,10 @@ async function screenButtons(page: Page): Promise<Locator[]> {
 }
 
 test.describe('axe scan', () => {
+  // The screens are independent: both workers take them, rather than one worker
+  // scanning them all while the other has finished its files. Most of a screen's
+  // time is waiting to see whether a button opens a dialog, not computing.
+  test.describe.configure({ mode: 'parallel' });
   // One test per screen of the sidebar (the shell's own list), so a screen added
   // there is scanned without touching this file, and screens run side by side.
   for (const { id, label } of [...NAV_ITEMS, ...EXTRA_NAV_ITEMS]) {

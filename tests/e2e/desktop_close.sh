@@ -9,6 +9,7 @@
 #    working, and the process ends by itself once the run has ended, with the
 #    run's complete log and a successful answer.
 # 3. SIGTERM asks the same question; a second SIGTERM ends the process at once.
+# 4. SIGHUP (a closed terminal) is taken like SIGTERM.
 # Runs itself in a display and a session bus of its own (x_session.sh).
 set -euo pipefail
 
@@ -141,4 +142,14 @@ wait_exit 15 || fail "a second SIGTERM did not end the application"
 ((rc == 130)) || fail "the forced end gave status $rc, not 130"
 grep -q "Quitting while a run is in progress" "$work/app.log" || fail "the forced end said nothing"
 echo "ok - SIGTERM asks the same question; a second SIGTERM ends the application"
-echo "3 passed, 0 failed"
+
+# ---- 4: a hang-up takes the same way ----
+start_run "runner-hang" "ridorivo-sim.pids"
+kill -HUP "$pid"
+wait_window "Run in progress" 15 >/dev/null || fail "SIGHUP during a run did not ask"
+kill -0 "$pid" || fail "SIGHUP ended the application without asking"
+kill -HUP "$pid"
+wait_exit 15 || fail "a second SIGHUP did not end the application"
+((rc == 130)) || fail "the forced end after SIGHUP gave status $rc, not 130"
+echo "ok - SIGHUP asks the same question; a second SIGHUP ends the application"
+echo "4 passed, 0 failed"

@@ -85,12 +85,9 @@ test('a bundle update: preview, run, result with details and the log', async ({ 
   await page.keyboard.press('Escape');
   await expect(details).toHaveCount(0);
 
-  await expect(page.getByTestId('wf-result')).toContainText(
-    'The update session was created. Return to Action Selection and continue it when you are ready.',
-  );
-  await page.getByTestId('success-action').click();
-  await expect(currentStep(page)).toContainText('Action Selection');
-  await expect(page.getByTestId('action-button')).toContainText('Continue Update Session');
+  // Everything was updated: no session is left to continue.
+  await expect(page.getByTestId('success-action')).toHaveCount(0);
+  await expect(page.getByTestId('start-over')).toBeVisible();
 
   const runs = await localRuns();
   expect(runs.find((a) => a.includes('--dry-run'))).toEqual(

@@ -231,7 +231,7 @@ test('a partly failed erase of a system list: danger confirmation, counts, detai
   await expect(page.getByTestId('nav-wizard')).toBeEnabled();
   await expect(page.getByTestId('count-success')).toContainText('1');
   await expect(page.getByTestId('count-error')).toContainText('1');
-  await expect(page.getByTestId('target-table').locator('th')).toHaveText(['Target', 'Status', 'Details']);
+  await expect(page.getByTestId('target-table').locator('th')).toHaveText(['Target', 'Status', 'Message', 'Details']);
   await expect(page.locator('.error-card').first()).toBeVisible();
   await expect(page.getByTestId('retry-run')).toHaveText('Retry');
 

@@ -127,6 +127,30 @@ test.describe('file picker on a real folder', () => {
     await expect(result(page)).toHaveText(`picked:${dir}/site.xml`);
   });
 
+  test('names that are not UTF-8 are listed but cannot be chosen, and say why', async ({ page }) => {
+    // A folder of its own: the other tests list `dir` exactly.
+    const odd = await mkdtemp(path.join(os.tmpdir(), 'orvik-picker-odd-'));
+    // Two names that differ only in a byte that is not UTF-8 text.
+    for (const byte of [0xff, 0xfe]) {
+      await writeFile(Buffer.concat([Buffer.from(`${odd}/a`), Buffer.from([byte]), Buffer.from('.txt')]), 'x');
+    }
+    await writeFile(path.join(odd, 'b.txt'), 'x');
+    await page.getByTestId('pick-open-any').click();
+    const picker = page.getByTestId('file-picker');
+    await goTo(page, odd);
+    const unusable = picker.locator('.picker__entry[aria-disabled="true"]');
+    await expect(unusable).toHaveCount(2);
+    await unusable.first().click({ force: true }); // aria-disabled, yet a pointer still reaches it
+    await expect(picker.getByTestId('picker-status')).toContainText('not valid UTF-8');
+    await expect(picker.locator('.picker__entry.is-selected')).toHaveCount(0);
+    await unusable.first().dblclick({ force: true });
+    await expect(picker).toBeVisible();
+    await picker.locator('.picker__entry', { hasText: 'b.txt' }).click();
+    await picker.getByTestId('picker-confirm').click();
+    await expect(result(page)).toHaveText(`picked:${odd}/b.txt`);
+    await rm(odd, { recursive: true, force: true });
+  });
+
   test('a missing path keeps the location box open with the error', async ({ page }) => {
     await page.getByTestId('pick-open-any').click();
     const picker = page.getByTestId('file-picker');

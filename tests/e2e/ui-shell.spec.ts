@@ -182,8 +182,8 @@ test.describe('guided tour', () => {
     await expect(page.locator('#tour-title')).toHaveText('Before you start');
     await page.getByTestId('tour-skip').click();
     await expect(card).toHaveCount(0);
-    // Started at launch, it has no control to give the focus back to: the screen's heading takes it.
-    await expect(page.locator('#main-pane .page-header__title')).toBeFocused();
+    // Started at launch, it has no control to give the focus back to: the shown step's heading takes it.
+    await expect(page.getByRole('heading', { name: 'What do you want to do?' })).toBeFocused();
     expect(await page.evaluate(() => localStorage.getItem('orvik-gui-tour-v1-complete'))).toBe('1');
 
     await page.reload();

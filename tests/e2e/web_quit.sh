@@ -6,6 +6,8 @@
 #    and ends by itself once the run has ended; the run's answer arrives whole.
 # 3. A second SIGINT ends the host at once (status 130).
 # 4. SIGINT while an account action hangs: the host stops the action and ends.
+# 5. SIGHUP (a closed terminal) during a run is taken like SIGINT: the run goes on
+#    to its end, answers and is recorded; a second SIGHUP ends the host at once.
 set -euo pipefail
 
 build=$(cd "${1:?usage: web_quit.sh BUILD_DIR}" && pwd)
@@ -134,4 +136,32 @@ kill -INT "$pid"
 wait_exit 15 || fail "the host hung on an account action"
 ((rc == 0)) || fail "the host ended with status $rc"
 echo "ok - SIGINT stops a hanging account action and ends the host"
-echo "4 passed, 0 failed"
+
+# ---- 5: a hang-up waits for the run too ----
+start_host "lu-slow,lu-steps=6"
+call_in_background RunLocalUpdate "$run_args"
+wait_file 'RidorivoUpdate/log/LocalUpdate_*.log' 30
+kill -HUP "$pid"
+sleep 1
+kill -0 "$pid" 2>/dev/null || fail "SIGHUP ended the host during the run"
+grep -q "A run is still in progress: the host ends when it has finished" "$work/host.err" ||
+  fail "the host did not say that it waits for the run after SIGHUP"
+wait_exit 180 || fail "the host did not end after the run"
+((rc == 0)) || fail "the host ended with status $rc after SIGHUP"
+wait "$caller" || true
+caller=
+grep -q '"ok":true' "$work/answer.json" || fail "the run's answer after SIGHUP: $(cat "$work/answer.json" 2>/dev/null)"
+grep -q '"historyId"' "$work/answer.json" || fail "the run's answer names no record"
+grep -rqa "local-update" "$work/ws/home/.local/state/orvik-service-gui" 2>/dev/null ||
+  fail "the run left no record in the history"
+start_host "runner-hang"
+call_in_background RunLocalUpdate "$run_args"
+wait_file ridorivo-sim.pids 30
+kill -HUP "$pid"
+sleep 0.5
+kill -0 "$pid" 2>/dev/null || fail "the first SIGHUP ended the host during a run"
+kill -HUP "$pid"
+wait_exit 10 || fail "a second SIGHUP did not end the host"
+((rc == 130)) || fail "the forced end after SIGHUP gave status $rc, not 130"
+echo "ok - SIGHUP during a run: the host waited, the answer arrived and the run was recorded; a second one ends it"
+echo "5 passed, 0 failed"

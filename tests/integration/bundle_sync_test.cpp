@@ -8,6 +8,7 @@
 #include "desktop/guiapp/app.h"
 #include "desktop/guiapp/backend/backend.h"
 #include "desktop/guiapp/bundlesync/bundle_sync.h"
+#include "desktop/guiapp/history/run_history.h"
 #include "desktop/host/operation_table.h"
 #include "tests/integration/workspace.h"
 
@@ -150,6 +151,13 @@ TEST_F(BundleSyncTest, FailuresBeforeAndAfterTheRun) {
   auto refused = app_.RunBundleSync(dashed);
   EXPECT_FALSE(refused.ok);
   EXPECT_EQ(refused.error, "Tail must not start with \"-\".");
+  // Refused for its input, and recorded as failed like every such run.
+  ASSERT_FALSE(refused.historyId.empty());
+  auto record = app_.GetRunRecord(refused.historyId);
+  ASSERT_TRUE(record.ok) << record.error;
+  EXPECT_EQ(record.record.operation, "bundle-sync");
+  EXPECT_EQ(record.record.result, "failed");
+  EXPECT_EQ(record.record.errors, std::vector<std::string>{"Tail must not start with \"-\"."});
 
   auto bmc = request("pull", "x.zip");
   bmc.bmcIp = "10.0.0.4";

@@ -400,6 +400,11 @@ TEST_F(LocalUpdate, StagedSessionIsContinuedAndRatedFromTheNewestLog) {
   ASSERT_TRUE(first.targets[0].logDetails);
   EXPECT_NE(first.targets[0].logDetails->logPath.find("LocalUpdate_10.0.0.7_"), std::string::npos);
   EXPECT_EQ(first.targets[0].logDetails->firmwares.back().status, "PENDING");
+  // The session goes on in a later stage; the tool's instruction says how.
+  EXPECT_TRUE(first.continuing);
+  ASSERT_EQ(first.errors.size(), 1u);
+  EXPECT_EQ(first.errors[0].severity, "info");
+  EXPECT_NE(first.errors[0].instruction.find("--continue"), std::string::npos) << first.errors[0].instruction;
 
   auto req = request("--continue");
   req.poweroff = true;

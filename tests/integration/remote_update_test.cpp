@@ -327,7 +327,8 @@ TEST_F(RemoteUpdate, ListRunWithPartialFailuresGivesOneCardPerTarget) {
     EXPECT_EQ(t.logDetails->firmwares[1].status, severities[i] == "error" ? "FAILED" : "SUCCESS");
     EXPECT_EQ(t.logDetails->errors.size(), severities[i] == "error" ? 1u : 0u);
   }
-  EXPECT_EQ(run.targets[1].message, "Exit Code 12");
+  // The system's own closing block says what failed; the table only its exit code.
+  EXPECT_EQ(run.targets[1].message, "BMC update failed: image verification error.");
   // A failed run over a list points at its multi-system log.
   ASSERT_EQ(run.errors.size(), 1u);
   EXPECT_EQ(run.errors[0].description, "Multi-system command failed");
@@ -345,15 +346,24 @@ TEST_F(RemoteUpdate, ListRunWithPartialFailuresGivesOneCardPerTarget) {
 }
 
 TEST_F(RemoteUpdate, FailedListRunWhoseTargetsAllPassed) {
-  // Every target passed and has its log: the failure of the run shows on each card.
+  // Every target passed and has its log: the run's non-zero exit shows on each card
+  // as a warning, and the run completed with warnings, not failed.
   ws_.SetScenario("ru-finish-fail");
   auto run = app_.RunRemoteUpdate(multi());
-  EXPECT_FALSE(run.ok);
+  EXPECT_TRUE(run.ok);
+  EXPECT_EQ(run.error, "");
   ASSERT_EQ(run.targets.size(), 5u);
   for (const auto& t : run.targets) {
     EXPECT_EQ(t.severity, "warning") << t.targetId;
     EXPECT_TRUE(t.logDetails) << t.targetId;
   }
+  // What the tool said stays, as information: the log and its closing block.
+  ASSERT_EQ(run.errors.size(), 2u);
+  EXPECT_EQ(run.errors[0].severity, "info");
+  EXPECT_NE(run.errors[0].message.find("Please check log file: "), std::string::npos);
+  EXPECT_EQ(run.errors[0].exitCode, "");
+  EXPECT_EQ(run.errors[1].severity, "info");
+  EXPECT_EQ(run.errors[1].programErrorCode, "610.1");
 
   // A target without its log is the warning; the others keep their success.
   ws_.SetScenario("ru-finish-fail,ru-no-log=5");
@@ -414,7 +424,10 @@ TEST_F(RemoteUpdate, SingleInbandRunNamesItsTargetAndMarksTheContinuation) {
   auto req = inband();
   req.systemList = "five.txt";  // left over: must not name the target
   auto run = app_.RunRemoteUpdate(req);
-  EXPECT_FALSE(run.ok);
+  // The update goes on in another stage: accepted, not a failure.
+  EXPECT_TRUE(run.ok);
+  EXPECT_TRUE(run.continuing);
+  EXPECT_EQ(run.error, "");
   ASSERT_EQ(run.targets.size(), 1u);
   EXPECT_EQ(run.targets[0].targetId, "10.0.0.9");
   ASSERT_TRUE(run.targets[0].logDetails);

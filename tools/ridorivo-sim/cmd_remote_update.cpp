@@ -198,6 +198,12 @@ void updateTarget(Target& t, size_t position, const std::string& shownAs, const 
   if (log) log->Raw("Firmware update result:\n" + firmwareTable(t.steps, false));
 }
 
+// The block that closes one system of a list run, as soon as it is done.
+void targetBlock(const Target& t) {
+  Out("--- TARGET: " + t.address + " ---\nStatus: " + t.status + "\n");
+  if (!t.message.empty()) Out("Error message: " + t.message + "\n");
+}
+
 void dryRunTarget(Target& t, size_t position) {
   if (named("ru-unreachable", t, position)) {
     t.status = "FAILED";
@@ -344,6 +350,7 @@ int CmdRemoteUpdate(const Args& args) {
         dryRunTarget(targets[i], i);
       } else {
         updateTarget(targets[i], i, targets[i].address, echo, true);
+        targetBlock(targets[i]);
       }
     }
     return finishList(targets, list ? *list : *blades, dryRun, echo);

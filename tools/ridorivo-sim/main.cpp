@@ -5,6 +5,7 @@
 #include <string>
 
 #include "tools/ridorivo-sim/commands.h"
+#include "tools/ridorivo-sim/firmware_inventory.h"
 #include "tools/ridorivo-sim/runner_scenarios.h"
 #include "tools/ridorivo-sim/sim.h"
 
@@ -26,6 +27,19 @@ int main(int argc, char** argv) {
     b.instructions = {"Run ridorivo -h for the list of commands."};
     sim::Out(sim::FormatErrorBlock(b));
     return 3;
+  }
+  // "echo-fail": the tool rejects what it was given, echoing its command line in
+  // the output and quoting it in the error block.
+  if (sim::ScenarioHas("echo-fail")) {
+    const std::string echo = "Executed command: " + sim::EchoCommand(args);
+    sim::Out(echo + "\n");
+    sim::ErrorBlock b;
+    b.exitCode = 7;
+    b.description = "Execution failed";
+    b.programErrorCode = "7.1";
+    b.messages = {"The command was rejected. " + echo};
+    sim::Out(sim::FormatErrorBlock(b));
+    return 7;
   }
   return cmd->second(args);
 }

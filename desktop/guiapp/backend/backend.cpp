@@ -8,6 +8,7 @@
 
 #include "desktop/guiapp/app.h"
 #include "desktop/guiapp/failure.h"
+#include "desktop/guiapp/output_redaction.h"
 #include "internal/infra/base/json_util.h"
 #include "internal/infra/base/strings.h"
 #include "internal/infra/cmdexec/runner.h"
@@ -61,7 +62,10 @@ cmdexec::ExecResult runUserManagement(App& app, const session::UserManageCommand
                      " and was stopped. Check that the backend is reachable and try again.";
     result.second = cmdexec::CommandResult{"", {e}};
   }
-  return result;
+  // The passwords it was given are masked before anything reads the output: an
+  // echoed command line holds them whole only until it is redacted.
+  const SecretScrubber scrub = SecretScrubber::ForArgs(cmd.Args);
+  return {scrub.Apply(result.first), scrub.Apply(result.second)};
 }
 
 struct SessionSnapshot {

@@ -6,6 +6,7 @@
 
 #include "desktop/guiapp/app.h"
 #include "desktop/guiapp/exclusive_targets.h"
+#include "desktop/guiapp/output_redaction.h"
 #include "desktop/guiapp/history/run_history.h"
 #include "desktop/guiapp/backend/backend.h"
 #include "desktop/guiapp/failure.h"
@@ -91,9 +92,12 @@ model::BundleSyncCommand toBundleSyncCommand(const BundleSyncRequest& req) {
 
 namespace {
 
+// The BMC password of a push to a BMC's repository.
+SecretScrubber scrubberFor(const BundleSyncRequest& r) { return SecretScrubber({r.bmcPassword}); }
+
 template <class Response>
-void applyFailure(Response& resp, const cmdexec::OptResult& res) {
-  Failure f = failureFromCommandResult(res);
+void applyFailure(Response& resp, const cmdexec::OptResult& res, const SecretScrubber& scrub) {
+  Failure f = failureFromCommandResult(scrub.Apply(res));
   resp.ok = false;
   resp.error = RedactExecutedCommandLines(f.text);
   resp.errors = std::move(f.cards);
@@ -131,7 +135,7 @@ PreviewResponse App::BuildBundleSyncPreview(const BundleSyncRequest& req) {
   }
   auto preview = bundlesync::BuildBundleSyncPreview(cmd);
   if (!preview.ok()) {
-    applyFailure(resp, preview.failure);
+    applyFailure(resp, preview.failure, scrubberFor(req));
     return resp;
   }
   resp.ok = true;
@@ -140,14 +144,8 @@ PreviewResponse App::BuildBundleSyncPreview(const BundleSyncRequest& req) {
 }
 
 RunResponse App::RunBundleSync(const BundleSyncRequest& req) {
+  const auto started = RunClock::now();
   RunResponse resp;
-  model::BundleSyncCommand cmd = toBundleSyncCommand(req);
-  if (auto bad = bundlesync::ValidateBundleSyncCommand(cmd)) {
-    inputFailure(resp, bad->message, bundlesync::kTabActionSelection);
-    return resp;
-  }
-  bundlesync::CombineBundleSyncCmd(cmd);
-
   // Registered as a tracked run although the page never sees its identifier: a
   // push or pull must not be cut off by closing the window, and two at once would
   // work on the same archive.
@@ -158,23 +156,32 @@ RunResponse App::RunBundleSync(const BundleSyncRequest& req) {
     return resp;
   }
   OperationScope op(*this, std::move(begun.value()));
-  const auto started = RunClock::now();
+  model::BundleSyncCommand cmd = toBundleSyncCommand(req);
+  const SecretScrubber scrub = scrubberFor(req);
   auto record = [&] {
     resp.historyId = recordRun(BuildRunRecord("bundle-sync", started, RunClock::now(), cmd.Cmd, resp));
   };
-  auto [output, res] = runToolStreamed(*this, op.ctx(), "bundlesync:output", cmd.Cmd);
+  // A run refused for its input is recorded like any other that failed.
+  if (auto bad = bundlesync::ValidateBundleSyncCommand(cmd)) {
+    inputFailure(resp, bad->message, bundlesync::kTabActionSelection);
+    cmd.Cmd.clear();
+    record();
+    return resp;
+  }
+  bundlesync::CombineBundleSyncCmd(cmd);
+  auto [output, res] = runToolStreamed(*this, op.ctx(), "bundlesync:output", cmd.Cmd, &scrub);
   resp.output = output;
 
   res = core::AcceptExecResult(res, core::kRidorivoToolName);
   if (res) {
-    applyFailure(resp, res);
+    applyFailure(resp, res, scrub);
     record();
     return resp;
   }
   resp.ok = true;
   auto listing = bundlesync::PullFileListAfterSuccess(cmd);
   if (!listing.ok()) {
-    applyFailure(resp, listing.failure);
+    applyFailure(resp, listing.failure, scrub);
     record();
     return resp;
   }

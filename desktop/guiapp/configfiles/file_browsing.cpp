@@ -32,6 +32,7 @@ void to_json(json& j, const FilePickerRootsResponse& v) {
 
 void to_json(json& j, const DirEntryDTO& v) {
   j = json{{"name", v.name}, {"path", v.path}, {"isDir", v.isDir}};
+  PutIfNotEmpty(j, "unusable", v.unusable);
 }
 
 void to_json(json& j, const ListDirResponse& v) {
@@ -98,6 +99,11 @@ std::string workingDirectory() {
   auto cwd = fs::current_path(ec);
   return ec ? std::string() : cwd.string();
 }
+
+constexpr const char* kNotUtf8Name =
+    "This name is not valid UTF-8 text, so it cannot be chosen here. Rename it to use it.";
+constexpr const char* kNotUtf8Folder =
+    "the folder's path is not valid UTF-8 text, so nothing in it can be chosen here. Rename it to use it.";
 
 bool isDirectory(const fs::path& p) {
   std::error_code ec;
@@ -168,6 +174,11 @@ ListDirResponse App::ListDirectory(const std::string& path) {
     return r;
   }
   const std::string shown = ValidUtf8(dir.string());
+  if (shown != dir.string()) {
+    // Every path below it would come back as another folder's.
+    r.error = shown + ": " + kNotUtf8Folder;
+    return r;
+  }
   fs::file_status st = fs::status(dir, ec);
   if (ec) {
     r.error = shown + ": " + ec.message();
@@ -192,7 +203,12 @@ ListDirResponse App::ListDirectory(const std::string& path) {
     // here, so browsing never wanders through links.
     std::error_code typeEc;
     bool isDir = it->symlink_status(typeEc).type() == fs::file_type::directory;
-    entries.push_back({ValidUtf8(name), ValidUtf8((dir / name).string()), isDir && !typeEc});
+    const std::string text = ValidUtf8(name);
+    if (text != name) {
+      entries.push_back({text, "", isDir && !typeEc, kNotUtf8Name});
+      continue;
+    }
+    entries.push_back({name, (dir / name).string(), isDir && !typeEc, ""});
   }
   if (ec) {
     r.error = shown + ": " + ec.message();

@@ -35,10 +35,14 @@ struct FilePickerRootsResponse {
 };
 void to_json(json& j, const FilePickerRootsResponse& v);
 
+// An entry whose name is not valid UTF-8 cannot be named by the page (its text
+// would turn into U+FFFD, and two such names into one path): it is listed with
+// its name made valid, no path, and the reason in `unusable`.
 struct DirEntryDTO {
   std::string name;
   std::string path;
   bool isDir = false;
+  std::string unusable;
 };
 void to_json(json& j, const DirEntryDTO& v);
 

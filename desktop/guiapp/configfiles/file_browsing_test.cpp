@@ -1,6 +1,8 @@
 #include "desktop/guiapp/configfiles/file_browsing.h"
 
 #include <gtest/gtest.h>
+
+#include <set>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -85,6 +87,40 @@ TEST(ListDirectory, NamesThatAreNotUtf8StillMakeValidJson) {
   auto back = json::parse(wire);
   EXPECT_EQ(back["entries"][0]["name"], "caf\xEF\xBF\xBD.txt");
   EXPECT_EQ(back["entries"][1]["name"], "ok-\xC3\xA9.txt");
+}
+
+TEST(ListDirectory, NamesThatAreNotUtf8AreListedAsUnusableAndNeverShareAPath) {
+  TempDir t;
+  t.File("a\xFF.txt");
+  t.File("a\xFE.txt");
+  t.File("b.txt");
+  fs::create_directory(t.path() / "dir\xFF");
+  App app;
+  auto r = app.ListDirectory(t.path().string());
+  ASSERT_TRUE(r.ok) << r.error;
+  // As the page gets it.
+  const json entries = json::parse(json(r).dump())["entries"];
+  ASSERT_EQ(entries.size(), 4u);
+  std::set<std::string> paths;
+  for (const auto& e : entries) {
+    const std::string name = e["name"], path = e["path"], unusable = e.value("unusable", "");
+    SCOPED_TRACE(name);
+    if (name == "b.txt") {
+      EXPECT_EQ(path, (t.path() / "b.txt").string());
+      EXPECT_EQ(unusable, "");
+    } else {
+      // Shown, but never as a path that names some other file, or none.
+      EXPECT_NE(name.find("\xEF\xBF\xBD"), std::string::npos);
+      EXPECT_EQ(path, "");
+      EXPECT_NE(unusable.find("not valid UTF-8"), std::string::npos);
+    }
+    if (!path.empty()) EXPECT_TRUE(paths.insert(path).second) << path;
+  }
+  // Inside a folder whose own name is not UTF-8 every path would be lossy.
+  auto inside = app.ListDirectory((t.path() / "dir\xFF").string());
+  EXPECT_FALSE(inside.ok);
+  EXPECT_NE(inside.error.find("not valid UTF-8"), std::string::npos) << inside.error;
+  EXPECT_NO_THROW(json(inside).dump());
 }
 
 TEST(ListDirectory, CleansPathsAndReportsFailures) {

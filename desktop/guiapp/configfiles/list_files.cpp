@@ -480,6 +480,27 @@ std::string systemListFormatHint(const std::vector<std::string>& columns) {
   return FormatHint(ResolveColumns(columns, false));
 }
 
+std::string systemListProblem(const std::string& text, const std::vector<std::string>& fields) {
+  const auto cols = ResolveColumns(fields, false);
+  const bool shortForm = ShortFormAllowed(cols);
+  auto lines = str::Split(text, "\n");
+  size_t systems = 0;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    auto values = str::Fields(lines[i]);
+    if (values.empty()) continue;
+    ++systems;
+    if (values.size() != cols.size() && !(shortForm && values.size() == 3)) {
+      return Format("Line %d must contain %s.", {N(i + 1), FormatHint(cols)});
+    }
+    for (size_t k = 0; k < values.size(); ++k) {
+      if (cols[k]->address && !IsLiteralIP(values[k])) {
+        return Format("Line %d has an invalid %s.", {N(i + 1), cols[k]->label});
+      }
+    }
+  }
+  return systems == 0 ? "Add at least one system." : "";
+}
+
 std::string EncodeFirmwareConfig(const std::vector<FirmwareConfigTask>& tasks) {
   ojson list = ojson::array();
   for (const auto& t : tasks) {

@@ -60,6 +60,11 @@ void to_json(json& j, const SystemListSaveResponse& v);
 
 // The column labels joined with ", ", e.g. "BMC IP, BMC username, BMC password".
 std::string systemListFormatHint(const std::vector<std::string>& columns);
+// The first problem of a system list's text read with `fields` (the reader's
+// columns), by line: a line without its columns ("Line %d must contain %s."), an
+// address that is not one ("Line %d has an invalid %s."), or no system at all
+// ("Add at least one system."); empty when the list is fine.
+std::string systemListProblem(const std::string& text, const std::vector<std::string>& fields);
 
 // ---- firmware configs ----
 

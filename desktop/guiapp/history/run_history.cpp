@@ -15,6 +15,7 @@
 #include "desktop/guiapp/bundlesync/bundle_sync.h"
 #include "desktop/guiapp/failure.h"
 #include "desktop/guiapp/output_redaction.h"
+#include "internal/service/core/tool_path.h"
 #include "desktop/guiapp/update/target_outcomes.h"
 #include "internal/infra/base/json_util.h"
 #include "internal/infra/base/strings.h"
@@ -250,13 +251,17 @@ std::string NewRunId(RunClock::time_point started) {
 }
 
 std::string FindToolVersionLine(const std::string& output) {
-  // The banner is the first thing the tool prints; a version further down is a
-  // firmware's, not the tool's.
-  static const RE2 banner(R"((?m)^([^\n]*\bv\d+(?:\.\d+)+\b[^\n]*)$)");
-  std::string_view head(output.data(), std::min<size_t>(output.size(), 1024));
-  std::string line;
-  if (!RE2::PartialMatch(head, banner, &line)) return "";
-  return str::Trim(line);
+  // Only the tool's own banner names its version, and the banner comes first (at
+  // most a loader's warnings before it): a version anywhere else belongs to a
+  // firmware or to an echoed command line's values, never to the tool.
+  static const RE2 version(R"(\bv\d+(?:\.\d+)+\b)");
+  const std::string_view head(output.data(), std::min<size_t>(output.size(), 1024));
+  for (const std::string& line : str::Split(head, "\n")) {
+    const std::string_view trimmed = str::TrimView(line);
+    if (!trimmed.starts_with(core::kToolBannerStart)) continue;
+    return RE2::PartialMatch(trimmed, version) ? std::string(trimmed) : "";
+  }
+  return "";
 }
 
 namespace {
@@ -425,7 +430,7 @@ std::string RenderRunReportHtml(const RunRecord& r) {
   h += "<tr><th>Result</th><td class=\"" + severityClass(r.severity) + "\">" + EscapeHtml(r.result) + " (" +
        EscapeHtml(r.severity) + ")</td></tr>\n";
   if (!r.command.empty()) h += "<tr><th>Command</th><td><code>" + EscapeHtml(r.command) + "</code></td></tr>\n";
-  row(h, "Tool version", r.toolVersion);
+  row(h, "Tool version", r.toolVersion.empty() ? "not reported" : r.toolVersion);
   h += "</table>\n";
 
   h += "<h2>Targets</h2>\n";

@@ -218,6 +218,35 @@ TEST(BuildRunRecord, ShapesEachKindOfEnding) {
   EXPECT_EQ(r.logPaths, std::vector<std::string>{"/logs/10.0.0.1.log"});
 }
 
+TEST(BuildRunRecord, TheToolVersionComesOnlyFromTheToolsBanner) {
+  const std::string banner = "Orvik Service (for Linux) v1.0.0 Build 20261201";
+  const struct {
+    const char* name;
+    std::string output;
+    std::string want;
+  } cases[] = {
+      {"the banner first", banner + "\nCopyright(C) 2026 Orvik Systems.\n\nUpdating\n", banner},
+      {"a loader's warning before the banner",
+       "./ridorivo: /lib/libselinux.so.1: no version information available\n  " + banner + "\r\nx\n", banner},
+      {"an echoed command line with a version in a value",
+       "Executed command: ridorivo -c LocalUpdate --firmware_cfg fw-v2.1.0.cfg\nBIOS v3.4.5 is updated\n", ""},
+      {"a firmware version first", "BMC v2.3.4 Build 1\n" + banner + "\n", banner},
+      {"a banner without a version", "Orvik Service (for Linux) Build 20261201\n", ""},
+      {"no output", "", ""},
+  };
+  for (const auto& c : cases) {
+    RunTextResponse resp;
+    resp.ok = true;
+    resp.output = c.output;
+    const RunRecord r = BuildRunRecord("local-update", RunClock::now(), RunClock::now(), {}, resp);
+    EXPECT_EQ(r.toolVersion, c.want) << c.name;
+    const std::string html = RenderRunReportHtml(r);
+    EXPECT_NE(html.find(c.want.empty() ? "<th>Tool version</th><td>not reported</td>" : "<td>" + banner + "</td>"),
+              std::string::npos)
+        << c.name;
+  }
+}
+
 TEST(BuildRunRecord, KnownSecretsAreMaskedEverywhere) {
   SecretScrubber scrub({"s3cr3t-token"});
   RunTextResponse resp;

@@ -6,6 +6,7 @@
 #include "desktop/guiapp/app.h"
 #include "desktop/guiapp/failure.h"
 #include "desktop/guiapp/history/run_history.h"
+#include "desktop/guiapp/output_redaction.h"
 #include "desktop/guiapp/update/target_outcomes.h"
 #include "desktop/guiapp/tool_run.h"
 #include "internal/infra/base/json_util.h"
@@ -136,8 +137,8 @@ std::vector<OperationError> cardsOr(std::vector<OperationError> cards, const std
 }
 
 template <class Response>
-void applyFailure(Response& resp, const cmdexec::OptResult& res) {
-  Failure f = failureFromCommandResult(res);
+void applyFailure(Response& resp, const cmdexec::OptResult& res, const SecretScrubber& scrub) {
+  Failure f = failureFromCommandResult(scrub.Apply(res));
   resp.ok = false;
   resp.error = RedactExecutedCommandLines(f.text);
   resp.errors = cardsOr(std::move(f.cards), resp.error);
@@ -157,6 +158,7 @@ struct SanitizeJob {
   std::string systemList;
   core::DiskListSource source;
   std::vector<std::string> argv;
+  SecretScrubber scrub{std::vector<std::string>{}};  // the BMC password the tool is given
 };
 
 PreviewTextResponse cancelledPreview(uint64_t id) {
@@ -198,7 +200,7 @@ PreviewTextResponse runPreview(App& app, const SanitizeJob& job, Build build, Fo
   core::FileResult<ModelPreview> model = build(op.ctx());
   if (op.ctx()->Done()) return cancelledPreview(op.id());
   if (!model.ok()) {
-    applyFailure(resp, model.failure);
+    applyFailure(resp, model.failure, job.scrub);
     enrichPreviewResponse(job.systemList, resp);
     return resp;
   }
@@ -211,7 +213,7 @@ PreviewTextResponse runPreview(App& app, const SanitizeJob& job, Build build, Fo
     if (rows.ok()) {
       resp.disks = toDiskListEntries(rows.value);
     } else {
-      applyFailure(resp, rows.failure);
+      applyFailure(resp, rows.failure, job.scrub);
     }
   } else {
     finish(model.value, resp);
@@ -220,14 +222,9 @@ PreviewTextResponse runPreview(App& app, const SanitizeJob& job, Build build, Fo
   return resp;
 }
 
-RunTextResponse runJob(App& app, const SanitizeJob& job, bool loadRowsAfterGenerate) {
+// The run itself, inside the operation scope that its caller holds.
+RunTextResponse runJob(App& app, const OperationScope& op, const SanitizeJob& job, bool loadRowsAfterGenerate) {
   RunTextResponse resp;
-  auto begun = app.beginTrackedOperation(job.runKey, systemsOf(job), runLabel(job));
-  if (!begun.ok()) {
-    refusedRun(resp, begun.error().message);
-    return resp;
-  }
-  OperationScope op(app, std::move(begun.value()));
   resp.operationId = op.id();
   const std::string identity = ResolveRemoteTargetIdentity(job.systemList, job.bmcIp, "", "");
   const bool single = str::Trim(job.systemList).empty();
@@ -239,13 +236,13 @@ RunTextResponse runJob(App& app, const SanitizeJob& job, bool loadRowsAfterGener
   }
   if (job.erase) {
     if (auto rows = loadRowsForErase(job); !rows.ok()) {
-      applyFailure(resp, rows.failure);
+      applyFailure(resp, rows.failure, job.scrub);
       enrichRunResponse(job.systemList, identity, single, resp);
       return resp;
     }
   }
 
-  auto [output, res] = runToolStreamed(app, op.ctx(), job.runEvent, job.argv);
+  auto [output, res] = runToolStreamed(app, op.ctx(), job.runEvent, job.argv, &job.scrub);
   resp.output = output;
   if (job.erase) {
     for (auto& row : parseSecureEraseDiskTable(resp.output).rows) {
@@ -254,7 +251,7 @@ RunTextResponse runJob(App& app, const SanitizeJob& job, bool loadRowsAfterGener
   }
   if (cmdexec::IsCancelled(res)) return resp;
   if (res) {
-    applyFailure(resp, res);
+    applyFailure(resp, res, job.scrub);
   } else {
     resp.ok = true;
     if (!job.erase && loadRowsAfterGenerate) {
@@ -262,23 +259,32 @@ RunTextResponse runJob(App& app, const SanitizeJob& job, bool loadRowsAfterGener
       if (rows.ok()) {
         resp.disks = toDiskListEntries(rows.value);
       } else {
-        applyFailure(resp, rows.failure);
+        applyFailure(resp, rows.failure, job.scrub);
       }
     }
   }
   enrichRunResponse(job.systemList, identity, single, resp);
+  job.scrub.Scrub(resp.targets);
   return resp;
 }
 
 // A run that got past the registry leaves a record in the run history; a disk-list
 // generation is recorded as such whichever screen started it.
+// The record is written while the run still counts as active: a window that
+// quits once no run is left must not end before the record is on disk.
 RunTextResponse recordedJob(App& app, const SanitizeJob& job, bool loadRowsAfterGenerate,
                             const std::string& eraseOperation) {
   const auto started = RunClock::now();
-  RunTextResponse resp = runJob(app, job, loadRowsAfterGenerate);
-  if (resp.operationId == 0) return resp;
+  auto begun = app.beginTrackedOperation(job.runKey, systemsOf(job), runLabel(job));
+  if (!begun.ok()) {
+    RunTextResponse refused;
+    refusedRun(refused, begun.error().message);
+    return refused;
+  }
+  OperationScope op(app, std::move(begun.value()));
+  RunTextResponse resp = runJob(app, op, job, loadRowsAfterGenerate);
   resp.historyId = app.recordRun(
-      BuildRunRecord(job.erase ? eraseOperation : "disk-list", started, RunClock::now(), job.argv, resp));
+      BuildRunRecord(job.erase ? eraseOperation : "disk-list", started, RunClock::now(), job.argv, resp, &job.scrub));
   return resp;
 }
 
@@ -286,7 +292,7 @@ SanitizeJob jobOf(secureerase::SecureEraseCommand& cmd) {
   secureerase::CombineSecureEraseCmd(cmd);
   SanitizeJob job{"secure-erase:preview", "secure-erase:run", "secure-erase:run-output", cmd.IsEraseAction,
                   cmd.IsSingle, cmd.BMC_IP, cmd.BMC_Username, cmd.SystemList,
-                  secureerase::DiskListSourceOf(cmd), cmd.Cmd};
+                  secureerase::DiskListSourceOf(cmd), cmd.Cmd, SecretScrubber({cmd.BMC_Password})};
   return job;
 }
 
@@ -294,7 +300,7 @@ SanitizeJob jobOf(decomserver::DecomServerCommand& cmd) {
   decomserver::DecomServerCombineCommand(cmd);
   SanitizeJob job{"decom-server:preview", "decom-server:run", "decom-server:run-output", cmd.IsDecom,
                   cmd.IsSingle, cmd.BMC_IP, cmd.BMC_Username, cmd.SystemList,
-                  decomserver::DiskListSourceOf(cmd), cmd.Cmd};
+                  decomserver::DiskListSourceOf(cmd), cmd.Cmd, SecretScrubber({cmd.BMC_Password})};
   return job;
 }
 

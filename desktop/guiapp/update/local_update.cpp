@@ -6,6 +6,7 @@
 #include "desktop/guiapp/exclusive_targets.h"
 #include "desktop/guiapp/failure.h"
 #include "desktop/guiapp/update/log_details.h"
+#include "desktop/guiapp/update/run_verdict.h"
 #include "desktop/guiapp/output_redaction.h"
 #include "desktop/guiapp/history/run_history.h"
 #include "desktop/guiapp/update/target_outcomes.h"
@@ -89,6 +90,9 @@ constexpr const char* kLocalIdentity = "localhost";
 // Everything of a tool run that the page may see, with echoed command lines
 // redacted.
 std::string shown(const std::string& output) { return RedactExecutedCommandLines(output); }
+
+// The password the Redfish host interface passes to the tool.
+SecretScrubber scrubberFor(const LocalUpdateRequest& r) { return SecretScrubber({r.bmcPassword}); }
 
 struct FirmwareQuery {
   uint64_t id;
@@ -183,18 +187,20 @@ PreviewTextResponse App::BuildLocalUpdatePreview(const LocalUpdateRequest& req) 
     validationFailure(resp, argv.error().message);
     return resp;
   }
-  auto [output, res] = runToolStreamed(*this, op.ctx(), "local-update:preview-output", argv.value());
+  const SecretScrubber scrub = scrubberFor(req);
+  auto [output, res] = runToolStreamed(*this, op.ctx(), "local-update:preview-output", argv.value(), &scrub);
   resp.preview = output;
   if (runCancelled(res, op.ctx())) {
     resp.cancelled = true;
     return resp;
   }
   if (res) {
-    applyRunFailure(resp, res);
+    applyRunFailure(resp, res, &scrub);
   } else {
     resp.ok = true;
   }
   enrichPreviewResponse("", argv.value(), resp);
+  scrub.Scrub(resp.targets);
   return resp;
 }
 
@@ -209,8 +215,9 @@ RunTextResponse App::RunLocalUpdate(const LocalUpdateRequest& req) {
   OperationScope op(*this, std::move(begun.value()));
   resp.operationId = op.id();
 
+  const SecretScrubber scrub = scrubberFor(req);
   auto record = [&](const std::vector<std::string>& args) {
-    resp.historyId = recordRun(BuildRunRecord("local-update", started, RunClock::now(), args, resp));
+    resp.historyId = recordRun(BuildRunRecord("local-update", started, RunClock::now(), args, resp, &scrub));
   };
   const model::LocalUpdateCommand cmd = toLocalUpdateCommand(req);
   auto argv = update::localUpdateRunArgv(cmd);
@@ -222,7 +229,7 @@ RunTextResponse App::RunLocalUpdate(const LocalUpdateRequest& req) {
   const std::string logDir = ridorivoLogDir();
   const LogSnapshot before = SnapshotLogDir(logDir);
 
-  auto [output, res] = runToolStreamed(*this, op.ctx(), "local-update:run-output", argv.value());
+  auto [output, res] = runToolStreamed(*this, op.ctx(), "local-update:run-output", argv.value(), &scrub);
   resp.output = output;
   if (cmdexec::IsCancelled(res)) {
     record(argv.value());
@@ -231,9 +238,11 @@ RunTextResponse App::RunLocalUpdate(const LocalUpdateRequest& req) {
 
   // A new session that stops for a reboot or hands over to a continuation still
   // did its work; a continuation that reports the same is not finished.
+  cmdexec::OptResult continuing;
+  if (!cmd.IsContinue && res && core::IsCorrect(res, core::kRidorivoToolName)) continuing = std::move(res);
   if (!cmd.IsContinue) res = core::AcceptExecResult(res, core::kRidorivoToolName);
   if (res) {
-    applyRunFailure(resp, res);
+    applyRunFailure(resp, res, &scrub);
   } else {
     resp.ok = true;
   }
@@ -246,6 +255,12 @@ RunTextResponse App::RunLocalUpdate(const LocalUpdateRequest& req) {
   } else {
     resp.targets = AttachLogDetails(resp.targets, logDir, before);
   }
+  if (continuing) {
+    // Accepted, yet the tool said what comes next (reboot, continue the session).
+    resp.errors = shownRunFailure(continuing, &scrub).cards;
+    settleContinuingRun(resp, continuing);
+  }
+  scrub.Scrub(resp.targets);
   record(argv.value());
   return resp;
 }

@@ -91,7 +91,7 @@ TEST(ParseLogFile, FirmwareTableWithContinuationRows) {
   // Error lines are kept as written, with any echoed command redacted.
   EXPECT_EQ(details->errors,
             (std::vector<std::string>{
-                "2026-03-01 10:00:00 [ERROR] Executed command: ./ridorivo -c LocalUpdate -p **** --retry 1",
+                "2026-03-01 10:00:00 [ERROR] Executed command: ./ridorivo -c LocalUpdate -p **** --rc_path rc.xml",
                 "2026-03-01 10:05:00 [ERROR] BMC update failed: image verification error."}));
   EXPECT_FALSE(details->stale);
 }

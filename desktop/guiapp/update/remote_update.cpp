@@ -3,6 +3,8 @@
 // with one log-rated card per target.
 #include "desktop/guiapp/update/remote_update.h"
 
+#include "desktop/guiapp/update/run_verdict.h"
+
 #include <algorithm>
 
 #include "desktop/guiapp/app.h"
@@ -130,8 +132,9 @@ RemoteUpdateInfo infoMessageFailure(const std::string& message, std::string outp
   return infoFailure(message, oneErrorCard(message), std::move(output));
 }
 
-RemoteUpdateInfo infoRunFailure(const cmdexec::OptResult& res, const std::string& output) {
-  Failure f = failureFromCommandResult(res);
+RemoteUpdateInfo infoRunFailure(const cmdexec::OptResult& res, const std::string& output,
+                                const SecretScrubber& scrub) {
+  Failure f = failureFromCommandResult(scrub.Apply(res));
   return infoFailure(RedactExecutedCommandLines(cliErrorText(f.text, output)), std::move(f.cards), output);
 }
 
@@ -139,6 +142,7 @@ RemoteUpdateInfo infoRunFailure(const cmdexec::OptResult& res, const std::string
 // system shares. `req` is already scoped to its interface.
 RemoteUpdateInfo fetchRemoteUpdateInfo(const ContextPtr& ctx, const std::function<void(const std::string&)>& phase,
                                        const RemoteUpdateRequest& req) {
+  const SecretScrubber scrub = scrubberFor(req);
   phase(kIdentifyingPhase);
   auto identityArgs = update::BuildGetSystemIdentityArgv(req.remoteInterface, req.osIp, req.osUsername,
                                                          req.osPassword, req.bmcIp, req.bmcUsername,
@@ -146,15 +150,15 @@ RemoteUpdateInfo fetchRemoteUpdateInfo(const ContextPtr& ctx, const std::functio
   if (!identityArgs.ok()) return infoMessageFailure(identityArgs.error().message, "");
   auto [identityRaw, identityRes] = cmdexec::ExecRidorivoContext(ctx, identityArgs.value());
   if (runCancelled(identityRes, ctx)) return infoCancelled();
-  std::string text = RedactExecutedCommandLines(identityRaw);
-  if (identityRes) return infoRunFailure(identityRes, text);
+  std::string text = RedactToolOutput(identityRaw, &scrub);
+  if (identityRes) return infoRunFailure(identityRes, text, scrub);
 
   if (isMulti(req.remoteInterface)) {
     const std::string listPath = req.systemList.empty() ? req.bladeList : req.systemList;
     if (!listPath.empty()) {
       auto log = update::ReadMultiSystemIdentityLog(text, listPath);
       if (!log.ok()) return infoMessageFailure(log.error().message, text);
-      text = RedactExecutedCommandLines(log.value());
+      text = RedactToolOutput(log.value(), &scrub);
     }
   }
 
@@ -176,7 +180,7 @@ RemoteUpdateInfo fetchRemoteUpdateInfo(const ContextPtr& ctx, const std::functio
   auto [listRaw, listRes] = cmdexec::ExecRidorivoContext(ctx, listArgs.value());
   if (runCancelled(listRes, ctx)) return infoCancelled();
   const std::string listOut = RedactExecutedCommandLines(listRaw);
-  if (listRes) return infoRunFailure(listRes, listOut);
+  if (listRes) return infoRunFailure(listRes, listOut, scrub);
 
   auto bundles = update::BundleInfoFromOutput(listOut);
   if (!bundles.message.empty()) return infoMessageFailure(bundles.message, listOut);
@@ -381,6 +385,11 @@ RunTextResponse App::RunRemoteUpdate(const RemoteUpdateRequest& req) {
     resp.ok = true;
   }
   finalizeRemoteRunTargets(logDir, before, resp, r);
+  if (isMulti(r.remoteInterface)) {
+    settleWarningsOnlyListRun(resp);
+  } else {
+    settleContinuingRun(resp, res);
+  }
   scrub.Scrub(resp.errors);
   scrub.Scrub(resp.targets);
   record(argv.value());

@@ -6,6 +6,7 @@
 #include <functional>
 #include <set>
 #include <string_view>
+#include <unordered_map>
 
 #include "desktop/guiapp/app.h"
 #include "desktop/guiapp/failure.h"
@@ -95,6 +96,24 @@ TargetOutcome outcome(std::string id, std::string severity, std::string message 
   return o;
 }
 
+// Where the tool's own error block starts in the last target's stretch of text
+// (its banner or its "ExitCode" line), or the stretch's end: a closing block after
+// the last target speaks of the whole run, not of that target.
+size_t errorBlockStart(std::string_view block) {
+  size_t pos = 0;
+  while (pos < block.size()) {
+    size_t nl = block.find('\n', pos);
+    size_t end = nl == std::string_view::npos ? block.size() : nl;
+    std::string_view line = str::TrimView(block.substr(pos, end - pos));
+    if (line.starts_with("ExitCode") || (line.starts_with("!!!") && line.find("CRITICAL WARNING") != std::string_view::npos) ||
+        (line.starts_with("***") && line.find("ERROR") != std::string_view::npos)) {
+      return pos;
+    }
+    pos = end + 1;
+  }
+  return block.size();
+}
+
 // "--- TARGET: x ---" headers, each followed by its status and error message.
 std::vector<TargetOutcome> targetBlocks(std::string_view text) {
   struct Header {
@@ -118,6 +137,7 @@ std::vector<TargetOutcome> targetBlocks(std::string_view text) {
     size_t blockEnd = i + 1 < headers.size() ? headers[i + 1].start : text.size();
     size_t from = std::min(headers[i].end, blockEnd);
     std::string_view block = text.substr(from, blockEnd - from);
+    if (i + 1 == headers.size()) block = block.substr(0, errorBlockStart(block));
     std::string status, message;
     std::string severity = "success";
     if (RE2::PartialMatch(piece(block), blockStatusRe(), &status)) severity = mapStatusSeverity(status);
@@ -248,7 +268,20 @@ std::vector<TargetOutcome> ParseTargetOutcomes(const std::string& rawOutput, con
   const std::string_view output = str::TrimView(rawOutput);
   if (output.empty()) return {};
 
-  if (auto table = parseStatusListOutcomes(output); !table.empty()) return table;
+  if (auto table = parseStatusListOutcomes(output); !table.empty()) {
+    // The table gives each system's status; the system's own block, when the
+    // output has one, says what happened.
+    auto blocks = targetBlocks(output);
+    std::unordered_map<std::string_view, const TargetOutcome*> byId;
+    for (const auto& b : blocks) byId.emplace(b.targetId, &b);
+    for (auto& row : table) {
+      auto it = byId.find(row.targetId);
+      if (it == byId.end()) continue;
+      if (!it->second->message.empty()) row.message = it->second->message;
+      if (!it->second->instruction.empty()) row.instruction = it->second->instruction;
+    }
+    return table;
+  }
   if (auto blocks = targetBlocks(output); !blocks.empty()) return blocks;
   if (auto single = singleErrorBlock(output, systemListPath); !single.empty()) return single;
   if (auto counted = counters(output, systemListPath)) return *counted;

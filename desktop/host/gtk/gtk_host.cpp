@@ -5,6 +5,7 @@
 #include <webkit2/webkit2.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -73,7 +74,8 @@ class GtkHost : public guiapp::HostServices, public std::enable_shared_from_this
     Dispatch([] { gtk_main_quit(); });
   }
 
-  // The way out of the window, shared by its close button and by SIGINT/SIGTERM.
+  // The way out of the window, shared by its close button and by SIGINT, SIGTERM
+  // and SIGHUP.
   // Without a tracked run the window closes. With one, the user is asked; on
   // confirmation the window hides and the process ends once the run has ended,
   // so an update or an erase is never cut off. A signal that comes while the
@@ -81,6 +83,10 @@ class GtkHost : public guiapp::HostServices, public std::enable_shared_from_this
   void RequestClose(bool bySignal);
   // Whether a second signal ended the process while a run was in progress.
   bool Forced() const { return forced_; }
+  // After the main loop: lets the calls still in progress finish and hand over
+  // their answers (a run's call still writes its answer after the run has ended),
+  // at most `limit`; a signal ends the wait.
+  void DrainCalls(std::chrono::milliseconds limit);
 
  private:
   // Runs `fn` on the main thread and waits for its value.
@@ -119,6 +125,7 @@ class GtkHost : public guiapp::HostServices, public std::enable_shared_from_this
   GtkWidget* confirm_ = nullptr;  // the open close question, main thread only
   bool waitingForRuns_ = false;   // hidden, ending when the runs end
   bool forced_ = false;
+  bool draining_ = false;  // DrainCalls is waiting
   std::atomic<int> inFlight_{0};
   GtkWidget* window_ = nullptr;
   WebKitWebView* view_ = nullptr;
@@ -229,6 +236,11 @@ void GtkHost::warningDialog(const std::string& title, const std::string& message
 }
 
 void GtkHost::RequestClose(bool bySignal) {
+  if (draining_) {
+    forced_ = forced_ || app_.HasActiveRun();
+    draining_ = false;
+    return;
+  }
   if (bySignal && (confirm_ || waitingForRuns_)) {
     forced_ = app_.HasActiveRun();
     gtk_main_quit();
@@ -265,6 +277,16 @@ void GtkHost::askToClose() {
                    }),
                    this);
   gtk_widget_show_all(confirm_);
+}
+
+void GtkHost::DrainCalls(std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  draining_ = true;
+  // The main context still runs the answers' hand-over and the signal sources.
+  while (draining_ && InFlight() > 0 && std::chrono::steady_clock::now() < deadline) {
+    if (!g_main_context_iteration(nullptr, FALSE)) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  draining_ = false;
 }
 
 void GtkHost::closeWhenRunsEnd() {
@@ -404,6 +426,8 @@ MaybeError GtkHost::Open() {
   };
   g_unix_signal_add(SIGINT, closeOnSignal, this);
   g_unix_signal_add(SIGTERM, closeOnSignal, this);
+  // A closed terminal or SSH session: the window may well still be on a screen.
+  g_unix_signal_add(SIGHUP, closeOnSignal, this);
   return std::nullopt;
 }
 
@@ -442,6 +466,7 @@ MaybeError RunWindow(guiapp::App& app, const OperationTable& table, std::span<co
   // Stops previews, queries and account actions; tracked runs have ended here,
   // unless a second signal forced the end.
   app.Shutdown();
+  if (!host->Forced()) host->DrainCalls(std::chrono::seconds(30));
   if (host->Forced()) {
     std::fprintf(stderr, "Quitting while a run is in progress: the tool is left without the application.\n");
   }

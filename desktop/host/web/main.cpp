@@ -64,10 +64,7 @@ int main(int argc, char** argv) {
 
   // Signals are taken with sigwait below; block them before any thread starts so
   // every thread inherits the mask. A page that goes away must not kill us.
-  sigset_t quitSignals;
-  sigemptyset(&quitSignals);
-  sigaddset(&quitSignals, SIGINT);
-  sigaddset(&quitSignals, SIGTERM);
+  const sigset_t quitSignals = host::QuitSignals();
   pthread_sigmask(SIG_BLOCK, &quitSignals, nullptr);
   signal(SIGPIPE, SIG_IGN);
 

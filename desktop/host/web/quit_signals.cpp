@@ -7,6 +7,13 @@
 
 namespace orvik::host {
 
+sigset_t QuitSignals() {
+  sigset_t signals;
+  sigemptyset(&signals);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&signals, sig);
+  return signals;
+}
+
 bool AwaitQuit(guiapp::App& app, const sigset_t& signals, std::ostream& err) {
   int sig = 0;
   while (sigwait(&signals, &sig) != 0) {

@@ -1,6 +1,8 @@
 #pragma once
-// How the browser host ends on SIGINT or SIGTERM. The signals must be blocked in
-// every thread (block them before any thread starts) so that they are taken here.
+// How the browser host ends on SIGINT, SIGTERM or SIGHUP (a closed terminal or
+// SSH session: the page in the browser may still be waiting for a run's answer).
+// The signals must be blocked in every thread (block them before any thread
+// starts) so that they are taken here.
 //
 // The first signal ends the host, unless a tracked run (an update, erase,
 // decommission or bundle sync) is in progress: then the host says so on standard
@@ -15,6 +17,9 @@
 #include "desktop/guiapp/app.h"
 
 namespace orvik::host {
+
+// The signals that end the host: SIGINT, SIGTERM and SIGHUP.
+sigset_t QuitSignals();
 
 // Blocks until the host should end. Returns true when a second signal cut the
 // wait for a tracked run short.

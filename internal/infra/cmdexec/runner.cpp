@@ -2,6 +2,7 @@
 
 #include <re2/re2.h>
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <map>
@@ -87,18 +88,41 @@ std::string MultiSystemLogReference(const std::string& output) {
   return str::Trim(ref);
 }
 
-std::vector<std::string> RedactArgs(const std::vector<std::string>& args) {
-  static const std::array<std::string_view, 6> kSecretOptions = {"-p", "--op", "--bp", "-P", "--old_password",
-                                                                 "--new_password"};
-  // The tool's other options that take a value. Their value is skipped by
-  // position, so a value that looks like a secret option (a user named "-p")
-  // never moves the mask off the password that follows it.
+namespace {
+
+// The tool's options, as its argument parser knows them.
+constexpr std::array<std::string_view, 6> kSecretOptions = {"-p", "--op", "--bp", "-P", "--old_password",
+                                                            "--new_password"};
+// The other options that take a value. Their value is skipped by position, so a
+// value that looks like a secret option (a user named "-p") never moves the mask
+// off the password that follows it.
+const std::set<std::string_view>& valueOptions() {
   static const std::set<std::string_view> kValueOptions = {
       "-c",           "-i",          "-u",           "-I",        "-l",           "--oi",
       "--ou",         "--bu",        "--rc_path",    "--rc_Path", "--action",     "--mirror_file",
       "--ppm_list",   "--ppm",       "--ip_list",    "--bundle_id", "--tail",     "--range",
       "--firmware",   "--firmware_cfg", "--rollback", "--update_target", "--rack_cfg", "--blade_list",
       "--erase_file", "--file",      "--cur_pw_file", "--target_username", "--email", "--role"};
+  return kValueOptions;
+}
+// The options that stand alone.
+const std::set<std::string_view>& flagOptions() {
+  static const std::set<std::string_view> kFlagOptions = {
+      "--no_banner", "--dry-run",  "--force_init",        "--continue",          "--reboot",
+      "--forward",   "--overwrite", "--list",             "--all",               "--poweron_check",
+      "--poweroff",  "--admin",     "--skip_depend_check", "--skip_curpkg_check", "-h"};
+  return kFlagOptions;
+}
+
+}  // namespace
+
+bool IsToolOption(std::string_view word) {
+  return valueOptions().count(word) != 0 || flagOptions().count(word) != 0 ||
+         std::find(kSecretOptions.begin(), kSecretOptions.end(), word) != kSecretOptions.end();
+}
+
+std::vector<std::string> RedactArgs(const std::vector<std::string>& args) {
+  const auto& kValueOptions = valueOptions();
   std::vector<std::string> out = args;
   for (size_t i = 0; i < out.size(); ++i) {
     const std::string_view arg = out[i];

@@ -54,4 +54,10 @@ std::string MultiSystemLogReference(const std::string& output);
 // their value or with the value attached ("--bp=secret" becomes "--bp****").
 std::vector<std::string> RedactArgs(const std::vector<std::string>& args);
 
+// Whether `word` is one of the tool's own options (a secret one, one that takes a
+// value, or a flag), exactly as written. An echoed command line holds a masked
+// value up to the next such word: a password may hold " -" but the tool would
+// never read a word of it as one of its options.
+bool IsToolOption(std::string_view word);
+
 }  // namespace orvik::cmdexec

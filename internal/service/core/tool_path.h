@@ -3,6 +3,7 @@
 // so the Linux and Windows builds differ in a single place.
 
 #include <string>
+#include <string_view>
 
 namespace orvik::core {
 
@@ -19,6 +20,9 @@ inline std::string RidorivoPath() { return kRidorivoPath; }
 
 // The tool name the acceptance checks compare with.
 inline constexpr const char* kRidorivoToolName = "ridorivo";
+// How the tool's version banner, the first line it prints without --no_banner,
+// begins ("Orvik Service (for Linux) v1.0.0 Build 20261201").
+inline constexpr std::string_view kToolBannerStart = "Orvik Service (for ";
 
 // "Please make sure ./ridorivo exists in the working directory."
 inline std::string MissingToolMessage() {

@@ -158,7 +158,7 @@ export function pickFile(options: PickFileOptions = {}): Promise<string | undefi
       if (mine !== seq || finished) return;
       if (!second.ok) return setStatus(first.error || second.error || 'Path not found');
       apply(second);
-      const hit = s.entries.find((e) => !e.isDir && e.name === name && fileMatchesKind(kind, e.name));
+      const hit = s.entries.find((e) => !e.isDir && !e.unusable && e.name === name && fileMatchesKind(kind, e.name));
       if (hit) {
         s.selected = hit.path;
         if (mode === 'save') s.fileName = hit.name;
@@ -174,10 +174,12 @@ export function pickFile(options: PickFileOptions = {}): Promise<string | undefi
       setStatus(e.path);
     };
     const clickEntry = (e: DirEntry) => {
+      if (e.unusable) return setStatus(e.unusable);
       if (e.isDir && kind !== 'dir' && kind !== 'path') void open(e.path);
       else selectEntry(e);
     };
     const activateEntry = (e: DirEntry) => {
+      if (e.unusable) return setStatus(e.unusable);
       if (e.isDir) void open(e.path);
       else {
         selectEntry(e);
@@ -295,8 +297,10 @@ export function pickFile(options: PickFileOptions = {}): Promise<string | undefi
               data-testid="picker-list" @keydown=${onListKey}>
               ${shown.length === 0
                 ? html`<p class="picker__empty">${s.path ? 'No matching files' : firstListing ? 'Loading…' : ''}</p>`
-                : repeat(shown, (e) => e.path, (e, i) => html`<div role="option" class="picker__entry ${e.path === s.selected ? 'is-selected' : ''}"
-                    tabindex=${i === 0 ? '0' : '-1'} data-path=${e.path} aria-selected=${String(e.path === s.selected)}
+                : repeat(shown, (e, i) => e.path || `unusable:${i}`, (e, i) => html`<div role="option"
+                    class="picker__entry ${e.path && e.path === s.selected ? 'is-selected' : ''} ${e.unusable ? 'is-unusable' : ''}"
+                    tabindex=${i === 0 ? '0' : '-1'} data-path=${e.path} aria-selected=${String(!!e.path && e.path === s.selected)}
+                    aria-disabled=${e.unusable ? 'true' : nothing} title=${e.unusable ?? nothing}
                     @click=${(ev: MouseEvent) => { if (ev.detail < 2) clickEntry(e); }} @dblclick=${() => activateEntry(e)}>
                     ${e.isDir ? icons.folder() : icons.file()}<span class="picker__name">${e.name}</span></div>`)}
             </div>

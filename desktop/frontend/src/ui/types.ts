@@ -56,6 +56,8 @@ export interface DirEntry {
   name: string;
   path: string;
   isDir?: boolean;
+  /** Why the entry cannot be chosen (a name that is not UTF-8 text); it has no path then. */
+  unusable?: string;
 }
 
 export interface ListDirResponse {

@@ -5,3 +5,4 @@ export * from './loads';
 export * from './views';
 export * from './interfaces';
 export * from './fields';
+export * from './fleet';

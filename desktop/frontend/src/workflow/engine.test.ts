@@ -490,3 +490,37 @@ describe('export report', () => {
     expect(h.engine.reportFor()).toMatchObject({ busy: false, message: '', error: '' });
   });
 });
+
+describe('list runs', () => {
+  const listCfg = (written: string[][]) => ({
+    listRun: () => true,
+    liveSystems: (_r: unknown, p: { targets?: { targetId: string }[] } | null) => (p?.targets ?? []).map((x) => x.targetId),
+    retryFailedSystems: async (_r: unknown, failed: string[]) => {
+      written.push(failed);
+      return { patch: { list: '/w/list.txt.retry-x.txt' }, message: 'Retry list of the 1 failed systems: /w/list.txt.retry-x.txt.' };
+    },
+  });
+
+  it('follows each system of the run in its live output, then retries the failed one after its dry run', async () => {
+    const written: string[][] = [];
+    const h = harness(listCfg(written) as Partial<WorkflowConfig>);
+    await startPreview(h);
+    h.previews[0]!.resolve({ ok: true, preview: 'plan', targets: [{ targetId: 'a', severity: 'success' }, { targetId: 'b', severity: 'success' }] });
+    await settle();
+    void h.engine.run();
+    await settle();
+    expect(h.engine.s.liveProgress?.rows().map((r) => r.state)).toEqual(['waiting', 'waiting']);
+    h.emit('t:run-output', ['--- TARGET: a ---\nStatus: FAILED\n']);
+    expect(h.engine.s.liveProgress?.counts()).toEqual({ done: 1, failed: 1, total: 2 });
+    h.runs[0]!.resolve({ ok: false, targets: [{ targetId: 'a', severity: 'error' }, { targetId: 'b', severity: 'success' }] });
+    await settle();
+
+    void h.engine.retryFailed();
+    await settle();
+    expect(written).toEqual([['a']]);
+    expect(h.engine.s.req['list']).toBe('/w/list.txt.retry-x.txt');
+    // A dry run of the new list comes first, whatever the last preview said.
+    expect(h.engine.s).toMatchObject({ step: 'preview', previewInProgress: true, notice: 'Retry list of the 1 failed systems: /w/list.txt.retry-x.txt.' });
+    expect(h.previews).toHaveLength(2);
+  });
+});

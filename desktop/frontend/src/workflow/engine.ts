@@ -5,8 +5,11 @@
 import { requiredMessage } from '../ui/required';
 import type { OperationError } from '../ui/types';
 import { RunReportExporter, type ReportExport } from './report-export';
+import { LiveProgress } from './live-progress';
 import {
   cleanRequest,
+  listOutcome,
+  retryQuestion,
   fieldVisible,
   loginRetryText,
   missingRequired,
@@ -202,6 +205,8 @@ export class WorkflowEngine {
     this.s.reqSnapshotAtLastRun = '';
     this.s.reqSnapshotAtPreview = '';
     this.s.lastRunConsoleOutput = '';
+    this.s.notice = '';
+    this.s.liveProgress = null;
     this.setStatus('', false);
   }
 
@@ -327,6 +332,7 @@ export class WorkflowEngine {
   backFromPreview(): void {
     if (this.inProgress()) return;
     this.abandon();
+    this.s.notice = '';
     this.s.step = 'form';
     this.s.formStepIdx = Math.max(0, this.formSteps().length - 1);
     this.setStatus('', false);
@@ -388,6 +394,38 @@ export class WorkflowEngine {
     this.clearResults();
     this.svc.draw();
     this.enterStep();
+  }
+
+  /** "Retry" on a result: asks first when running again is not the obvious next step. */
+  async retry(): Promise<void> {
+    const question = retryQuestion(this.cfg, this.s);
+    if (!question) return this.run();
+    return this.run({ message: question, okLabel: 'Retry' });
+  }
+
+  /** "Retry failed systems (N)": a list of just those systems, then its dry run. */
+  async retryFailed(): Promise<void> {
+    const s = this.s;
+    const r = s.runResult;
+    if (!r || this.inProgress() || this.confirming || !this.cfg.retryFailedSystems) return;
+    const { failed } = listOutcome(r);
+    if (failed.length === 0) return;
+    const token = this.begin();
+    let answer;
+    try {
+      answer = await this.cfg.retryFailedSystems(s.req, failed);
+    } catch (e) {
+      answer = { error: errText(e) };
+    }
+    if (token !== s.operationToken) return;
+    if ('error' in answer) {
+      this.setStatus(answer.error, true, true);
+      return;
+    }
+    s.req = { ...s.req, ...answer.patch };
+    this.clean();
+    s.notice = answer.message;
+    await this.preview();
   }
 
   async extraAction(id: string): Promise<void> {
@@ -520,8 +558,13 @@ export class WorkflowEngine {
     s.step = 'result';
     this.setStatus('', false);
     const placeholder = s.runResult;
+    const systems = this.cfg.liveSystems?.(s.req, s.preview) ?? null;
+    const progress = systems ? new LiveProgress(systems) : null;
+    s.liveProgress = progress;
+    s.notice = '';
     const stop = this.listen(resolve(this.cfg.runOutputEvent, s.req, ''), token, (text) => {
       placeholder.output = text;
+      progress?.feed(text);
     });
     this.svc.draw();
     try {

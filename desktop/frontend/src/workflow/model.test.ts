@@ -7,6 +7,7 @@ import {
   loginRetryText,
   nextSteps,
   operationKeySet,
+  retryQuestion,
   previewAnnouncement,
   previewLight,
   radioValue,
@@ -198,8 +199,18 @@ describe('firmware-list field', () => {
 });
 
 describe('next steps', () => {
-  const withSuccess = testConfig({ successAction: (r) => (r['continue'] ? { label: 'Continue update session' } : undefined) });
+  const withSuccess = testConfig({
+    successAction: (r) => (r['continue'] ? { label: 'Continue update session' } : undefined),
+    listRun: (r) => r['list'] === true,
+    retryFailedSystems: async () => ({ error: 'unused' }),
+  });
+  const list = [t('error', 'a'), t('success', 'b'), t('warning', 'c')];
   it.each<[string, RunResponse, Record<string, unknown>, string[]]>([
+    ['a continuing run: Done first, Retry after it', { ok: true, continuing: true }, {}, ['done', 'retry']],
+    ['a continuing run that left a session: its action', { ok: true, continuing: true }, { continue: true }, ['success-action']],
+    ['a list with failed and other systems: the failed ones first', { ok: false, targets: list }, { list: true }, ['retry-failed', 'retry', 'review-settings']],
+    ['a list where every system failed: Retry', { ok: false, targets: [t('error', 'a'), t('error', 'b')] }, { list: true }, ['retry', 'review-settings']],
+    ['one system is no list', { ok: false, targets: list }, {}, ['retry', 'review-settings']],
     ['success with an action', { ok: true, output: 'x' }, { continue: true }, ['success-action', 'view-console']],
     ['success without one', { ok: true }, {}, ['start-over']],
     ['failure', { ok: false, output: 'x' }, {}, ['retry', 'review-settings', 'view-console']],
@@ -208,5 +219,15 @@ describe('next steps', () => {
     const s = state({ runResult });
     s.req = req;
     expect(nextSteps(withSuccess, s)).toEqual(expected);
+  });
+
+  it.each<[string, RunResponse, Record<string, unknown>, string]>([
+    ['a continuing run', { ok: true, continuing: true }, {}, 'The update continues in another stage on its own. Start the update again anyway?'],
+    ['a list with systems that succeeded', { ok: false, targets: list }, { list: true }, 'Retry the update of all 3 systems? 2 systems succeeded and would be flashed again.'],
+    ['a plain failure', { ok: false, targets: list }, {}, ''],
+  ])('Retry asks after %s', (_n, runResult, req, question) => {
+    const s = state({ runResult });
+    s.req = req;
+    expect(retryQuestion(withSuccess, s)).toBe(question);
   });
 });

@@ -2,6 +2,7 @@
 // request is cleaned, the status lights, the counts, the Run gate and which error
 // cards a failure becomes. Nothing here touches the page.
 import type { OperationError } from '../ui/types';
+import { failedTargetIds } from './target-table-model';
 import type {
   Choice,
   FieldDef,
@@ -308,16 +309,64 @@ export function firmwareChoices(value: unknown, busy: boolean): FirmwareChoices 
   return { message: names.length === 0 ? 'No firmware types yet. Tap Refresh.' : '', names };
 }
 
-export type NextStep = 'success-action' | 'start-over' | 'retry' | 'review-settings' | 'view-console';
+export type NextStep =
+  | 'success-action'
+  | 'start-over'
+  | 'done'
+  | 'retry-failed'
+  | 'retry'
+  | 'review-settings'
+  | 'view-console';
 
-/** The buttons under "Next steps" of a finished run. */
+/** What a list run's result says about its systems: how many failed and how many did not. */
+export function listOutcome(r: RunResponse): { failed: string[]; others: number } {
+  const failed = failedTargetIds(r.targets ?? []);
+  return { failed, others: (r.targets ?? []).length - failed.length };
+}
+
+/** Whether the result offers "Retry failed systems (N)": some systems of a list failed and some did not. */
+export function canRetryFailed(cfg: WorkflowConfig, s: ViewState): boolean {
+  const r = s.runResult;
+  if (!r || r.ok || r.outcomeUnknown || !cfg.retryFailedSystems || !(cfg.listRun?.(s.req) ?? false)) return false;
+  const o = listOutcome(r);
+  return o.failed.length > 0 && o.others > 0;
+}
+
+/** The buttons under "Next steps" of a finished run, the primary one first. */
 export function nextSteps(cfg: WorkflowConfig, s: ViewState): NextStep[] {
   const r = s.runResult;
   if (!r || s.runInProgress) return [];
   const out: NextStep[] = [];
-  if (r.ok) out.push(cfg.successAction?.(s.req, r) ? 'success-action' : 'start-over');
+  const success = r.ok ? cfg.successAction?.(s.req, r) : undefined;
+  if (success) out.push('success-action');
+  else if (r.ok && r.continuing) out.push('done', 'retry'); // the update goes on by itself
+  else if (r.ok) out.push('start-over');
   else if (r.outcomeUnknown) out.push('review-settings'); // the first run may still be going on
+  else if (canRetryFailed(cfg, s)) out.push('retry-failed', 'retry', 'review-settings');
   else out.push('retry', 'review-settings');
   if (s.liveOutput || r.output) out.push('view-console');
   return out;
+}
+
+export const CONTINUING_NOTICE = 'The system reboots and continues the update; do not start it again.';
+
+/**
+ * The question a Retry asks when running again is not the obvious next step:
+ * after a continuing run, or over a list where some systems succeeded. Empty
+ * when the usual confirmation applies.
+ */
+export function retryQuestion(cfg: WorkflowConfig, s: ViewState): string {
+  const r = s.runResult;
+  if (!r) return '';
+  if (r.ok && r.continuing) {
+    return 'The update continues in another stage on its own. Start the update again anyway?';
+  }
+  if (!r.ok && (cfg.listRun?.(s.req) ?? false)) {
+    const targets = r.targets ?? [];
+    const { failed, others } = listOutcome(r);
+    if (failed.length > 0 && others > 0) {
+      return `Retry the update of all ${targets.length} systems? ${others} systems succeeded and would be flashed again.`;
+    }
+  }
+  return '';
 }

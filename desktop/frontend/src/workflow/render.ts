@@ -15,9 +15,12 @@ import { requiredMark } from '../ui/required';
 import { tooltip } from '../ui/tooltip';
 import { diskResultTable } from './disk-results';
 import type { WorkflowEngine } from './engine';
+import { liveProgressTable } from './live-progress-view';
 import {
+  CONTINUING_NOTICE,
   choices,
   errorCardPlan,
+  listOutcome,
   firmwareChoices,
   nextSteps,
   previewLight,
@@ -30,6 +33,7 @@ import {
 } from './model';
 import type { FieldDef, Req } from './types';
 import { errorCards, lightHeading, lightOf, reportExportButton, summaryCounts, targetTable } from './widgets';
+import { INFO_CARD_TITLE } from './model';
 
 const RUN_BLOCKED_HINT = 'Dry-run did not pass. Go back and resolve the reported issues before running.';
 
@@ -209,6 +213,10 @@ function collapsible(id: string, summary: string, body: TemplateResult, open: bo
   </details>`;
 }
 
+function tableOptions(e: WorkflowEngine) {
+  return { hideInstruction: e.cfg.hideInstruction, openConsole: () => openConsole(e.cfg.rootId), redraw: () => e.svc.draw() };
+}
+
 function previousAttempt(e: WorkflowEngine): TemplateResult | typeof nothing {
   const r = e.s.runResult;
   if (!r) return nothing;
@@ -219,7 +227,7 @@ function previousAttempt(e: WorkflowEngine): TemplateResult | typeof nothing {
       ? html`<p class="wf-hint wf-hint--warning">Previous attempt — settings changed. Run dry-run again before updating.</p>`
       : nothing}
     ${summaryCounts(severityCounts(r))}
-    ${targetTable(r.targets, { hideInstruction: e.cfg.hideInstruction, openConsole: () => openConsole(id) })}
+    ${targetTable(r.targets, tableOptions(e))}
     ${collapsible(`${id}-console-section`, 'Console output', liveOutputBox(`${id}-console`, e.s.lastRunConsoleOutput, 'Console output'), false, 'console-section')}
   </section>`;
 }
@@ -230,6 +238,7 @@ function previewBody(e: WorkflowEngine): TemplateResult {
   if (s.previewInProgress) {
     return html`<div class="wf-preview" data-testid="wf-preview" data-state="running">
       <h2 class="wf-heading" tabindex="-1" data-focus-heading>Preview</h2>
+      ${s.notice ? html`<p class="wf-hint" data-testid="retry-notice">${s.notice}</p>` : nothing}
       ${busyText('Running dry-run (no firmware update)…')}
       <h3 class="wf-subheading">Dry-run output</h3>
       ${liveOutputBox(`${id}-live`, s.liveOutput, 'Dry-run output')}
@@ -249,8 +258,15 @@ function previewBody(e: WorkflowEngine): TemplateResult {
         : nothing;
   return html`<div class="wf-preview" data-testid="wf-preview" data-state=${p.cancelled ? 'cancelled' : p.ok ? 'ok' : 'failed'}>
     ${lightHeading(light, 'Preview', 'preview-heading')}
+    ${s.notice ? html`<p class="wf-hint" data-testid="retry-notice">${s.notice}</p>` : nothing}
     ${e.cfg.summarizeReq?.(s.req, p) ?? nothing}
     ${p.cancelled ? html`<p class="wf-hint wf-hint--warning" data-testid="preview-cancelled">${RUN_BLOCKED_HINT}</p>` : nothing}
+    ${(p.targets ?? []).length > 0
+      ? html`<section class="wf-section" data-testid="preview-targets">
+          <h3 class="wf-subheading">Status of each system</h3>
+          ${targetTable(p.targets, { ...tableOptions(e), testId: 'preview-target-table' })}
+        </section>`
+      : nothing}
     ${text || trailer !== nothing
       ? collapsible(`${id}-output-section`, 'Dry-run output', html`${text ? liveOutputBox(`${id}-preview-output`, text, 'Dry-run output') : nothing}${trailer}`, true, 'preview-output')
       : nothing}
@@ -263,7 +279,8 @@ function nextStepsSection(e: WorkflowEngine): TemplateResult {
   const s = e.s;
   const id = e.cfg.rootId;
   const success = s.runResult?.ok ? e.cfg.successAction?.(s.req, s.runResult) : undefined;
-  const buttons = nextSteps(e.cfg, s).map((step) => {
+  const steps = nextSteps(e.cfg, s);
+  const buttons = steps.map((step) => {
     switch (step) {
       case 'success-action':
         return html`${success?.message ? html`<p class="wf-hint">${success.message}</p>` : nothing}
@@ -271,8 +288,17 @@ function nextStepsSection(e: WorkflowEngine): TemplateResult {
             @click=${() => e.applySuccessAction(success?.patch)}>${success?.label ?? ''}</button>`;
       case 'start-over':
         return html`<button type="button" class="btn btn--primary" data-testid="start-over" @click=${() => e.done()}>Start over</button>`;
-      case 'retry':
-        return html`<button type="button" class="btn btn--primary" data-testid="retry-run" @click=${() => void e.run()}>Retry</button>`;
+      case 'done':
+        return html`<button type="button" class="btn btn--primary" data-testid="next-done" @click=${() => e.done()}>Done</button>`;
+      case 'retry-failed': {
+        const n = s.runResult ? listOutcome(s.runResult).failed.length : 0;
+        return html`<button type="button" class="btn btn--primary" data-testid="retry-failed" @click=${() => void e.retryFailed()}>Retry failed systems (${n})</button>`;
+      }
+      case 'retry': {
+        // Primary only when nothing better comes first.
+        const primary = steps[0] === 'retry';
+        return html`<button type="button" class=${primary ? 'btn btn--primary' : 'btn'} data-testid="retry-run" @click=${() => void e.retry()}>Retry</button>`;
+      }
       case 'review-settings':
         return html`<button type="button" class="btn" data-testid="review-settings" @click=${() => e.reviewSettings()}>Review settings</button>`;
       case 'view-console':
@@ -290,6 +316,22 @@ function reportExport(e: WorkflowEngine): TemplateResult | typeof nothing {
   return reportExportButton(e.reportFor(), () => void e.exportReport(), e.cfg.rootId);
 }
 
+/**
+ * What the tool said about a run that did not fail (a later stage, a reboot to
+ * activate, the list's log): information, never a blocking card.
+ */
+function resultNotices(e: WorkflowEngine): TemplateResult | typeof nothing {
+  const r = e.s.runResult;
+  if (!r?.ok) return nothing;
+  const infos = (r.errors ?? []).filter((x) => String(x.severity ?? '').toLowerCase() === 'info');
+  const continuing = r.continuing && !e.cfg.successAction?.(e.s.req, r);
+  if (!continuing && infos.length === 0) return nothing;
+  return html`<div class="wf-notice" data-testid="result-notice">
+    ${continuing ? html`<p class="wf-hint wf-hint--info" role="status" data-testid="continuing-notice">${CONTINUING_NOTICE}</p>` : nothing}
+    ${infos.length > 0 ? errorCards([{ kind: 'info', title: INFO_CARD_TITLE, errors: infos, rawOutput: '' }], `${e.cfg.rootId}-result`) : nothing}
+  </div>`;
+}
+
 function resultBody(e: WorkflowEngine): TemplateResult {
   const s = e.s;
   const id = e.cfg.rootId;
@@ -298,8 +340,11 @@ function resultBody(e: WorkflowEngine): TemplateResult {
       <h2 class="wf-heading" tabindex="-1" data-focus-heading>${resolve(e.cfg.runningTitle, s.req, 'Running update')}</h2>
       ${busyText(resolve(e.cfg.runningMessage, s.req, 'Applying firmware update via orviksvc…'))}
       <p class="wf-hint">This operation cannot be interrupted. Please wait until it completes.</p>
-      <h3 class="wf-subheading">${resolve(e.cfg.runningOutputLabel, s.req, 'Update output')}</h3>
-      ${liveOutputBox(`${id}-live`, s.liveOutput, resolve(e.cfg.runningOutputLabel, s.req, 'Update output'))}
+      ${s.liveProgress
+        ? html`${liveProgressTable(s.liveProgress)}
+            ${collapsible(`${id}-live-section`, resolve(e.cfg.runningOutputLabel, s.req, 'Update output'), liveOutputBox(`${id}-live`, s.liveOutput, resolve(e.cfg.runningOutputLabel, s.req, 'Update output')), false, 'live-output-section')}`
+        : html`<h3 class="wf-subheading">${resolve(e.cfg.runningOutputLabel, s.req, 'Update output')}</h3>
+            ${liveOutputBox(`${id}-live`, s.liveOutput, resolve(e.cfg.runningOutputLabel, s.req, 'Update output'))}`}
     </div>`;
   }
   const r = s.runResult;
@@ -307,8 +352,9 @@ function resultBody(e: WorkflowEngine): TemplateResult {
   const consoleText = s.liveOutput || r.output || '';
   return html`<div class="wf-result" data-testid="wf-result" data-state=${r.ok ? 'ok' : 'failed'}>
     ${lightHeading(lightOf(runLight(r)), 'Result', 'result-heading')}
+    ${resultNotices(e)}
     ${summaryCounts(severityCounts(r))}
-    ${targetTable(r.targets, { hideInstruction: e.cfg.hideInstruction, openConsole: () => openConsole(id) })}
+    ${targetTable(r.targets, tableOptions(e))}
     ${diskResultTable(r.diskResults, `${id}-disk-result`)}
     ${reportExport(e)}
     ${consoleText

@@ -2,6 +2,7 @@
 // runs, and the view state kept per view.
 import type { nothing, TemplateResult } from 'lit-html';
 import type { OperationError } from '../ui/types';
+import type { LiveProgress } from './live-progress';
 
 export type Req = Record<string, unknown>;
 export type Markup = TemplateResult | typeof nothing;
@@ -83,6 +84,8 @@ export interface RunResponse {
   outcomeUnknown?: boolean;
   /** The run's record in the run history, when one was written. */
   historyId?: string;
+  /** The update goes on in a later stage (after a reboot): not a failure. */
+  continuing?: boolean;
 }
 
 export interface ReadLogFileResponse {
@@ -141,6 +144,9 @@ export interface PreviewRecovery {
   statusMessage?: string;
   confirmationMessage?: string;
 }
+
+/** A list of the failed systems only, written for a retry: the request patch that uses it. */
+export type RetryListAnswer = { patch: Req; message: string } | { error: string };
 
 export interface SuccessAction {
   label: string;
@@ -218,6 +224,12 @@ export interface WorkflowConfig<R = Req> {
   firmwareOperationKey?: string;
   errorCardTitle?: string | ((stepName: string) => string);
   extraActions?: ExtraAction<R>[];
+  /** Whether the request runs a list of systems (the retry of its failed systems is offered). */
+  listRun?(req: R): boolean;
+  /** Writes a list of just these systems beside the request's list. */
+  retryFailedSystems?(req: R, failed: string[]): Promise<RetryListAnswer>;
+  /** The systems a list run will go through (for its live progress), or null when it is no list run. */
+  liveSystems?(req: R, preview: PreviewResponse | null): string[] | null;
 }
 
 export type Step = 'form' | 'preview' | 'result';
@@ -241,6 +253,10 @@ export interface ViewState {
   lastRunConsoleOutput: string;
   /** The request, as JSON, that the shown preview was made for. */
   reqSnapshotAtPreview: string;
+  /** A note on the preview step (the retry list that was written). */
+  notice?: string;
+  /** The systems of the list run in progress, read from its live output. */
+  liveProgress?: LiveProgress | null;
   /** The last outcome in words, for the screen's live region; any new status clears it. */
   announcement: string;
   /** The required field that was empty when the step was checked; any new status clears it. */

@@ -11,6 +11,7 @@ import { icons } from '../ui/icons';
 import { tooltip } from '../ui/tooltip';
 import type { CardPlan, Counts, Light, LightKind } from './model';
 import type { ReportExport } from './report-export';
+import { STATUS_FILTERS, statusCounts, statusOf, visibleTargets, type StatusFilter } from './target-table-model';
 import type { DiskListEntry, FirmwareRow, ReadLogFileResponse, TargetOutcome } from './types';
 
 /** A coloured dot whose label is its accessible name and tooltip. */
@@ -56,25 +57,55 @@ export interface TargetTableOptions {
   hideInstruction?: boolean;
   /** Opens the console section (the Details dialog of a target without log details offers it). */
   openConsole?: () => void;
+  /** Redraws the view after the status filter changed; without it the table has no filter. */
+  redraw?: () => void;
+  testId?: string;
 }
 
+// The filter chosen for a shown list of targets. A new answer brings a new list,
+// which starts on All again.
+const filters = new WeakMap<readonly TargetOutcome[], StatusFilter>();
+
+function filterBar(list: readonly TargetOutcome[], current: StatusFilter, redraw: () => void): TemplateResult {
+  const counts = statusCounts(list);
+  return html`<div class="wf-filter" role="group" aria-label="Show systems by status" data-testid="status-filter">
+    ${STATUS_FILTERS.map(
+      (f) => html`<button type="button" class="wf-filter__btn ${f.id === current ? 'is-active' : ''}" aria-pressed=${f.id === current ? 'true' : 'false'}
+        data-testid=${`status-filter-${f.id}`} ?disabled=${f.id !== 'all' && counts[f.id] === 0}
+        @click=${() => {
+          filters.set(list, f.id);
+          redraw();
+        }}>${f.label} <span class="wf-filter__n">${counts[f.id]}</span></button>`,
+    )}
+  </div>`;
+}
+
+/** The per-target table: status filter (with counts), failed first, message and instruction, and Details. */
 export function targetTable(targets: TargetOutcome[] | undefined, o: TargetTableOptions = {}): TemplateResult {
   const list = targets ?? [];
   if (list.length === 0) return html`<p class="muted" data-testid="no-targets">No per-target details available.</p>`;
-  return html`<table class="wf-table" data-testid="target-table" aria-label="Results by system">
-    <thead><tr><th>Target</th><th>Status</th><th>Details</th>${o.hideInstruction ? nothing : html`<th>Instruction</th>`}</tr></thead>
-    <tbody>
-      ${list.map(
-        (t) => html`<tr data-target=${t.targetId}>
-          <td class="mono">${t.targetId}</td>
-          <td>${severityBadge(t.severity)}</td>
-          <td><button type="button" class="btn btn--small" aria-label=${`Details for ${t.targetId}`}
-            @click=${() => void showTargetDetails(t, o.openConsole)}>Details</button></td>
-          ${o.hideInstruction ? nothing : html`<td>${t.instruction ?? ''}</td>`}
-        </tr>`,
-      )}
-    </tbody>
-  </table>`;
+  const filter = (o.redraw && filters.get(list)) || 'all';
+  const rows = visibleTargets(list, filter);
+  return html`<div class="wf-targets" data-testid=${o.testId ?? 'targets'}>
+    ${o.redraw && list.length > 1 ? filterBar(list, filter, o.redraw) : nothing}
+    <div class="wf-table-wrap">
+      <table class="wf-table wf-table--targets" data-testid="target-table" aria-label="Results by system">
+        <thead><tr><th>Target</th><th>Status</th><th>Message</th>${o.hideInstruction ? nothing : html`<th>Instruction</th>`}<th>Details</th></tr></thead>
+        <tbody>
+          ${rows.map(
+            (t) => html`<tr data-target=${t.targetId} data-status=${statusOf(t)}>
+              <td class="mono">${t.targetId}</td>
+              <td>${severityBadge(t.severity)}</td>
+              <td class="wf-table__text">${t.message ?? ''}</td>
+              ${o.hideInstruction ? nothing : html`<td class="wf-table__text">${t.instruction ?? ''}</td>`}
+              <td><button type="button" class="btn btn--small" aria-label=${`Details for ${t.targetId}`}
+                @click=${() => void showTargetDetails(t, o.openConsole)}>Details</button></td>
+            </tr>`,
+          )}
+        </tbody>
+      </table>
+    </div>
+  </div>`;
 }
 
 function firmwareBadge(status: string | undefined): TemplateResult {
@@ -121,8 +152,12 @@ export async function showLogFile(target: string, path: string): Promise<void> {
 /** The "Details" dialog of one target: its log details, else its message. */
 export function showTargetDetails(t: TargetOutcome, openConsole?: () => void): Promise<void> {
   const d = t.logDetails;
+  const message = (t.message ?? '').trim();
+  const instruction = (t.instruction ?? '').trim();
   if (d) {
     const body = html`<div class="wf-details" data-testid="log-details">
+      ${message ? html`<p data-testid="details-message"><strong>Message:</strong> ${message}</p>` : nothing}
+      ${instruction ? html`<p data-testid="details-instruction"><strong>Instruction:</strong> ${instruction}</p>` : nothing}
       ${d.summary ? html`<p class="wf-details__summary">${d.summary}</p>` : nothing}
       ${d.firmwares && d.firmwares.length > 0 ? firmwareTable(d.firmwares) : nothing}
       ${d.errors && d.errors.length > 0
@@ -136,8 +171,6 @@ export function showTargetDetails(t: TargetOutcome, openConsole?: () => void): P
       logPath ? { label: 'View log', testId: 'view-log', action: () => showLogFile(t.targetId, logPath) } : undefined,
     );
   }
-  const message = (t.message ?? '').trim();
-  const instruction = (t.instruction ?? '').trim();
   const body = html`<div class="wf-details" data-testid="target-details">
     <p><strong>Severity:</strong> ${t.severity}</p>
     ${message ? html`<p><strong>Message:</strong> ${message}</p>` : nothing}

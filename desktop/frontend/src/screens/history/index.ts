@@ -170,7 +170,7 @@ function detail(): TemplateResult | typeof nothing {
       <dt>Started</dt><dd class="mono">${shownTime(r.startedAt)}</dd>
       <dt>Ended</dt><dd class="mono">${shownTime(r.endedAt)}</dd>
       ${r.command ? html`<dt>Command</dt><dd class="mono" data-testid="history-command">${r.command}</dd>` : nothing}
-      ${r.toolVersion ? html`<dt>Tool</dt><dd>${r.toolVersion}</dd>` : nothing}
+      <dt>Tool</dt><dd>${r.toolVersion || 'not reported'}</dd>
     </dl>
     <h3>Targets</h3>
     ${(r.targets ?? []).length === 0

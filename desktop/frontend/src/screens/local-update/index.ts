@@ -136,7 +136,7 @@ export function makeLocalUpdateConfig(deps: Deps): WorkflowConfig<Req> {
     recoverPreviewFailure,
     run: (r) => deps.call<RunResponse>('RunLocalUpdate', localUpdateRequest(r)),
     summarizeReq: (r) => html`${selectedOptions(summaryOptions(r))}`,
-    successAction: (r) => successAction(r),
+    successAction: (r, run) => successAction(r, run),
     extraActions: [
       {
         id: 'lu-retry-bundles',

@@ -1,9 +1,9 @@
 import { describe, expect, it } from 'vitest';
 import type { OperationError } from '../../ui/types';
 import { deferred, harness, settle, type Deferred } from '../../workflow/test-harness';
-import type { Req, WorkflowConfig } from '../../workflow/types';
+import type { Req, RunResponse, WorkflowConfig } from '../../workflow/types';
 import { makeLocalUpdateConfig } from './index';
-import { CONTINUE, INITIAL, REDFISH_HI, summaryOptions, type Deps } from './model';
+import { CONTINUE, FORCE_INIT, INITIAL, REDFISH_HI, stagedSession, successAction, summaryOptions, type Deps } from './model';
 
 interface Call {
   op: string;
@@ -274,12 +274,28 @@ describe('preview and result', () => {
     expect(t.e.s).toMatchObject({ step: 'preview', statusError: true });
   });
 
+  it.each<[string, RunResponse, boolean]>([
+    ['the tool says to continue', { ok: true, continuing: true, errors: [{ severity: 'info', instruction: 'Reboot the system, then continue the session with --continue.' }] }, true],
+    ['a component is pending and the tool said nothing', { ok: true, targets: [{ targetId: 'localhost', severity: 'warning', logDetails: { firmwares: [{ name: 'NIC', status: 'PENDING' }] } }] }, true],
+    ['a reboot activates a pending component', { ok: true, continuing: true, errors: [{ severity: 'info', instruction: 'Reboot the system when convenient.' }], targets: [{ targetId: 'localhost', severity: 'warning', logDetails: { firmwares: [{ name: 'NIC', status: 'PENDING' }] } }] }, false],
+    ['everything was updated', { ok: true, targets: [{ targetId: 'localhost', severity: 'success', logDetails: { firmwares: [{ name: 'BIOS', status: 'SUCCESS' }] } }] }, false],
+    ['the run failed', { ok: false, errors: [{ severity: 'error', instruction: 'Continue the session with --continue.' }] }, false],
+  ])('"Continue update session" only after a staged run: %s', (_name, run, offered) => {
+    expect(stagedSession(run)).toBe(offered);
+    expect(successAction({ action: FORCE_INIT }, run)?.label).toBe(offered ? 'Continue update session' : undefined);
+  });
+
   it('a created session offers to continue it; Done forgets the BMC password', async () => {
     const t = screen();
     t.e.s.req = { ...t.e.s.req, localInterface: REDFISH_HI, bmcUsername: 'admin', bmcPassword: 'secret' };
     void t.e.run({});
     await settle();
-    t.pending('RunLocalUpdate')[0]!.answer.resolve({ ok: true, targets: [] });
+    t.pending('RunLocalUpdate')[0]!.answer.resolve({
+      ok: true,
+      continuing: true,
+      targets: [],
+      errors: [{ severity: 'info', instruction: 'Reboot the system, then continue the session with --continue.' }],
+    });
     await settle();
     const success = t.e.cfg.successAction?.(t.e.s.req, t.e.s.runResult!);
     expect(success).toMatchObject({ label: 'Continue update session', patch: { action: CONTINUE } });

@@ -15,7 +15,7 @@ import {
   validateTargetSelection,
   type Caller,
 } from '../../update/index';
-import type { PreviewRecovery, PreviewResponse, Req, RunOverride, SuccessAction, ViewApi } from '../../workflow/types';
+import type { PreviewRecovery, PreviewResponse, Req, RunOverride, RunResponse, SuccessAction, ViewApi } from '../../workflow/types';
 
 export const INBAND = 'Inband';
 export const REDFISH_HI = 'Redfish Host Interface';
@@ -144,8 +144,30 @@ export function recoverPreviewFailure(r: Req, p: PreviewResponse): PreviewRecove
   };
 }
 
-export function successAction(r: Req): SuccessAction | undefined {
+// The tool's words for "reboot, then continue this session".
+const CONTINUE_WORDS = /--continue\b|continue the (?:update )?session/i;
+
+/**
+ * Whether a run left part of its update session for a later stage: the tool says
+ * to continue the session, or (when it gave no instruction at all) a component's
+ * log row is still pending.
+ */
+export function stagedSession(run: RunResponse | null | undefined): boolean {
+  if (!run?.ok) return false;
+  const texts = [
+    ...(run.errors ?? []).flatMap((e) => [e.instruction ?? '', e.message ?? '']),
+    ...(run.targets ?? []).flatMap((t) => [t.instruction ?? '', t.message ?? '']),
+  ];
+  if (texts.some((t) => CONTINUE_WORDS.test(t))) return true;
+  const instructed = (run.errors ?? []).some((e) => String(e.instruction ?? '').trim() !== '');
+  if (instructed) return false;
+  return (run.targets ?? []).some((t) => (t.logDetails?.firmwares ?? []).some((f) => /^(PENDING|STAGED)$/i.test(String(f.status ?? '').trim())));
+}
+
+export function successAction(r: Req, run?: RunResponse | null): SuccessAction | undefined {
   if (r['action'] !== FORCE_INIT) return undefined;
+  // After a run that updated everything there is no session to continue.
+  if (!stagedSession(run)) return undefined;
   return {
     label: 'Continue update session',
     message: 'The update session was created. Return to Action Selection and continue it when you are ready.',

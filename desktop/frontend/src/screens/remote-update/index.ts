@@ -21,6 +21,7 @@ import {
   needsBmcCredentials,
   needsOsCredentials,
   needsSystemList,
+  systemListColumns,
   targetSelectionFields,
   updateCheckFields,
 } from '../../update/index';
@@ -35,7 +36,10 @@ import {
   iface,
   isBlade,
   labels,
+  listRun,
+  liveSystems,
   normalizeRemoteUpdate,
+  retryFailedSystems,
   optionState,
   rackAllowed,
   recoverPreviewFailure,
@@ -81,7 +85,9 @@ export function makeRemoteUpdateConfig(deps: Deps): WorkflowConfig<Req> {
   const openListEditor = (field: ListField) =>
     void withEditor(async (v) => {
       const current = String(v.req[field] ?? '');
-      const path = field === 'rackCfg' ? (await editRackConfig(current))?.path : await editSystemList({ path: current });
+      // A system list gets the columns of the chosen interface, as in the wizard.
+      const columns = field === 'systemList' ? systemListColumns(iface(v.req)) : undefined;
+      const path = field === 'rackCfg' ? (await editRackConfig(current))?.path : await editSystemList({ path: current, columns });
       if (path === undefined) return;
       v.updateReq({ [field]: path });
       session.onFieldChange(field, v);
@@ -260,6 +266,9 @@ export function makeRemoteUpdateConfig(deps: Deps): WorkflowConfig<Req> {
     recoverPreviewFailure,
     run: (r) => deps.call<RunResponse>('RunRemoteUpdate', remoteUpdateRequest(r)),
     summarizeReq: (r) => html`${selectedOptions(summaryOptions(r))}`,
+    listRun,
+    retryFailedSystems: (r, failed) => retryFailedSystems(deps.call, r, failed),
+    liveSystems,
     extraActions: [
       {
         id: 'ru-retry-bundle',

@@ -7,6 +7,10 @@ import {
   TARGET_NON_CMM,
   bmcLabels,
   bundleQueryChanged,
+  checkUpdateLists,
+  systemListColumns,
+  writeRetryLists,
+  type UpdateList,
   dropBundleLoad,
   facadeRequest,
   firmwareSelectionSummary,
@@ -30,7 +34,7 @@ import {
   type InterfaceLists,
   type UpdateOptionState,
 } from '../../update/index';
-import type { PreviewRecovery, PreviewResponse, Req, ViewApi } from '../../workflow/types';
+import type { PreviewRecovery, PreviewResponse, Req, RetryListAnswer, ViewApi } from '../../workflow/types';
 
 export const DEFAULT_RC = './orviksvcrc.xml';
 export const PHASE_EVENT = 'remote-update:firmware-phase';
@@ -144,6 +148,31 @@ export function validateRemoteLogin(r: Req): string | undefined {
     },
     l,
   );
+}
+
+/** Whether the request updates the systems of a list. */
+export const listRun = (r: Req): boolean => needsSystemList(iface(r)) || needsBladeList(iface(r));
+
+/** The lists of the request, with the columns their editor uses. */
+export function updateLists(r: Req): UpdateList[] {
+  const i = iface(r);
+  const out: UpdateList[] = [];
+  const systemList = str(r['systemList']).trim();
+  const bladeList = str(r['bladeList']).trim();
+  if (needsSystemList(i) && systemList) out.push({ key: 'systemList', label: 'System list file', path: systemList, fields: systemListColumns(i) });
+  // A blade list holds blades: read with the reader's default columns.
+  if (needsBladeList(i) && bladeList) out.push({ key: 'bladeList', label: 'Blade list file', path: bladeList, fields: [] });
+  return out;
+}
+
+export function retryFailedSystems(call: Caller, r: Req, failed: string[]): Promise<RetryListAnswer> {
+  return writeRetryLists(call, updateLists(r), failed);
+}
+
+/** The systems a list run goes through: those its dry run named. */
+export function liveSystems(r: Req, preview: PreviewResponse | null): string[] | null {
+  if (!listRun(r)) return null;
+  return (preview?.targets ?? []).map((t) => t.targetId);
 }
 
 export function validateStep(stepId: string, r: Req): string | undefined {
@@ -405,6 +434,12 @@ export class RemoteSession {
     }
     if (stepId === 'login') {
       view.updateReq({ sessionErrors: [] });
+      // A list that the tool would refuse is named here, with its line, before any dry run.
+      const problem = await checkUpdateLists(this.deps.call, updateLists(view.req));
+      if (problem) {
+        view.setStatus(problem, true);
+        return false;
+      }
       return this.deps.checkBackendSession(rc, setStatus, setErrors);
     }
     return true;

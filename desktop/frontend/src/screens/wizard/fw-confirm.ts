@@ -3,7 +3,8 @@
 // the report of the run shown on Result.
 import { errorText } from '../../ui/facade';
 import { requiresRedfishHostInterface } from '../../update/options';
-import { previewLight } from '../../workflow/model';
+import { LiveProgress } from '../../workflow/live-progress';
+import { outputText, previewLight } from '../../workflow/model';
 import { RunReportExporter } from '../../workflow/report-export';
 import type { PreviewResponse, RunResponse } from '../../workflow/types';
 import type { Wizard } from './frame';
@@ -23,6 +24,8 @@ export class FwConfirm {
   runStarting = false;
   /** "Export report" on the Result step, for the run shown there. */
   readonly report: RunReportExporter;
+  /** The systems of a list run in progress, read from its live output. */
+  progress: LiveProgress | null = null;
 
   /** `modeChanged` resolves the interface again after the user switched it. */
   constructor(
@@ -33,6 +36,10 @@ export class FwConfirm {
       call: (op, ...args) => w.deps.call(op, ...args),
       pick: (name) => w.deps.pickReportFile(name),
       redraw: () => w.redraw(),
+    });
+    w.deps.on('remote-update:run-output', (...args) => {
+      const text = outputText(args);
+      if (this.w.s.running && this.progress && text !== undefined) this.progress.feed(text);
     });
   }
 
@@ -171,6 +178,9 @@ export class FwConfirm {
     const snapshot = this.snapshot();
     s.running = true;
     s.liveRunOutput = '';
+    // A list run shows each system of its dry run as it goes.
+    const listed = !call.local && (s.preview?.targets ?? []).length > 1;
+    this.progress = listed ? new LiveProgress((s.preview?.targets ?? []).map((t) => t.targetId)) : null;
     w.runOutputEvent = call.local ? 'local-update:run-output' : 'remote-update:run-output';
     if (call.local) s.fwStep = 'result';
     w.setStatus('');

@@ -9,6 +9,7 @@ import { loginWithRcCheck } from '../../login/login';
 import { notifyAuthChanged } from '../../shell/auth';
 import type { StepItem } from '../../ui/stepper';
 import { isBladeInterface } from '../../update/interfaces';
+import { checkUpdateLists, systemListColumns, type UpdateList } from '../../update/fleet';
 import { bundleLoadBlocksNext, validateFirmwareSelection, validateTargetSelection } from '../../update/options';
 import { outputText } from '../../workflow/model';
 import type { FooterButton, Wizard, WizardFlow } from './frame';
@@ -23,6 +24,7 @@ import {
   previousStep,
   standingStep,
   stepSkipped,
+  usesSystemList,
   type SkipInput,
   type TargetClass,
 } from './fw-interface';
@@ -352,6 +354,23 @@ export class FirmwareFlow implements WizardFlow {
       this.w.redraw();
       return;
     }
+    // A list the tool would refuse is named here, with its line, before any dry run.
+    const lists = this.updateLists();
+    if (lists.length > 0) {
+      const token = this.w.beginOperation();
+      let problem = '';
+      try {
+        problem = await checkUpdateLists((op, ...args) => this.w.deps.call(op, ...args), lists);
+      } catch (e) {
+        problem = e instanceof Error ? e.message : String(e);
+      }
+      if (!this.w.isCurrent(token) || s.fwStep !== 'target') return;
+      if (problem) {
+        this.w.setStatus(problem, true);
+        this.w.redraw();
+        return;
+      }
+    }
     this.w.setStatus('');
     if (isLocalMode(s.updateMode) && s.local.action === CONTINUE_ACTION) {
       const yes = await this.w.deps.confirm(MSG_CONTINUE_SESSION, { title: 'Continue LocalUpdate Session', confirmLabel: 'Continue', cancelLabel: 'Cancel' });
@@ -364,6 +383,17 @@ export class FirmwareFlow implements WizardFlow {
       return;
     }
     this.moveForward('target');
+  }
+
+  /** The system and blade lists of a remote list update, with their editor's columns. */
+  private updateLists(): UpdateList[] {
+    const s = this.s;
+    const r = s.remote;
+    if (isLocalMode(s.updateMode) || !usesSystemList(r.remoteInterface, s.fw.single)) return [];
+    const out: UpdateList[] = [];
+    if (r.systemList.trim()) out.push({ key: 'systemList', label: 'System list file', path: r.systemList.trim(), fields: systemListColumns(r.remoteInterface) });
+    if (isBladeInterface(r.remoteInterface) && r.bladeList.trim()) out.push({ key: 'bladeList', label: 'Blade list file', path: r.bladeList.trim(), fields: [] });
+    return out;
   }
 
   private async nextFromConfig(): Promise<void> {

@@ -104,19 +104,7 @@ export function usesSystemList(iface: string, single: boolean): boolean {
 }
 
 /** The system list columns the editor asks for, by interface. */
-export function systemListColumns(iface: string): string[] {
-  switch (iface) {
-    case '(Multi) Remote-INB':
-      return ['osIp', 'osUsername', 'osPassword'];
-    case '(Multi) Remote-RHI':
-      return ['osIp', 'osUsername', 'osPassword', 'username', 'password'];
-    case '(Multi) No specific interface':
-    case '(Multi) No specific interface with Blade':
-      return ['bmcIp', 'username', 'password', 'osIp', 'osUsername', 'osPassword'];
-    default:
-      return ['bmcIp', 'username', 'password'];
-  }
-}
+export { systemListColumns } from '../../update/fleet';
 
 /** The bracketed mode of the identical-SKU note, or '' when the mode has none. */
 export function identicalSkuNote(mode: string): string {

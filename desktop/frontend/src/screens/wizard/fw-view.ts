@@ -16,8 +16,9 @@ import {
   bundlesUnavailable,
 } from '../../update/options';
 import { bundleAvailability, firmwareConfigGuide } from '../../update/views';
-import { previewLight, runLight, severityCounts } from '../../workflow/model';
-import { lightHeading, lightOf, reportExportButton, selectedOptions, summaryCounts, targetTable } from '../../workflow/widgets';
+import { CONTINUING_NOTICE, INFO_CARD_TITLE, previewLight, runLight, severityCounts } from '../../workflow/model';
+import { liveProgressTable } from '../../workflow/live-progress-view';
+import { errorCards, lightHeading, lightOf, reportExportButton, selectedOptions, summaryCounts, targetTable } from '../../workflow/widgets';
 import { fieldCount, isSourceSection, REPO_SOURCE, repoSourceField, sourceLabel, type RcField } from '../rc-setting/model';
 import type { Wizard } from './frame';
 import type { FirmwareFlow } from './fw-flow';
@@ -428,10 +429,17 @@ function runResultBlock(f: FirmwareFlow, w: Wizard, withNext: boolean): Template
     : html`<button type="button" class="btn btn--primary" data-testid="retry-run" ?disabled=${s.running} @click=${() => void f.confirm.run()}>Retry</button>
         <button type="button" class="btn" data-testid="review-settings" @click=${() => w.back()}>Review settings</button>
         ${consoleText ? html`<button type="button" class="btn" data-testid="next-console" @click=${openConsole}>View console output</button>` : nothing}`;
+  const infos = r.ok ? (r.errors ?? []).filter((x) => String(x.severity ?? '').toLowerCase() === 'info') : [];
   return html`<div class="wf-result" data-testid="wz-result" data-state=${r.ok ? 'ok' : 'failed'}>
     ${lightHeading(lightOf(runLight(r)), 'Update Result', 'result-heading')}
+    ${r.continuing || infos.length > 0
+      ? html`<div class="wf-notice" data-testid="result-notice">
+          ${r.continuing ? html`<p class="wf-hint wf-hint--info" role="status" data-testid="continuing-notice">${CONTINUING_NOTICE}</p>` : nothing}
+          ${infos.length > 0 ? errorCards([{ kind: 'info', title: INFO_CARD_TITLE, errors: infos, rawOutput: '' }], 'wz-result') : nothing}
+        </div>`
+      : nothing}
     ${summaryCounts(severityCounts(r))}
-    ${targetTable(r.targets, { hideInstruction: true, openConsole })}
+    ${targetTable(r.targets, { openConsole, redraw: () => w.redraw() })}
     ${f.confirm.canExportReport() ? reportExportButton(f.confirm.report.for(r), () => void f.confirm.exportReport(), 'wizard') : nothing}
     ${consoleText
       ? html`<details class="wf-collapse" id=${CONSOLE_ID} data-testid="console-section">
@@ -470,6 +478,14 @@ function confirmStep(f: FirmwareFlow, w: Wizard): TemplateResult {
       ${local ? nothing : lightHeading(lightOf(previewLight(p)), previewLight(p).label, 'preview-light')}
       <pre class="live-output" tabindex="0" role="log" aria-label="Dry-run validation" data-testid="preview-output">${out}${extra}</pre>
     </details>`;
+    // What the dry run found for each system stands where the user decides, not in a closed section.
+    if ((p.targets ?? []).length > 0) {
+      previewBlock = html`<section class="wf-section" data-testid="preview-targets">
+          <h3 class="wf-subheading">Status of each system</h3>
+          ${targetTable(p.targets, { redraw: () => w.redraw(), testId: 'preview-target-table' })}
+        </section>
+        ${previewBlock}`;
+    }
   }
   return html`${heading('Pre-update Confirmation')}
     ${selectedOptions(confirmationOptions(s))}
@@ -478,15 +494,15 @@ function confirmStep(f: FirmwareFlow, w: Wizard): TemplateResult {
       ? html`<section class="wf-section" data-testid="run-live">
           <h3 class="wf-subheading">Update progress</h3>
           <p class="wf-hint">Firmware updates may take several minutes.</p>
+          ${f.confirm.progress ? liveProgressTable(f.confirm.progress) : nothing}
           ${liveOutputBox('wz-run-live', s.liveRunOutput, 'Update progress')}
         </section>`
       : nothing}
     ${s.runResult && !s.running ? runResultBlock(f, w, false) : nothing}
-    ${p?.command || (p?.targets ?? []).length > 0
+    ${p?.command
       ? html`<details class="wf-collapse" data-testid="command-section">
           <summary>Command</summary>
-          ${p?.command ? html`<pre class="mono wf-argv" data-testid="preview-command">${p.command}</pre>` : nothing}
-          ${(p?.targets ?? []).length > 0 ? targetTable(p?.targets, { hideInstruction: true }) : nothing}
+          <pre class="mono wf-argv" data-testid="preview-command">${p.command}</pre>
         </details>`
       : nothing}`;
 }
