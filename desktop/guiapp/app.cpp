@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 
+#include "desktop/guiapp/exclusive_targets.h"
 #include "desktop/guiapp/workdir.h"
 #include "internal/service/core/tool_path.h"
 
@@ -171,7 +172,9 @@ App::OperationHandle App::beginCancellableOperation(const std::string& key) {
   return {begun.id, begun.ctx};
 }
 
-Result<App::OperationHandle> App::beginTrackedOperation(const std::string& key) {
+Result<App::OperationHandle> App::beginTrackedOperation(const std::string& key,
+                                                       const std::vector<std::string>& targets,
+                                                       const std::string& label) {
   // Not derived from the application context: closing the window or a signal
   // must never cut off a firmware update or an erase halfway.
   auto begun = ops_.Begin(Context::Background(), key, false);
@@ -180,10 +183,55 @@ Result<App::OperationHandle> App::beginTrackedOperation(const std::string& key) 
     if (label.empty()) label = "run";
     return Error{"A " + label + " is still in progress. Wait for it to end before starting another one."};
   }
+  if (NormalizeTargets(targets).empty()) return OperationHandle{begun->id, begun->ctx};
+  std::string name = label.empty() ? operationLabel(key) : label;
+  auto claim = exclusiveTargets()->Acquire(name.empty() ? "run" : name, targets);
+  if (!claim.ok()) {
+    ops_.Finish(begun->id);
+    return claim.error();
+  }
+  {
+    std::lock_guard lock(mu_);
+    claims_[begun->id] = std::shared_ptr<ExclusiveTargets::Claim>(std::move(claim.value()));
+  }
   return OperationHandle{begun->id, begun->ctx};
 }
 
-void App::endOperation(uint64_t id) { ops_.Finish(id); }
+void App::endOperation(uint64_t id) {
+  std::shared_ptr<void> claim;
+  {
+    std::lock_guard lock(mu_);
+    if (auto it = claims_.find(id); it != claims_.end()) {
+      claim = std::move(it->second);
+      claims_.erase(it);
+    }
+  }
+  claim.reset();  // the systems are free before the run counts as ended
+  ops_.Finish(id);
+}
+
+std::string App::CheckRunTargets(const RunTargetsQuery& query) { return targetsBusyMessage(query.targets); }
+
+std::string App::targetsBusyMessage(const std::vector<std::string>& targets) {
+  if (NormalizeTargets(targets).empty()) return "";
+  auto busy = exclusiveTargets()->Conflict(targets);
+  return busy.ok() ? busy.value() : busy.error().message;
+}
+
+void App::SetExclusiveTargets(std::shared_ptr<ExclusiveTargets> targets) {
+  std::lock_guard lock(mu_);
+  exclusive_ = std::move(targets);
+}
+
+std::shared_ptr<ExclusiveTargets> App::exclusiveTargets() {
+  std::lock_guard lock(mu_);
+  if (!exclusive_) {
+    auto dir = ExclusiveTargets::DefaultDir();
+    // Without any folder the claims fail with this message rather than run unguarded.
+    exclusive_ = std::make_shared<ExclusiveTargets>(dir.ok() ? dir.value() : std::string());
+  }
+  return exclusive_;
+}
 
 void App::emit(const std::string& name, const nlohmann::json& args) {
   std::shared_ptr<EventPublisher> target;

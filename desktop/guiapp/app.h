@@ -6,8 +6,8 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -71,6 +71,7 @@ struct RunHistoryDeleteRequest;
 struct RunHistoryDeleteResponse;
 struct RunRecordResponse;
 class RunHistoryStore;
+class ExclusiveTargets;
 
 // State owned by feature areas; each area creates its own on first use.
 struct BackendState;   // login session and session refresher
@@ -110,6 +111,9 @@ class App {
   // (secrets already masked), so that a page loaded during a run can show the run
   // from its start; `running` is false once the operation has ended.
   RunningOutputResponse GetRunningOutput(uint64_t id);
+  // Why a run on `targets` cannot start now (a run of any instance of the
+  // application works on some of them), or empty when they are free.
+  std::string CheckRunTargets(const RunTargetsQuery& query);
   std::string RedactCommand(const std::string& text);
 
   // ---- local update ----
@@ -219,8 +223,18 @@ class App {
   OperationHandle beginCancellableOperation(const std::string& key);
   // Registers a tracked operation: not cancellable, no event, and its context is
   // not the application's, so shutdown does not stop it. Fails with a message for
-  // the page while a run with the same key is still in progress.
-  Result<OperationHandle> beginTrackedOperation(const std::string& key);
+  // the page while a run with the same key is still in progress, or while a run of
+  // any instance of the application works on one of `targets` (the systems are
+  // held until the operation ends). `label` names the run in such messages; by
+  // default the key's label.
+  Result<OperationHandle> beginTrackedOperation(const std::string& key, const std::vector<std::string>& targets = {},
+                                                const std::string& label = "");
+  // The message a run on `targets` would be refused with now, or empty.
+  std::string targetsBusyMessage(const std::vector<std::string>& targets);
+  // Where the systems of runs in progress are kept; by default the user's runtime
+  // folder (tests give their own).
+  void SetExclusiveTargets(std::shared_ptr<ExclusiveTargets> targets);
+  std::shared_ptr<ExclusiveTargets> exclusiveTargets();
   void endOperation(uint64_t id);
   // Publishes an event to the page; dropped when nobody listens.
   void emit(const std::string& name, const nlohmann::json& args);
@@ -257,6 +271,9 @@ class App {
   std::once_flag rcOnce_;
   std::shared_ptr<RcEditorState> rc_;
   std::shared_ptr<RunHistoryStore> history_;  // guarded by mu_
+  std::shared_ptr<ExclusiveTargets> exclusive_;  // guarded by mu_
+  // The systems each tracked run holds, by operation id; guarded by mu_.
+  std::map<uint64_t, std::shared_ptr<void>> claims_;
 };
 
 // Turns the runner's output callback into output events. Each event carries the

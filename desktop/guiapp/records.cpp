@@ -74,6 +74,14 @@ void to_json(json& j, const ActionResponse& v) {
   PutIfNotEmpty(j, "errors", v.errors);
 }
 
+void from_json(const json& j, RunTargetsQuery& v) {
+  if (auto t = j.find("targets"); t != j.end() && t->is_array()) {
+    for (const auto& e : *t) {
+      if (e.is_string()) v.targets.push_back(e.get<std::string>());
+    }
+  }
+}
+
 void to_json(json& j, const PreviewTextResponse& v) {
   j = json{{"ok", v.ok}};
   PutIfNotEmpty(j, "cancelled", v.cancelled);
@@ -83,9 +91,19 @@ void to_json(json& j, const PreviewTextResponse& v) {
   PutIfNotEmpty(j, "targets", v.targets);
   PutIfNotEmpty(j, "disks", v.disks);
   PutIfNotEmpty(j, "diskListPlan", v.diskListPlan);
+  PutIfNotEmpty(j, "runTargets", v.runTargets);
+  PutIfNotEmpty(j, "targetsBusy", v.targetsBusy);
   PutIfNotEmpty(j, "error", v.error);
   PutIfNotEmpty(j, "errors", v.errors);
   PutIfNotEmpty(j, "targetTab", v.targetTab);
+}
+
+void to_json(json& j, const DiskResultEntry& v) {
+  j = json::object();
+  PutIfNotEmpty(j, "system", v.system);
+  PutIfNotEmpty(j, "disk", v.disk);
+  PutIfNotEmpty(j, "serialNumber", v.serialNumber);
+  PutIfNotEmpty(j, "status", v.status);
 }
 
 void to_json(json& j, const RunTextResponse& v) {
@@ -94,6 +112,7 @@ void to_json(json& j, const RunTextResponse& v) {
   PutIfNotEmpty(j, "output", v.output);
   PutIfNotEmpty(j, "targets", v.targets);
   PutIfNotEmpty(j, "disks", v.disks);
+  PutIfNotEmpty(j, "diskResults", v.diskResults);
   PutIfNotEmpty(j, "error", v.error);
   PutIfNotEmpty(j, "errors", v.errors);
   PutIfNotEmpty(j, "targetTab", v.targetTab);

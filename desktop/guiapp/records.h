@@ -92,11 +92,24 @@ struct PreviewTextResponse {
   std::vector<TargetOutcome> targets;
   std::vector<DiskListEntry> disks;
   std::vector<DiskListPlanEntry> diskListPlan;
+  // The systems the run would work on, and why it cannot start now when a run in
+  // progress works on some of them.
+  std::vector<std::string> runTargets;
+  std::string targetsBusy;
   std::string error;
   std::vector<OperationError> errors;
   std::string targetTab;
 };
 void to_json(json& j, const PreviewTextResponse& v);
+
+// One row of an erase's or decommission's "Disk Result" table.
+struct DiskResultEntry {
+  std::string system;
+  std::string disk;
+  std::string serialNumber;
+  std::string status;
+};
+void to_json(json& j, const DiskResultEntry& v);
 
 struct RunTextResponse {
   bool ok = false;
@@ -104,6 +117,7 @@ struct RunTextResponse {
   std::string output;
   std::vector<TargetOutcome> targets;
   std::vector<DiskListEntry> disks;
+  std::vector<DiskResultEntry> diskResults;
   std::string error;
   std::vector<OperationError> errors;
   std::string targetTab;
@@ -123,6 +137,12 @@ struct CancelOperationResponse {
   std::string error;
 };
 void to_json(json& j, const CancelOperationResponse& v);
+
+// The systems CheckRunTargets asks about: {"targets": [...]}.
+struct RunTargetsQuery {
+  std::vector<std::string> targets;
+};
+void from_json(const json& j, RunTargetsQuery& v);
 
 // One entry of ListActiveOperations.
 struct ActiveOperation {

@@ -8,6 +8,7 @@ void AddCoreOperations(OperationTable& t) {
   t.Add("CancelOperation", Bind(&App::CancelOperation));
   t.Add("ListActiveOperations", Bind(&App::ListActiveOperations));
   t.Add("GetRunningOutput", Bind(&App::GetRunningOutput));
+  t.Add("CheckRunTargets", Bind(&App::CheckRunTargets));
   t.Add("RedactCommand", Bind(&App::RedactCommand));
 }
 

@@ -176,7 +176,9 @@ test('pull, then back and pull_all, resets the pull fields; an upload sends none
   await expect(confirm.locator('[data-role="confirm"]')).toHaveClass(/btn--danger/);
   await expect(confirm.locator('.dialog__message')).toContainText('Run BundleSync now?');
   await expect(confirm.locator('.dialog__message')).toContainText('up.zip');
-  await confirm.getByRole('button', { name: 'Run' }).click();
+  // A forced upload is a danger question: it starts on Cancel and names its action.
+  await expect(confirm.locator('[data-role="cancel"]')).toBeFocused();
+  await confirm.getByRole('button', { name: 'Force upload' }).click();
   await expect(page.getByTestId('bs-status')).toHaveText('Completed.');
 
   const upload = (await bundleSyncRuns()).at(-1)!;

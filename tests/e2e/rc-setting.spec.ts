@@ -342,3 +342,36 @@ test('Home keeps or resets the screen; Expand all and Collapse all reach every p
   await expect(page.locator('#rc-path')).toHaveValue('./orviksvcrc.xml');
   await expect(page.locator('.stepper__item.is-active')).toContainText('File Selection');
 });
+
+test('secrets are password boxes with a show toggle, and a proxy password is masked unless the box has the focus', async ({ page }) => {
+  await openScreen(page);
+  await loadNew(page);
+  await expand(page, 'Source');
+  await chooseSource(page, 'Kelmaran Gitea Server');
+  const password = field(page, 'Password').locator('input');
+  await expect(password).toHaveAttribute('type', 'password');
+  await password.fill('Repo-Secret-1');
+  await password.press('Tab');
+  await expect(panel(page, 'Source').getByTestId('rc-panel-summary')).not.toContainText('Repo-Secret-1');
+  await field(page, 'Password').getByRole('button', { name: 'Show password' }).click();
+  await expect(password).toHaveAttribute('type', 'text');
+  await expect(password).toHaveValue('Repo-Secret-1');
+
+  const global = await expand(page, 'GlobalCfg');
+  const proxy = field(page, 'Proxy').locator('input');
+  await proxy.fill('socks5://tech:Proxy-Pw-2@127.0.0.1:1080');
+  await proxy.press('Tab');
+  await expect(proxy).toHaveValue('socks5://tech:••••••••@127.0.0.1:1080');
+  await expect(global).not.toContainText('Proxy-Pw-2');
+  await proxy.focus();
+  await expect(proxy).toHaveValue('socks5://tech:Proxy-Pw-2@127.0.0.1:1080');
+  await proxy.blur();
+  await expect(proxy).toHaveValue('socks5://tech:••••••••@127.0.0.1:1080');
+
+  await page.getByTestId('rc-save').click();
+  await saveAs(page, 'secret-rc.xml');
+  await expect(status(page)).toHaveText(`Saved to ${ws('secret-rc.xml')}`);
+  const text = await readFile(ws('secret-rc.xml'), 'utf8');
+  expect(text).toContain('<Password>Repo-Secret-1</Password>');
+  expect(text).toContain('<Proxy>socks5://tech:Proxy-Pw-2@127.0.0.1:1080</Proxy>');
+});

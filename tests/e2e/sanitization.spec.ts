@@ -123,11 +123,12 @@ async function singleTarget(page: Page, o: { erase?: 'Secure Erase' | 'Decommiss
   await page.locator('#bmcPassword').fill('s3cret-pw');
 }
 
-async function confirm(page: Page, message: string | RegExp, danger: boolean): Promise<void> {
+async function confirm(page: Page, message: string | RegExp, danger: boolean, typed = ''): Promise<void> {
   const dialog = page.getByTestId('confirm-dialog');
   await expect(dialog.locator('.dialog__message')).toHaveText(message);
   const ok = dialog.locator('[data-role="confirm"]');
   await expect(ok).toHaveClass(danger ? /btn--danger/ : /btn--primary/);
+  if (typed) await dialog.getByTestId('confirm-typed').fill(typed);
   await ok.click();
 }
 
@@ -219,7 +220,7 @@ test('a partly failed erase of a system list: danger confirmation, counts, detai
   await expect(page.getByTestId('disks-to-erase').locator('tbody tr')).toHaveCount(4);
 
   await page.getByTestId('wf-run').click();
-  await confirm(page, 'Run secure erase on the selected systems now? This cannot be undone.\n\nSystem list: systems.txt', true);
+  await confirm(page, 'Erase 4 disks on 2 systems? This cannot be undone.\n\nSystem list: systems.txt\nDisk list: rack.json', true, '2');
   await expect(page.getByTestId('wf-result')).toHaveAttribute('data-state', 'running');
   await expect(page.locator('.wf-result h2')).toHaveText('Running secure erase');
   await expect(page.getByTestId('wf-result')).toContainText('Erasing disks via orviksvc…');
@@ -291,7 +292,7 @@ test('a decommission of one system', async ({ page }) => {
   expect(previews[0]!.args[0]).not.toHaveProperty('isOverwrite');
   await expect(page.getByTestId('wf-run')).toHaveText('Run Decommission');
   await page.getByTestId('wf-run').click();
-  await confirm(page, 'Run decommission on the selected systems now? This cannot be undone.\n\nBMC address: 10.0.0.5', true);
+  await confirm(page, 'Decommission 1 system and erase its 2 disks? This cannot be undone.\n\nBMC address: 10.0.0.5\nDisk list: decom.json', true);
   await expect(light(page, 'result-heading')).toHaveAttribute('aria-label', 'Decommission succeeded', { timeout: 30_000 });
   await page.getByTestId('next-console').click();
   await expect(page.locator('#se-console')).toContainText('System(10.0.0.5) decommissioned.');

@@ -203,9 +203,13 @@ test('a multi-system erase with a list made in the editor', async ({ page }) => 
   await runButton.click();
   const dialog = page.getByTestId('confirm-dialog');
   await expect(dialog.locator('.dialog__title')).toHaveText('Confirm data sanitization');
-  await expect(dialog.locator('.dialog__message')).toHaveText(`This action cannot be undone. Target: ${listPath}.`);
+  await expect(dialog.locator('.dialog__message')).toHaveText(
+    `Erase 4 disks on 2 systems? This cannot be undone.\n\nSystem list: ${listPath}\nDisk list: rack.json`,
+  );
   await expect(dialog.locator('[data-role="confirm"]')).toHaveClass(/btn--danger/);
-  await expect(dialog.locator('[data-role="confirm"]')).toHaveText('Run secure erase');
+  await expect(dialog.locator('[data-role="confirm"]')).toHaveText('Erase disks');
+  await expect(dialog.locator('[data-role="confirm"]')).toBeDisabled();
+  await dialog.getByTestId('confirm-typed').fill('2');
   await dialog.locator('[data-role="confirm"]').click();
 
   await expect(page.getByTestId('result-heading')).toContainText('Data Sanitization — Result', { timeout: 30_000 });
@@ -242,7 +246,7 @@ test('a failed erase: its card offers Retry, Back and Help, and the run is expor
   // Retry presses the result's Retry: the same danger question, which can still be declined.
   await actions.filter({ hasText: 'Retry' }).click();
   await expect(dialog.locator('.dialog__title')).toHaveText('Confirm data sanitization');
-  await expect(dialog.locator('.dialog__message')).toHaveText('This action cannot be undone. Target: 10.0.0.5.');
+  await expect(dialog.locator('.dialog__message')).toHaveText(/^Erase \d+ disks? on 1 system\? This cannot be undone\.\n\nBMC address: 10\.0\.0\.5\n/);
   await page.keyboard.press('Escape');
   await expect(dialog).toHaveCount(0);
   expect((await ws.recorded()).filter((a) => a.includes('--erase_file'))).toHaveLength(1);

@@ -3,7 +3,7 @@
 // ./ridorivo, a scenario file, a record of the argument vectors the simulator
 // received, and the process's working directory moved there for the workspace's
 // lifetime (tests of one executable run one at a time, so that is safe). The run
-// history goes to the workspace's state/ folder.
+// history goes to the workspace's state/ folder, the runs in progress to runtime/.
 
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -37,6 +37,10 @@ class Workspace {
     saveEnv("RIDORIVO_SIM_RECORD", savedRecord_);
     saveEnv("XDG_STATE_HOME", savedState_);
     ::setenv("XDG_STATE_HOME", (dir_ / "state").c_str(), 1);
+    // The systems of runs in progress are kept there: tests running side by side
+    // must not see each other's runs.
+    saveEnv("XDG_RUNTIME_DIR", savedRuntime_);
+    ::setenv("XDG_RUNTIME_DIR", (dir_ / "runtime").c_str(), 1);
     ::unsetenv("RIDORIVO_SIM_SCENARIO");  // the file below steers the simulator
     ::setenv("RIDORIVO_SIM_RECORD", (dir_ / "ridorivo-sim.record").c_str(), 1);
     SetScenario(scenario);
@@ -49,6 +53,7 @@ class Workspace {
     restoreEnv("RIDORIVO_SIM_SCENARIO", savedScenario_);
     restoreEnv("RIDORIVO_SIM_RECORD", savedRecord_);
     restoreEnv("XDG_STATE_HOME", savedState_);
+    restoreEnv("XDG_RUNTIME_DIR", savedRuntime_);
     std::filesystem::remove_all(dir_, ec);
   }
   Workspace(const Workspace&) = delete;
@@ -100,6 +105,7 @@ class Workspace {
   std::optional<std::string> savedScenario_;
   std::optional<std::string> savedRecord_;
   std::optional<std::string> savedState_;
+  std::optional<std::string> savedRuntime_;
 };
 
 }  // namespace orvik::testkit

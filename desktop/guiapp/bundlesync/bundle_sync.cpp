@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "desktop/guiapp/app.h"
+#include "desktop/guiapp/exclusive_targets.h"
 #include "desktop/guiapp/output_redaction.h"
 #include "desktop/guiapp/history/run_history.h"
 #include "desktop/guiapp/backend/backend.h"
@@ -148,7 +149,8 @@ RunResponse App::RunBundleSync(const BundleSyncRequest& req) {
   // Registered as a tracked run although the page never sees its identifier: a
   // push or pull must not be cut off by closing the window, and two at once would
   // work on the same archive.
-  auto begun = beginTrackedOperation("bundlesync:run");
+  // With BMC information the sync works on those systems.
+  auto begun = beginTrackedOperation("bundlesync:run", RunSystems({req.bmcIp}, {req.ipFile}));
   if (!begun.ok()) {
     refusedRun(resp, begun.error().message);
     return resp;

@@ -174,12 +174,25 @@ core::FileResult<std::vector<model::DiskListEntry>> loadRowsForErase(const Sanit
   return secureerase::LoadDiskListEntries(job.source, core::kTabSystemInformation);
 }
 
+// The systems a run works on; an unreadable system list gives none here and
+// fails the run's own checks or the tool.
+std::vector<std::string> systemsOf(const SanitizeJob& job) {
+  auto targets = core::DiskListTargets(job.source);
+  return targets.ok() ? targets.value : std::vector<std::string>{};
+}
+
+std::string runLabel(const SanitizeJob& job) {
+  if (!job.erase) return "disk-list generation";
+  return job.runKey == "decom-server:run" ? "server decommission" : "secure erase";
+}
+
 template <class ModelPreview, class Build, class Format, class Finish>
 PreviewTextResponse runPreview(App& app, const SanitizeJob& job, Build build, Format format, Finish finish) {
   OperationScope op(app, app.beginCancellableOperation(job.previewKey));
   PreviewTextResponse resp;
   resp.operationId = op.id();
-  if (auto bad = secureerase::ValidateSanitizeTarget(job.isSingle, job.bmcIp, job.bmcUsername)) {
+  if (auto bad = secureerase::ValidateSanitizeTarget(job.isSingle, job.bmcIp, job.bmcUsername, job.systemList,
+                                                         job.source.diskListFile)) {
     inputFailure(resp, bad->message, core::kTabSystemInformation);
     enrichPreviewResponse(job.systemList, resp);
     return resp;
@@ -193,6 +206,8 @@ PreviewTextResponse runPreview(App& app, const SanitizeJob& job, Build build, Fo
   }
   resp.ok = true;
   resp.preview = format(model.value);
+  resp.runTargets = systemsOf(job);
+  resp.targetsBusy = app.targetsBusyMessage(resp.runTargets);
   if (job.erase) {
     auto rows = loadRowsForErase(job);
     if (rows.ok()) {
@@ -214,7 +229,8 @@ RunTextResponse runJob(App& app, const OperationScope& op, const SanitizeJob& jo
   const std::string identity = ResolveRemoteTargetIdentity(job.systemList, job.bmcIp, "", "");
   const bool single = str::Trim(job.systemList).empty();
 
-  if (auto bad = secureerase::ValidateSanitizeTarget(job.isSingle, job.bmcIp, job.bmcUsername)) {
+  if (auto bad = secureerase::ValidateSanitizeTarget(job.isSingle, job.bmcIp, job.bmcUsername, job.systemList,
+                                                         job.source.diskListFile)) {
     inputFailure(resp, bad->message, core::kTabSystemInformation);
     return resp;
   }
@@ -228,6 +244,11 @@ RunTextResponse runJob(App& app, const OperationScope& op, const SanitizeJob& jo
 
   auto [output, res] = runToolStreamed(app, op.ctx(), job.runEvent, job.argv, &job.scrub);
   resp.output = output;
+  if (job.erase) {
+    for (auto& row : parseSecureEraseDiskTable(resp.output).rows) {
+      resp.diskResults.push_back({row.system, row.disk, row.serialNumber, row.status});
+    }
+  }
   if (cmdexec::IsCancelled(res)) return resp;
   if (res) {
     applyFailure(resp, res, job.scrub);
@@ -254,7 +275,7 @@ RunTextResponse runJob(App& app, const OperationScope& op, const SanitizeJob& jo
 RunTextResponse recordedJob(App& app, const SanitizeJob& job, bool loadRowsAfterGenerate,
                             const std::string& eraseOperation) {
   const auto started = RunClock::now();
-  auto begun = app.beginTrackedOperation(job.runKey);
+  auto begun = app.beginTrackedOperation(job.runKey, systemsOf(job), runLabel(job));
   if (!begun.ok()) {
     RunTextResponse refused;
     refusedRun(refused, begun.error().message);

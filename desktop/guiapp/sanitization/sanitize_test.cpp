@@ -102,6 +102,7 @@ TEST(BuildSecureErasePreview, ASecondPreviewCancelsTheFirst) {
   SecureEraseRequest req;
   req.isSingle = true;
   req.bmcIp = "10.0.0.5";
+  req.bmcUsername = "admin";
   req.diskListFile = "d.json";
   auto first = std::async(std::launch::async, [&] { return app.BuildSecureErasePreview(req); });
   std::this_thread::sleep_for(std::chrono::milliseconds(200));

@@ -3,6 +3,7 @@
 #include "desktop/guiapp/update/local_update.h"
 
 #include "desktop/guiapp/app.h"
+#include "desktop/guiapp/exclusive_targets.h"
 #include "desktop/guiapp/failure.h"
 #include "desktop/guiapp/update/log_details.h"
 #include "desktop/guiapp/update/run_verdict.h"
@@ -206,7 +207,7 @@ PreviewTextResponse App::BuildLocalUpdatePreview(const LocalUpdateRequest& req) 
 RunTextResponse App::RunLocalUpdate(const LocalUpdateRequest& req) {
   const auto started = RunClock::now();
   RunTextResponse resp;
-  auto begun = beginTrackedOperation("local-update:run");
+  auto begun = beginTrackedOperation("local-update:run", {kThisMachine});
   if (!begun.ok()) {
     refusedRun(resp, begun.error().message);
     return resp;

@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "desktop/guiapp/app.h"
+#include "desktop/guiapp/exclusive_targets.h"
 #include "desktop/guiapp/failure.h"
 #include "desktop/guiapp/update/local_update.h"
 #include "desktop/guiapp/update/log_details.h"
@@ -88,6 +89,12 @@ bool isBladeInterface(const std::string& iface) {
 bool isInbandOrRhi(const std::string& iface) {
   const std::string i = str::Trim(iface);
   return i == "Remote-INB" || i == "Remote-RHI" || i == "(Multi) Remote-INB" || i == "(Multi) Remote-RHI";
+}
+
+// The systems a remote run works on, as its interface names them.
+std::vector<std::string> remoteRunSystems(const RemoteUpdateRequest& r) {
+  if (isMulti(r.remoteInterface)) return RunSystems({}, {isBladeInterface(r.remoteInterface) ? r.bladeList : r.systemList});
+  return RunSystems({r.bmcIp, r.osIp}, {});
 }
 
 SecretScrubber scrubberFor(const RemoteUpdateRequest& r) {
@@ -348,7 +355,7 @@ PreviewTextResponse App::BuildRemoteUpdatePreview(const RemoteUpdateRequest& req
 RunTextResponse App::RunRemoteUpdate(const RemoteUpdateRequest& req) {
   const auto started = RunClock::now();
   RunTextResponse resp;
-  auto begun = beginTrackedOperation("remote-update:run");
+  auto begun = beginTrackedOperation("remote-update:run", remoteRunSystems(req));
   if (!begun.ok()) {
     refusedRun(resp, begun.error().message);
     return resp;

@@ -23,7 +23,17 @@ void CombineSecureEraseCmd(SecureEraseCommand& cmd) {
   if (cmd.IsOverwrite) v.push_back("--overwrite");
 }
 
-MaybeError ValidateSanitizeTarget(bool isSingle, const std::string& bmcIp, const std::string& bmcUsername) {
+MaybeError ValidateSanitizeTarget(bool isSingle, const std::string& bmcIp, const std::string& bmcUsername,
+                                  const std::string& systemList, const std::string& diskListFile) {
+  // A missing target must stop here: the tool would be started with "-i" and an
+  // empty value and fail on a target it calls "default".
+  if (!isSingle) {
+    if (str::Trim(systemList).empty()) return Error{"System list file is required."};
+  } else {
+    if (str::Trim(bmcIp).empty()) return Error{"BMC IP is required."};
+    if (str::Trim(bmcUsername).empty()) return Error{"BMC username is required."};
+  }
+  if (str::Trim(diskListFile).empty()) return Error{"Disk list file is required."};
   if (!isSingle) return std::nullopt;
   if (auto err = update::CheckOptionValue(bmcIp, "BMC IP")) return err;
   // The address names the target's disk-list file and its result card.

@@ -51,10 +51,12 @@ void AppendTargetOptions(Argv& v, const Command& cmd) {
   if (cmd.EnableBiosPwd) v.insert(v.end(), {"--cur_pw_file", update::SafePathArg(cmd.BiosPasswordFile)});
 }
 
-// Refuses a BMC address or user name that the tool would read as an option, and an
-// address with white space in it; only the single-target fields are checked, the
-// only ones passed to the tool.
-MaybeError ValidateSanitizeTarget(bool isSingle, const std::string& bmcIp, const std::string& bmcUsername);
+// Refuses a missing target (BMC address and user name for a single target, the
+// system list otherwise) or disk-list path, a BMC address or user name that the
+// tool would read as an option, and an address with white space in it; only the
+// fields of the chosen target mode are checked, the only ones passed to the tool.
+MaybeError ValidateSanitizeTarget(bool isSingle, const std::string& bmcIp, const std::string& bmcUsername,
+                                  const std::string& systemList, const std::string& diskListFile);
 
 // The source of the disk lists a request names.
 core::DiskListSource DiskListSourceOf(const SecureEraseCommand& cmd);

@@ -85,14 +85,32 @@ TEST(CombineSecureEraseCmd, Vectors) {
   }
 }
 
-TEST(ValidateSanitizeTarget, RefusesOptionLikeSingleTargetValues) {
-  EXPECT_FALSE(ValidateSanitizeTarget(true, "10.0.0.5", "admin"));
-  EXPECT_EQ(ValidateSanitizeTarget(true, "--list", "admin")->message, "BMC IP must not start with \"-\".");
-  EXPECT_EQ(ValidateSanitizeTarget(true, "10.0.0.5", "-u")->message, "BMC username must not start with \"-\".");
-  EXPECT_EQ(ValidateSanitizeTarget(true, "10.0.0.5\tadmin pw", "admin")->message,
-            "BMC IP must not contain white space.");
-  // Multiple targets pass neither field to the tool.
-  EXPECT_FALSE(ValidateSanitizeTarget(false, "--list", "-u"));
+TEST(ValidateSanitizeTarget, RefusesMissingAndOptionLikeTargets) {
+  const struct {
+    bool single;
+    const char* ip;
+    const char* user;
+    const char* list;
+    const char* disks;
+    const char* message;  // empty: accepted
+  } cases[] = {
+      {true, "10.0.0.5", "admin", "", "d.json", ""},
+      {true, "", "admin", "systems.txt", "d.json", "BMC IP is required."},
+      {true, "  ", "admin", "", "d.json", "BMC IP is required."},
+      {true, "10.0.0.5", " ", "", "d.json", "BMC username is required."},
+      {true, "10.0.0.5", "admin", "", " ", "Disk list file is required."},
+      {true, "--list", "admin", "", "d.json", "BMC IP must not start with \"-\"."},
+      {true, "10.0.0.5", "-u", "", "d.json", "BMC username must not start with \"-\"."},
+      {true, "10.0.0.5\tadmin pw", "admin", "", "d.json", "BMC IP must not contain white space."},
+      // Multiple targets pass neither single-target field to the tool.
+      {false, "--list", "-u", "systems.txt", "d.json", ""},
+      {false, "10.0.0.5", "admin", " ", "d.json", "System list file is required."},
+      {false, "", "", "systems.txt", "", "Disk list file is required."},
+  };
+  for (const auto& c : cases) {
+    auto bad = ValidateSanitizeTarget(c.single, c.ip, c.user, c.list, c.disks);
+    EXPECT_EQ(bad ? bad->message : "", c.message) << c.ip << "|" << c.user << "|" << c.list << "|" << c.disks;
+  }
 }
 
 class PreviewTest : public ::testing::Test {

@@ -42,8 +42,8 @@ export async function startHost(opts: { withTool: boolean }): Promise<HostRun> {
   if (opts.withTool) await copyFile(simulatorBinary(), path.join(workspace, 'ridorivo'));
   const child: ChildProcess = spawn(hostBinary(), [], {
     cwd: workspace,
-    // The run history goes to the workspace, never to the user's state folder.
-    env: { ...process.env, HOME: home, APPDATA: home, XDG_STATE_HOME: path.join(workspace, 'state') },
+    // The run history and the runs in progress go to the workspace, never to the user's folders.
+    env: { ...process.env, HOME: home, APPDATA: home, XDG_STATE_HOME: path.join(workspace, 'state'), XDG_RUNTIME_DIR: path.join(workspace, 'runtime') },
     stdio: ['ignore', 'pipe', 'pipe'],
   });
   const url = await new Promise<string>((resolve, reject) => {

@@ -115,12 +115,22 @@ export interface ConfirmOptions {
   cancelLabel?: string;
   variant?: 'default' | 'danger';
   animate?: boolean;
+  /** The confirm button is enabled only once the user typed `expected` into a box labelled `label`. */
+  typeToConfirm?: { label: string; expected: string };
 }
 
-/** Asks a yes/no question; resolves true only when the user confirms. */
+/**
+ * Asks a yes/no question; resolves true only when the user confirms. A danger
+ * question cannot be confirmed by a stray key: the focus starts on Cancel and
+ * Enter is no default answer (on a focused button it presses that button).
+ */
 export function confirmDialog(message: string, o: ConfirmOptions = {}): Promise<boolean> {
+  const danger = o.variant === 'danger';
+  let typed = '';
+  const armed = () => !o.typeToConfirm || typed.trim() === o.typeToConfirm.expected;
   return new Promise((resolve) => {
     const done = (answer: boolean) => {
+      if (answer && !armed()) return;
       handle.close();
       resolve(answer);
     };
@@ -129,7 +139,7 @@ export function confirmDialog(message: string, o: ConfirmOptions = {}): Promise<
       className: 'dialog--confirm',
       testId: 'confirm-dialog',
       animate: o.animate,
-      initialFocus: '[data-role="confirm"]',
+      initialFocus: danger ? '[data-role="cancel"]' : '[data-role="confirm"]',
       onDismiss: () => done(false),
       onKey: (e) => {
         if (e.key === 'Escape') {
@@ -137,14 +147,22 @@ export function confirmDialog(message: string, o: ConfirmOptions = {}): Promise<
           done(false);
         } else if (enterIsDefault(e)) {
           e.preventDefault();
-          done(true);
+          if (!danger) done(true);
         }
       },
-      body: () => html`<div class="dialog__body"><p class="dialog__message">${message}</p></div>
+      body: () => html`<div class="dialog__body"><p class="dialog__message">${message}</p>
+          ${o.typeToConfirm
+            ? html`<label class="wf-field__label" for="confirm-typed">${o.typeToConfirm.label}</label>
+                <input id="confirm-typed" class="input" data-testid="confirm-typed" autocomplete="off" spellcheck="false"
+                  .value=${typed} @input=${(e: Event) => {
+                    typed = (e.target as HTMLInputElement).value;
+                    handle.update();
+                  }} />`
+            : nothing}</div>
         <footer class="dialog__footer">
           <button type="button" class="btn" data-role="cancel" @click=${() => done(false)}>${o.cancelLabel ?? 'Cancel'}</button>
-          <button type="button" class="btn ${o.variant === 'danger' ? 'btn--danger' : 'btn--primary'}" data-role="confirm"
-            @click=${() => done(true)}>${o.confirmLabel ?? 'Run'}</button>
+          <button type="button" class="btn ${danger ? 'btn--danger' : 'btn--primary'}" data-role="confirm"
+            ?disabled=${!armed()} @click=${() => done(true)}>${o.confirmLabel ?? 'Run'}</button>
         </footer>`,
     });
   });

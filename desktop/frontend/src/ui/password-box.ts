@@ -13,6 +13,9 @@ export interface PasswordBoxOptions {
   /** The identifier of the message that says what is wrong; the box is invalid while it is set. */
   errorId?: string;
   onInput?: (value: string) => void;
+  /** The value committed (the box's change event). */
+  onChange?: (value: string) => void;
+  testId?: string;
 }
 
 // The visibility lives in the DOM, not in the owner's state, so a redraw of the
@@ -35,7 +38,9 @@ export function passwordBox(o: PasswordBoxOptions): TemplateResult {
       placeholder=${o.placeholder ?? nothing} ?disabled=${o.disabled ?? false}
       autocomplete=${o.autocomplete ?? 'current-password'} aria-label=${o.label ?? nothing}
       aria-required=${o.required ? 'true' : nothing} aria-invalid=${o.errorId ? 'true' : nothing} aria-describedby=${o.errorId ?? nothing}
-      @input=${(e: Event) => o.onInput?.((e.target as HTMLInputElement).value)} />
+      data-testid=${o.testId ?? nothing}
+      @input=${(e: Event) => o.onInput?.((e.target as HTMLInputElement).value)}
+      @change=${(e: Event) => o.onChange?.((e.target as HTMLInputElement).value)} />
     <button type="button" class="icon-btn password-box__toggle" aria-label="Show password" aria-pressed="false"
       ?disabled=${o.disabled ?? false} @click=${toggle}>${icons.eye()}${icons.eyeOff()}</button>
   </div>`;

@@ -39,6 +39,7 @@ export interface ConfirmRequest {
   confirmLabel?: string;
   cancelLabel?: string;
   variant?: 'default' | 'danger';
+  typeToConfirm?: { label: string; expected: string };
 }
 
 /** What the engine needs from the page. */
@@ -549,15 +550,17 @@ export class WorkflowEngine {
       if (runGate(this.cfg, s).runDisabled) return;
     }
     const title = this.cfg.title ?? '';
-    const message = override?.message ?? resolve(this.cfg.runConfirmMessage, s.req, `Run ${title} now?`);
+    const asked = !override && s.preview ? this.cfg.runConfirm?.(s.req, s.preview) : undefined;
+    const message = override?.message ?? asked?.message ?? resolve(this.cfg.runConfirmMessage, s.req, `Run ${title} now?`);
     this.confirming = true;
     let yes = false;
     try {
       yes = await this.svc.confirm(message, {
         title: override?.title ?? title,
-        confirmLabel: override?.okLabel ?? 'Run',
+        confirmLabel: override?.okLabel ?? asked?.confirmLabel ?? 'Run',
         cancelLabel: 'Cancel',
         variant: resolve(this.cfg.runConfirmVariant, s.req, 'default'),
+        ...(asked?.typeToConfirm ? { typeToConfirm: asked.typeToConfirm } : {}),
       });
     } finally {
       this.confirming = false;

@@ -104,6 +104,9 @@ describe('runGate', () => {
     ['failed preview', { preview: { ok: false } }, cfg, true, RUN_TIP_FAILED],
     ['cancelled preview', { preview: { ok: false, cancelled: true } }, cfg, true, RUN_TIP_FAILED],
     ['disableRun', { preview: { ok: true } }, testConfig({ disableRun: () => true }), true, RUN_TIP_WARNING],
+    ['systems busy', { preview: { ok: true, targetsBusy: 'A secure erase is running on a.' } },
+      testConfig({ runBlockedReason: (_r, p) => p.targetsBusy ?? '', disableRun: () => true }), true, 'A secure erase is running on a.'],
+    ['systems free', { preview: { ok: true, targetsBusy: '' } }, testConfig({ runBlockedReason: (_r, p) => p.targetsBusy ?? '' }), false, ''],
     ['preview running', { preview: { ok: true }, previewInProgress: true }, cfg, true, ''],
   ])('%s', (_n, patch, c, disabled, tip) => {
     const g = runGate(c, state(patch));

@@ -14,6 +14,7 @@ import { passwordBox } from '../ui/password-box';
 import { stepper } from '../ui/stepper';
 import { requiredMark } from '../ui/required';
 import { tooltip } from '../ui/tooltip';
+import { diskResultTable } from './disk-results';
 import type { WorkflowEngine } from './engine';
 import { liveProgressTable } from './live-progress-view';
 import {
@@ -369,6 +370,7 @@ function resultBody(e: WorkflowEngine): TemplateResult {
     ${resultNotices(e)}
     ${summaryCounts(severityCounts(r))}
     ${targetTable(r.targets, tableOptions(e))}
+    ${diskResultTable(r.diskResults, `${id}-disk-result`)}
     ${reportExport(e)}
     ${consoleText
       ? collapsible(`${id}-console-section`, 'Console output', liveOutputBox(`${id}-console`, consoleText, 'Console output'), false, 'console-section')

@@ -53,9 +53,20 @@ export interface PreviewResponse {
   targets?: TargetOutcome[];
   disks?: DiskListEntry[];
   diskListPlan?: DiskListPlanEntry[];
+  /** The systems the run would work on. */
+  runTargets?: string[];
+  /** Why the run cannot start now: a run in progress works on some of its systems. */
+  targetsBusy?: string;
   error?: string;
   errors?: OperationError[];
   targetTab?: string;
+}
+
+export interface DiskResultEntry {
+  system?: string;
+  disk?: string;
+  serialNumber?: string;
+  status?: string;
 }
 
 export interface RunResponse {
@@ -64,6 +75,8 @@ export interface RunResponse {
   output?: string;
   targets?: TargetOutcome[];
   disks?: DiskListEntry[];
+  /** An erase's "Disk Result" rows. */
+  diskResults?: DiskResultEntry[];
   error?: string;
   errors?: OperationError[];
   targetTab?: string;
@@ -111,6 +124,12 @@ export interface FormStep {
   id: string;
   label: string;
   hint?: string;
+}
+
+export interface RunConfirmation {
+  message: string;
+  confirmLabel: string;
+  typeToConfirm?: { label: string; expected: string };
 }
 
 export interface RunOverride {
@@ -184,6 +203,8 @@ export interface WorkflowConfig<R = Req> {
   runLabel?: OrFn<string, R>;
   runConfirmMessage?: OrFn<string, R>;
   runConfirmVariant?: OrFn<'default' | 'danger', R>;
+  /** The confirmation of Run from what the preview found; over runConfirmMessage. */
+  runConfirm?(req: R, preview: PreviewResponse): RunConfirmation | undefined;
   runningTitle?: OrFn<string, R>;
   /** How a run and its outcome are named (an update unless said otherwise). */
   runWords?: OrFn<RunWords, R>;
@@ -197,6 +218,8 @@ export interface WorkflowConfig<R = Req> {
   /** What a run does, in the sentence announcing its outcome ("Erase completed: …"); "Update" by default. */
   runNoun?: OrFn<string, R>;
   disableRun?(req: R, preview: PreviewResponse): boolean;
+  /** Why Run cannot start now although the preview passed; it is Run's tooltip. */
+  runBlockedReason?(req: R, preview: PreviewResponse): string;
   previewStatusLight?(req: R, preview: PreviewResponse): Markup;
   summarizeReq?(req: R, preview: PreviewResponse): Markup;
   hideInstruction?: boolean;

@@ -40,7 +40,7 @@ const screen = new BundleSync({
     forced
       ? confirmDialog(`Run BundleSync now? The bundles of ${mirror} are uploaded even where the server already holds them.`, {
           title: 'BundleSync',
-          confirmLabel: 'Run',
+          confirmLabel: 'Force upload',
           cancelLabel: 'Cancel',
           variant: 'danger',
         })

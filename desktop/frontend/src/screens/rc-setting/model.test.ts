@@ -5,12 +5,15 @@ import {
   absolutePath,
   buildPanels,
   fieldCount,
+  isSecretField,
+  maskProxyPassword,
   panelSummary,
   rcSaveTarget,
   selectedSource,
   setLocalValue,
   sourceLabel,
   type RcField,
+  type Panel,
   type RcSection,
   type SourcePanel,
 } from './model';
@@ -158,5 +161,39 @@ describe('ordering helpers', () => {
     expect(t.isCurrent('b', b1)).toBe(true);
     t.clear();
     expect(t.isCurrent('a', a2)).toBe(false);
+  });
+});
+
+describe('secrets are never shown in clear', () => {
+  it.each([
+    ['Password', undefined, true],
+    ['ProxyPassword', undefined, true],
+    ['BackendPasswd', undefined, true],
+    ['ApiToken', undefined, true],
+    ['Anything', 'password', true],
+    ['Proxy', undefined, false],
+    ['UserName', undefined, false],
+  ])('%s (type %s) is a secret: %s', (label, fieldType, secret) => {
+    expect(isSecretField({ label, fieldType })).toBe(secret);
+  });
+
+  it.each([
+    ['socks5://user:p%40ss@127.0.0.1:1080', 'socks5://user:••••••••@127.0.0.1:1080'],
+    ['https://:pw@proxy.example:8080', 'https://:••••••••@proxy.example:8080'],
+    ['https://proxy.example:8080', 'https://proxy.example:8080'],
+    ['socks5://user@127.0.0.1:1080', 'socks5://user@127.0.0.1:1080'],
+    ['', ''],
+  ])('proxy %s is shown as %s', (value, shown) => {
+    expect(maskProxyPassword(value)).toBe(shown);
+  });
+
+  it('panel summaries mask secrets and proxy passwords', () => {
+    const fields = [
+      { path: 'a', label: 'Proxy', value: 'socks5://u:hunter2@10.0.0.1:1080' },
+      { path: 'b', label: 'Password', value: 'hunter2' },
+    ];
+    const summary = panelSummary({ kind: 'regular', name: 'GlobalCfg', fields } as Panel);
+    expect(summary).toBe('Proxy: socks5://u:••••••••@10.0.0.1:1080 · Password: ••••••••');
+    expect(summary).not.toContain('hunter2');
   });
 });

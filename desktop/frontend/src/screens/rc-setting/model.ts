@@ -142,8 +142,26 @@ function sourcePanel(sections: readonly RcSection[]): SourcePanel {
   };
 }
 
+const MASK = '••••••••';
+
+/** A field whose value is a secret: the template marks it, or its name says so. */
+export function isSecretField(f: Pick<RcField, 'label' | 'fieldType'>): boolean {
+  return f.fieldType === 'password' || /pass(word|wd)|secret|token/i.test(f.label);
+}
+
+/** A proxy address with its "user:password@" password masked; other text as it is. */
+export function maskProxyPassword(value: string): string {
+  return value.replace(/^([a-z][a-z0-9+.-]*:\/\/[^:@/]*:)([^@/]+)@/i, (_m, head: string) => `${head}${MASK}@`);
+}
+
+/** A value as it may be shown without focus: a secret never in clear. */
+export function shownValue(f: RcField, value: string): string {
+  if (isSecretField(f)) return value ? MASK : '';
+  return maskProxyPassword(value);
+}
+
 function fieldSummary(f: RcField): string {
-  const shown = f.value.trim() || (f.defaultVal ?? '').trim();
+  const shown = shownValue(f, f.value.trim()) || (f.defaultVal ?? '').trim();
   return shown ? `${f.label}: ${shown}` : f.label;
 }
 

@@ -34,9 +34,11 @@ import {
   absolutePath,
   buildPanels,
   fieldCount,
+  isSecretField,
   panelSummary,
   rcSaveTarget,
   setLocalValue,
+  shownValue,
   sourceLabel,
   splitPath,
   type Panel,
@@ -46,6 +48,7 @@ import {
   type RcSection,
   type RcSetFieldResponse,
 } from './model';
+import { passwordBox } from '../../ui/password-box';
 import '../../styles/rc-setting.css';
 
 const TITLE = 'RC Setting';
@@ -401,10 +404,26 @@ function control(field: RcField, source: boolean): TemplateResult {
       onChange: (v) => changeField(field, v),
     });
   }
+  if (isSecretField(field)) {
+    return passwordBox({
+      id,
+      value: field.value,
+      placeholder: field.defaultVal || undefined,
+      label: field.label,
+      required: field.required === true,
+      autocomplete: 'off',
+      onChange: (v) => changeField(field, v),
+    });
+  }
+  // A proxy address may carry "user:password@": the password is masked unless the
+  // box has the focus, where the real value is edited.
+  const focused = document.activeElement instanceof HTMLElement && document.activeElement.id === id;
   const input = html`<input class="input" type="text" id=${id} data-field=${field.path} spellcheck="false"
-    .value=${typedValue(field.value)} placeholder=${field.defaultVal || nothing}
+    .value=${typedValue(focused ? field.value : shownValue(field, field.value))} placeholder=${field.defaultVal || nothing}
     aria-label=${field.required ? `${field.label} (required)` : field.label} aria-required=${field.required ? 'true' : nothing}
     aria-invalid=${state.checks.has(field.path) ? 'true' : 'false'} aria-describedby=${`${id}-hint`}
+    @focus=${(e: Event) => ((e.target as HTMLInputElement).value = field.value)}
+    @blur=${(e: Event) => ((e.target as HTMLInputElement).value = shownValue(field, field.value))}
     @change=${(e: Event) => changeField(field, (e.target as HTMLInputElement).value)} />`;
   if (source && field.label === 'FilePath') {
     return html`<div class="browse-box">${input}

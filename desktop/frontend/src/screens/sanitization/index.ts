@@ -4,11 +4,13 @@ import { html, nothing, type TemplateResult } from 'lit-html';
 import type { ScreenDef } from '../../shell/screens';
 import { call } from '../../ui/facade';
 import { diskTable, lightOf, mountWorkflowView, type WorkflowConfig } from '../../workflow/index';
-import type { PreviewResponse, RunResponse } from '../../workflow/types';
+import { busyTargetsNotice, watchBusyTargets } from '../../workflow/busy-targets';
+import type { PreviewResponse, RunResponse, ViewApi } from '../../workflow/types';
 import {
   INITIAL,
   actionOf,
   confirmMessage,
+  destructiveConfirmation,
   existingPlannedFile,
   facadeCall,
   planStatus,
@@ -53,8 +55,15 @@ export function planTable(r: SanitizeReq, p: PreviewResponse): TemplateResult {
   </section>`;
 }
 
+let mountedView: ViewApi<SanitizeReq> | null = null;
+
 function summary(r: SanitizeReq, p: PreviewResponse): TemplateResult | typeof nothing {
   if (p.cancelled) return nothing;
+  if (p.ok) watchBusyTargets(p, () => mountedView?.rerender());
+  return html`${busyTargetsNotice(p.ok ? p : null)}${planOrDisks(r, p)}`;
+}
+
+function planOrDisks(r: SanitizeReq, p: PreviewResponse): TemplateResult | typeof nothing {
   if (actionOf(r) !== 'generate') {
     return html`<section class="wf-section" data-testid="disks-to-erase">
       <h3 class="wf-subheading">Disks to erase</h3>
@@ -150,6 +159,7 @@ export const sanitizationConfig: WorkflowConfig<SanitizeReq> = {
   initial: INITIAL,
   runLabel: (r) => texts(r).run,
   runConfirmMessage: confirmMessage,
+  runConfirm: destructiveConfirmation,
   runConfirmVariant: (r) => (r.isEraseAction === true ? 'danger' : 'default'),
   runningTitle: (r) => texts(r).running,
   runWords: (r) => sanitizeWords(actionOf(r)),
@@ -170,8 +180,12 @@ export const sanitizationConfig: WorkflowConfig<SanitizeReq> = {
     return call<RunResponse>(c.op, c.request);
   },
   disableRun: existingPlannedFile,
+  runBlockedReason: (_r, p) => p.targetsBusy ?? '',
   previewStatusLight: (r, p) => lightOf(sanitizeLight(r, p)),
   summarizeReq: summary,
+  onMount: (view) => {
+    mountedView = view;
+  },
   onFieldChange: (id, view) => {
     if (id === 'isEraseAction' && view.req.isEraseAction !== true && view.req.sanitizeMode !== 'erase') {
       view.updateReq({ sanitizeMode: 'erase' });

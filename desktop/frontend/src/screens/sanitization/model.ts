@@ -1,8 +1,7 @@
 // The sanitization screen's request, the records it sends, its texts per action
 // and the rules of its preview (Run block, status light, plan rows).
 import { previewLight, type Light } from '../../workflow/model';
-import type { RunWords } from '../../workflow/types';
-import type { DiskListPlanEntry, PreviewResponse } from '../../workflow/types';
+import type { DiskListPlanEntry, PreviewResponse, RunConfirmation, RunWords } from '../../workflow/types';
 
 export type SanitizeMode = 'erase' | 'decommission';
 
@@ -137,6 +136,30 @@ export function confirmMessage(r: SanitizeReq): string {
   if (actionOf(r) === 'generate') return t;
   const target = r.isSingle ? `BMC address: ${r.bmcIp.trim()}` : `System list: ${r.systemList.trim()}`;
   return `${t}\n\n${target}`;
+}
+
+const plural = (n: number, one: string, many: string) => `${n} ${n === 1 ? one : many}`;
+
+/**
+ * The confirmation of an erase or decommission names what it acts on in numbers
+ * and names the action on its button; with more than one system the user types
+ * their number first. Nothing for a disk-list generation.
+ */
+export function destructiveConfirmation(r: SanitizeReq, p: PreviewResponse): RunConfirmation | undefined {
+  const action = actionOf(r);
+  if (action === 'generate') return undefined;
+  const disks = (p.disks ?? []).length;
+  const systems = (p.runTargets ?? []).length || new Set((p.disks ?? []).map((d) => d.target ?? '')).size;
+  const target = r.isSingle ? `BMC address: ${r.bmcIp.trim()}` : `System list: ${r.systemList.trim()}`;
+  const question =
+    action === 'erase'
+      ? `Erase ${plural(disks, 'disk', 'disks')} on ${plural(systems, 'system', 'systems')}?`
+      : `Decommission ${plural(systems, 'system', 'systems')} and erase ${systems === 1 ? 'its' : 'their'} ${plural(disks, 'disk', 'disks')}?`;
+  return {
+    message: `${question} This cannot be undone.\n\n${target}\nDisk list: ${r.diskListFile.trim()}`,
+    confirmLabel: action === 'erase' ? 'Erase disks' : `Decommission ${plural(systems, 'system', 'systems')}`,
+    ...(systems > 1 ? { typeToConfirm: { label: `Type ${systems} (the number of systems) to confirm`, expected: String(systems) } } : {}),
+  };
 }
 
 export function existingPlannedFile(r: SanitizeReq, p: PreviewResponse): boolean {

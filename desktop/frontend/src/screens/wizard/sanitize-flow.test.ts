@@ -207,14 +207,30 @@ describe('run', () => {
     return f;
   }
 
+  const twoDisks = { ok: true, runTargets: ['10.0.0.5'], disks: [{ target: '10.0.0.5' }, { target: '10.0.0.5' }] };
+  const threeSystems = { ok: true, runTargets: ['a', 'b', 'c'], disks: [{ target: 'a' }, { target: 'b' }, { target: 'c' }, { target: 'c' }] };
   it.each([
-    [{}, 'confirm danger [Confirm data sanitization] This action cannot be undone. Target: 10.0.0.5.'],
-    [{ multi: 'systems.txt' }, 'confirm danger [Confirm data sanitization] This action cannot be undone. Target: systems.txt.'],
-    [{ item: 'decommission' as const }, 'confirm danger [Confirm decommission] This will decommission the server and cannot be undone. Target: 10.0.0.5.'],
-  ])('asks a danger question naming the target (%o)', async (o, question) => {
-    const f = await confirmed({}, { ...o, confirm: false });
+    [{}, { BuildSecureErasePreview: twoDisks },
+      'confirm danger [Confirm data sanitization] Erase 2 disks on 1 system? This cannot be undone.\n\nBMC address: 10.0.0.5\nDisk list: ./disk_list.json',
+      'Erase disks', undefined],
+    [{ multi: 'systems.txt' }, { BuildSecureErasePreview: threeSystems },
+      'confirm danger [Confirm data sanitization] Erase 4 disks on 3 systems? This cannot be undone.\n\nSystem list: systems.txt\nDisk list: ./disk_list.json',
+      'Erase disks', { label: 'Type 3 (the number of systems) to confirm', expected: '3' }],
+    [{ item: 'decommission' as const }, { BuildDecomServerPreview: twoDisks },
+      'confirm danger [Confirm decommission] Decommission 1 system and erase its 2 disks? This cannot be undone.\n\nBMC address: 10.0.0.5\nDisk list: ./disk_list.json',
+      'Decommission 1 system', undefined],
+  ])('asks a danger question naming what it acts on in numbers (%o)', async (o, answers, question, button, typed) => {
+    const f = await confirmed(answers, { ...o, confirm: false });
+    let options: Record<string, unknown> = {};
+    const log = f.deps.confirm;
+    f.deps.confirm = (m, c) => {
+      options = c as Record<string, unknown>;
+      return log(m, c);
+    };
     await f.sanitize.run();
     expect(f.log.filter((l) => l.startsWith('confirm'))).toEqual([question]);
+    expect(options['confirmLabel']).toBe(button);
+    expect(options['typeToConfirm']).toEqual(typed);
     expect(f.calls.some(([op]) => op.startsWith('Run'))).toBe(false);
     expect(f.wizard.s.sanitizeStep).toBe('confirm');
   });

@@ -6,7 +6,8 @@ import { errorText } from '../../ui/facade';
 import type { StepItem } from '../../ui/stepper';
 import { RunReportExporter } from '../../workflow/report-export';
 import type { PreviewResponse, RunResponse } from '../../workflow/types';
-import { facadeCall, type SanitizeReq } from '../sanitization/model';
+import type { ConfirmOptions } from '../../ui/dialog';
+import { destructiveConfirmation, facadeCall, type SanitizeReq } from '../sanitization/model';
 import type { FooterButton, Wizard, WizardFlow } from './frame';
 import { stableJson } from './state';
 import type { EraseItem, SanitizeBranch, SanitizeStep } from './steps';
@@ -269,7 +270,8 @@ export class SanitizeFlow implements WizardFlow {
     const p = this.s.preview;
     if (action !== 'disk-list' && !(p && p.ok && !p.cancelled)) return null;
     const label = action === 'disk-list' ? 'List disks' : action === 'decommission' ? 'Run decommission' : 'Run secure erase';
-    const disabled = this.s.running || this.w.busy() || this.existingFile() || !this.previewArmed() || this.runStarting;
+    const disabled =
+      this.s.running || this.w.busy() || this.existingFile() || !this.previewArmed() || this.runStarting || !!p?.targetsBusy;
     return { id: 'run', label, disabled, primary: action === 'disk-list', danger: action !== 'disk-list' };
   }
 
@@ -280,21 +282,13 @@ export class SanitizeFlow implements WizardFlow {
     return r.systemList.trim() || 'selected systems';
   }
 
-  private question(action: SanitizeAction): { message: string; title: string; confirmLabel: string; variant: 'default' | 'danger' } {
+  private question(action: SanitizeAction): ConfirmOptions & { message: string } {
     if (action === 'disk-list') return { message: 'Generate disk list now?', title: 'Disk List', confirmLabel: 'List disks', variant: 'default' };
-    const target = this.targetName();
-    if (action === 'decommission') {
-      return {
-        message: `This will decommission the server and cannot be undone. Target: ${target}.`,
-        title: 'Confirm decommission',
-        confirmLabel: 'Run decommission',
-        variant: 'danger',
-      };
-    }
+    const req: SanitizeReq = { ...this.s.sanitize, isEraseAction: true, sanitizeMode: action === 'decommission' ? 'decommission' : 'erase' };
+    const c = destructiveConfirmation(req, this.s.preview ?? { ok: true })!;
     return {
-      message: `This action cannot be undone. Target: ${target}.`,
-      title: 'Confirm data sanitization',
-      confirmLabel: 'Run secure erase',
+      ...c,
+      title: action === 'decommission' ? 'Confirm decommission' : 'Confirm data sanitization',
       variant: 'danger',
     };
   }
@@ -311,7 +305,8 @@ export class SanitizeFlow implements WizardFlow {
     const q = this.question(action);
     let yes = false;
     try {
-      yes = await w.deps.confirm(q.message, { title: q.title, confirmLabel: q.confirmLabel, cancelLabel: 'Cancel', variant: q.variant });
+      const { message, ...options } = q;
+      yes = await w.deps.confirm(message, { ...options, cancelLabel: 'Cancel' });
     } finally {
       this.runStarting = false;
     }

@@ -7,6 +7,8 @@ import { browseBox } from '../../ui/browse-box';
 import { liveOutputBox } from '../../ui/live-output';
 import { passwordBox } from '../../ui/password-box';
 import { busyText } from '../../ui/spinner';
+import { busyTargetsNotice, watchBusyTargets } from '../../workflow/busy-targets';
+import { diskResultTable } from '../../workflow/disk-results';
 import { diskTable, lightHeading, lightOf, reportExportButton, selectedOptions, summaryCounts, targetTable } from '../../workflow/widgets';
 import { runLight, severityCounts } from '../../workflow/model';
 import { planTable } from '../sanitization/index';
@@ -140,6 +142,7 @@ function confirmStep(f: SanitizeFlow, w: Wizard): TemplateResult {
   const r = s.sanitize;
   const action = f.action() || 'disk-list';
   const p = s.preview;
+  if (p?.ok) watchBusyTargets(p, () => w.redraw());
   const options =
     action === 'disk-list'
       ? [
@@ -156,6 +159,7 @@ function confirmStep(f: SanitizeFlow, w: Wizard): TemplateResult {
     ${selectedOptions(options)}
     ${action === 'disk-list' && p && (p.diskListPlan ?? []).length > 0 ? planTable(r, p) : nothing}
     ${s.previewInProgress ? busyText('Building preview…') : nothing}
+    ${p?.ok && !s.running ? busyTargetsNotice(p) : nothing}
     ${s.running
       ? html`<section class="wf-section" data-testid="run-live">
           <h3 class="wf-subheading">${LIVE_TITLES[action]}</h3>
@@ -189,6 +193,7 @@ function resultStep(f: SanitizeFlow, w: Wizard): TemplateResult {
     ${lightHeading(lightOf(runLight(r, sanitizeWords(f.action() === 'disk-list' ? 'generate' : f.action() === 'decommission' ? 'decommission' : 'erase'))), 'Data Sanitization — Result', 'result-heading')}
     ${summaryCounts(severityCounts(r))}
     ${f.action() === 'disk-list' ? diskTable(r.disks) : targetTable(r.targets, { hideInstruction: true, openConsole })}
+    ${f.action() === 'disk-list' ? nothing : diskResultTable(r.diskResults, 'wz-disk-result')}
     ${f.canExportReport() ? reportExportButton(f.report.for(r), () => void f.exportReport(), 'wizard') : nothing}
     ${consoleText
       ? html`<details class="wf-collapse" id=${CONSOLE_ID} data-testid="console-section">
