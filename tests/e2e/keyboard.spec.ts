@@ -210,7 +210,8 @@ test('a five-system Remote Update with the keyboard alone; the accessibility tre
   await expect(screen.locator('.error-card').first()).toBeFocused();
   tree = await axTree(page);
   expect(nodesOf(tree, 'StaticText', '3 succeeded, 0 with warnings, 2 failed.')).toHaveLength(1);
-  expect(nodesOf(tree, 'StaticText', 'Success')).toHaveLength(0);
+  // The count boxes say nothing of their own; the only "Success" read is the status filter's button.
+  expect(nodesOf(tree, 'StaticText', 'Success')).toHaveLength(nodesOf(tree, 'button', /^Success\b/).length);
   expect(nodesOf(tree, 'table', 'Results by system')).toHaveLength(1);
   expect(nodesOf(tree, 'button', /^Details for /).map((b) => b.name)).toEqual(
     ['21', '22', '23', '24', '25'].map((n) => `Details for 192.0.2.${n}`),

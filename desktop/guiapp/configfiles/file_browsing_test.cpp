@@ -114,7 +114,9 @@ TEST(ListDirectory, NamesThatAreNotUtf8AreListedAsUnusableAndNeverShareAPath) {
       EXPECT_EQ(path, "");
       EXPECT_NE(unusable.find("not valid UTF-8"), std::string::npos);
     }
-    if (!path.empty()) EXPECT_TRUE(paths.insert(path).second) << path;
+    if (!path.empty()) {
+      EXPECT_TRUE(paths.insert(path).second) << path;
+    }
   }
   // Inside a folder whose own name is not UTF-8 every path would be lossy.
   auto inside = app.ListDirectory((t.path() / "dir\xFF").string());
