@@ -62,8 +62,13 @@ test('the administrator lands in User Management, registers and deletes a user',
   await expect(dialog).toHaveCount(0);
   await expect(rows).toHaveCount(3);
 
+  // A danger question is not answered by Enter on its first focus (Cancel): only its own button deletes.
   await rows.filter({ hasText: 'field tech' }).getByTestId('delete-user').click();
   await page.keyboard.press('Enter');
+  await expect(dialog).toHaveCount(0);
+  await expect(rows).toHaveCount(3);
+  await rows.filter({ hasText: 'field tech' }).getByTestId('delete-user').click();
+  await dialog.getByRole('button', { name: 'Delete' }).click();
   await expect(rows).toHaveCount(2);
   expect(await actions(ws)).toEqual(['Login', 'list_users', 'Register', 'list_users', 'delete_user', 'list_users']);
   const deleted = (await ws.recorded()).find((a) => a.includes('delete_user'))!;

@@ -213,8 +213,9 @@ test('a five-system Remote Update with the keyboard alone; the accessibility tre
   // The count boxes say nothing of their own; the only "Success" read is the status filter's button.
   expect(nodesOf(tree, 'StaticText', 'Success')).toHaveLength(nodesOf(tree, 'button', /^Success\b/).length);
   expect(nodesOf(tree, 'table', 'Results by system')).toHaveLength(1);
+  // Failed systems first.
   expect(nodesOf(tree, 'button', /^Details for /).map((b) => b.name)).toEqual(
-    ['21', '22', '23', '24', '25'].map((n) => `Details for 192.0.2.${n}`),
+    ['22', '24', '21', '23', '25'].map((n) => `Details for 192.0.2.${n}`),
   );
 
   const details = screen.getByRole('table', { name: 'Results by system' }).getByRole('button', { name: 'Details for 192.0.2.22' });
@@ -278,7 +279,11 @@ test('a Sanitization erase of a system list with the keyboard alone', async ({ p
 
   await tabTo(page, screen.getByTestId('wf-run'));
   await page.keyboard.press('Enter');
-  await confirmByKeys(page, 'Run');
+  // Two systems: the number of systems is typed before the button acts.
+  const dialog = page.getByTestId('confirm-dialog');
+  await tabTo(page, dialog.getByTestId('confirm-typed'), { max: 4 });
+  await page.keyboard.type('2');
+  await confirmByKeys(page, 'Erase disks');
   await expect(heading(screen, 'Running secure erase')).toBeFocused();
   await expect(screen.getByTestId('result-heading')).toBeFocused({ timeout: 30_000 });
   await expect(said).toHaveText('Erase completed: 2 succeeded');

@@ -283,29 +283,40 @@ test.describe('error card', () => {
 });
 
 test.describe('dialogs by keyboard', () => {
+  // The lab's question is a danger one: the focus starts on Cancel and Enter is no default answer.
   const CONFIRM_KEYS = [
-    ['Enter', 'confirm:true'],
+    ['Enter', 'confirm:false'],
     ['Escape', 'confirm:false'],
   ] as const;
   for (const [key, answer] of CONFIRM_KEYS) {
-    test(`confirmDialog: ${key} answers ${answer}`, async ({ page }) => {
+    test(`danger confirmDialog: ${key} on the first focus answers ${answer}`, async ({ page }) => {
       await page.getByTestId('confirm').click();
       const dialog = page.getByRole('dialog', { name: 'Local Update' });
       await expect(dialog.getByText('Run Local Update now?')).toBeVisible();
-      await expect(dialog.getByRole('button', { name: 'Run' })).toBeFocused();
+      await expect(dialog.getByRole('button', { name: 'Cancel' })).toBeFocused();
       await page.keyboard.press(key);
       await expect(result(page)).toHaveText(answer);
       await expect(page.getByTestId('confirm')).toBeFocused();
     });
   }
 
+  test('danger confirmDialog: only the confirm button itself confirms', async ({ page }) => {
+    await page.getByTestId('confirm').click();
+    const dialog = page.getByRole('dialog', { name: 'Local Update' });
+    await page.keyboard.press('Tab');
+    await expect(dialog.getByRole('button', { name: 'Run' })).toBeFocused();
+    await page.keyboard.press('Enter');
+    await expect(result(page)).toHaveText('confirm:true');
+  });
+
   test('a click beside the confirmation cancels it; Tab stays inside', async ({ page }) => {
     await page.getByTestId('confirm').click();
     const dialog = page.getByTestId('confirm-dialog');
-    await page.keyboard.press('Tab');
     await expect(dialog.getByRole('button', { name: 'Cancel' })).toBeFocused();
     await page.keyboard.press('Tab');
     await expect(dialog.getByRole('button', { name: 'Run' })).toBeFocused();
+    await page.keyboard.press('Tab');
+    await expect(dialog.getByRole('button', { name: 'Cancel' })).toBeFocused();
     await page.mouse.click(5, 5);
     await expect(result(page)).toHaveText('confirm:false');
   });
