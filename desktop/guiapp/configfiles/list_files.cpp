@@ -122,6 +122,15 @@ void to_json(json& j, const RackConfigSaveResponse& v) { j = SaveResponseJson(v)
 
 // ---------------------------------------------------------------- shared
 
+Result<std::string> AbsoluteListPath(const std::string& path) {
+  std::error_code ec;
+  auto abs = std::filesystem::absolute(path, ec);
+  if (ec) return Error{ec.message()};
+  std::string s = abs.lexically_normal().string();
+  while (s.size() > 1 && s.back() == '/') s.pop_back();
+  return s;
+}
+
 namespace {
 
 constexpr const char* kFileExists = "File already exists.";
@@ -138,15 +147,6 @@ std::string Format(std::string pattern, std::initializer_list<std::string> args)
 }
 
 std::string N(size_t n) { return std::to_string(n); }
-
-Result<std::string> AbsolutePath(const std::string& path) {
-  std::error_code ec;
-  auto abs = std::filesystem::absolute(path, ec);
-  if (ec) return Error{ec.message()};
-  std::string s = abs.lexically_normal().string();
-  while (s.size() > 1 && s.back() == '/') s.pop_back();
-  return s;
-}
 
 // How a save ends before writing: the existing-file answer or an error text.
 struct SaveCheck {
@@ -175,7 +175,7 @@ struct LoadedFile {
 };
 
 Result<LoadedFile> ReadListFile(const std::string& path) {
-  auto abs = AbsolutePath(str::Trim(path));
+  auto abs = AbsoluteListPath(str::Trim(path));
   if (!abs.ok()) return abs.error();
   auto data = fileio::ReadRegularFile(*abs);
   if (!data.ok()) return data.error();
@@ -186,7 +186,7 @@ Result<LoadedFile> ReadListFile(const std::string& path) {
 // writing (the existing-file answer or an error, already in the response).
 template <class Response>
 std::optional<std::string> SaveTarget(const std::string& path, bool overwrite, Response& r) {
-  auto abs = AbsolutePath(path);
+  auto abs = AbsoluteListPath(path);
   if (Failed(abs, r)) return std::nullopt;
   auto check = CheckTarget(*abs, overwrite);
   if (check.exists) {

@@ -66,6 +66,10 @@ std::string systemListFormatHint(const std::vector<std::string>& columns);
 // ("Add at least one system."); empty when the list is fine.
 std::string systemListProblem(const std::string& text, const std::vector<std::string>& fields);
 
+// The absolute, normalised form of a list file's path (relative paths are taken
+// from the working folder), as the list files are read and written.
+Result<std::string> AbsoluteListPath(const std::string& path);
+
 // ---- firmware configs ----
 
 struct FirmwareConfigTask {

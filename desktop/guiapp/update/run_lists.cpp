@@ -40,20 +40,6 @@ void to_json(json& j, const RetryListResponse& v) {
   PutIfNotEmpty(j, "error", v.error);
 }
 
-namespace {
-
-std::optional<std::string> absolutePath(const std::string& path, std::string& error) {
-  std::error_code ec;
-  auto abs = std::filesystem::absolute(str::Trim(path), ec);
-  if (ec) {
-    error = ec.message();
-    return std::nullopt;
-  }
-  return abs.lexically_normal().string();
-}
-
-}  // namespace
-
 std::string retryListText(const std::string& text, const std::vector<std::string>& targets, size_t& kept) {
   const std::set<std::string> wanted(targets.begin(), targets.end());
   std::string out;
@@ -87,8 +73,11 @@ UpdateListCheckResponse App::CheckUpdateList(const UpdateListCheckRequest& req) 
     r.error = "System list path is required.";
     return r;
   }
-  auto abs = absolutePath(req.path, r.error);
-  if (!abs) return r;
+  auto abs = AbsoluteListPath(str::Trim(req.path));
+  if (!abs.ok()) {
+    r.error = abs.error().message;
+    return r;
+  }
   r.path = *abs;
   auto text = fileio::ReadRegularFile(*abs);
   if (!text.ok()) {
@@ -104,8 +93,11 @@ UpdateListCheckResponse App::CheckUpdateList(const UpdateListCheckRequest& req) 
 
 RetryListResponse App::WriteRetryList(const RetryListRequest& req) {
   RetryListResponse r;
-  auto abs = absolutePath(req.path, r.error);
-  if (!abs) return r;
+  auto abs = AbsoluteListPath(str::Trim(req.path));
+  if (!abs.ok()) {
+    r.error = abs.error().message;
+    return r;
+  }
   auto text = fileio::ReadRegularFile(*abs);
   if (!text.ok()) {
     r.error = text.error().message;
