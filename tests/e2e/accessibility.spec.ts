@@ -15,6 +15,17 @@ const DIALOG = '[role="dialog"], [role="alertdialog"]';
 
 /** Serious and critical findings of an axe scan (of `within` only, when given), one readable line each. */
 async function seriousViolations(page: Page, what: string, within?: string): Promise<string[]> {
+  // A dialog fading in is half transparent, and on a slow machine the scan can
+  // catch it there and measure the contrast of a colour that never stays. Wait
+  // for the animations that end (a spinner's never does).
+  await page.evaluate(() =>
+    Promise.all(
+      document
+        .getAnimations()
+        .filter((a) => Number.isFinite(Number(a.effect?.getComputedTiming().endTime)))
+        .map((a) => a.finished.catch(() => undefined)),
+    ),
+  );
   const builder = new AxeBuilder({ page });
   if (within) builder.include(within);
   const result = await builder.analyze();
