@@ -5,8 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <iterator>
+#include <thread>
 
 #include "desktop/guiapp/history/history_import.h"
 #include "internal/infra/base/json_util.h"
@@ -148,6 +150,24 @@ MaybeError exec(sqlite3* db, const char* sql, const char* what) {
   return Error{std::string("run history database: ") + what + ": " + text};
 }
 
+// Switching a new database to WAL upgrades a read lock to a write lock. When
+// several processes open the new file at once, each holds its read lock and
+// wants the upgrade; SQLite answers "database is locked" at once rather than
+// wait in the busy handler (waiting could deadlock). Releasing and trying again
+// lets one of them through, and the others then find WAL already set.
+MaybeError execRetryingBusy(sqlite3* db, const char* sql, const char* what, int timeoutMs) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  for (int attempt = 0;; ++attempt) {
+    MaybeError bad = exec(db, sql, what);
+    const int code = sqlite3_errcode(db) & 0xff;
+    if (!bad || (code != SQLITE_BUSY && code != SQLITE_LOCKED) || std::chrono::steady_clock::now() >= deadline) {
+      return bad;
+    }
+    // Spread the retries of the processes that collided.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1 + (::getpid() + attempt * 7) % 13));
+  }
+}
+
 // A write transaction that rolls back unless committed. BEGIN IMMEDIATE takes the
 // write lock at once, so a second process waits in the busy handler instead of
 // failing halfway through its transaction.
@@ -200,7 +220,7 @@ MaybeError RunHistoryStore::openLocked() {
   // WAL lets readers and a writer of other processes work at once; FULL syncs the
   // log at every commit, so a finished run's record survives a power cut too, as
   // the fsync of the earlier file did.
-  MaybeError bad = exec(db, "PRAGMA journal_mode=WAL", "WAL mode");
+  MaybeError bad = execRetryingBusy(db, "PRAGMA journal_mode=WAL", "WAL mode", kBusyTimeoutMs);
   if (!bad) bad = exec(db, "PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON", "settings");
   if (bad) {
     sqlite3_close_v2(db);
