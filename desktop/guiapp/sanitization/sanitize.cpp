@@ -206,8 +206,7 @@ PreviewTextResponse runPreview(App& app, const SanitizeJob& job, Build build, Fo
   }
   resp.ok = true;
   resp.preview = format(model.value);
-  resp.runTargets = systemsOf(job);
-  resp.targetsBusy = app.targetsBusyMessage(resp.runTargets);
+  app.noteRunTargets(resp, systemsOf(job));
   if (job.erase) {
     auto rows = loadRowsForErase(job);
     if (rows.ok()) {

@@ -15,6 +15,7 @@ import { stepper } from '../ui/stepper';
 import { requiredMark } from '../ui/required';
 import { tooltip } from '../ui/tooltip';
 import { diskResultTable } from './disk-results';
+import { busyTargetsNotice } from './busy-targets';
 import type { WorkflowEngine } from './engine';
 import { liveProgressTable } from './live-progress-view';
 import {
@@ -261,6 +262,7 @@ function previewBody(e: WorkflowEngine): TemplateResult {
   return html`<div class="wf-preview" data-testid="wf-preview" data-state=${p.cancelled ? 'cancelled' : p.ok ? 'ok' : 'failed'}>
     ${lightHeading(light, 'Preview', 'preview-heading')}
     ${s.notice ? html`<p class="wf-hint" data-testid="retry-notice">${s.notice}</p>` : nothing}
+    ${p.ok && !p.cancelled ? busyTargetsNotice(p) : nothing}
     ${e.cfg.summarizeReq?.(s.req, p) ?? nothing}
     ${p.cancelled ? html`<p class="wf-hint wf-hint--warning" data-testid="preview-cancelled">Dry run cancelled.</p>` : nothing}
     ${(p.targets ?? []).length > 0
