@@ -121,6 +121,8 @@ std::vector<DiskListPlanEntry> buildDiskListPlan(const secureerase::SecureEraseC
     e.file = core::DiskListFileForTarget(cmd.DiskListFile, target, cmd.IsSingle);
     std::error_code ec;
     e.exists = fs::exists(e.file, ec);
+    const fs::path folder = fs::path(e.file).parent_path();
+    e.folderMissing = !folder.empty() && !fs::is_directory(folder, ec);
     plan.push_back(std::move(e));
   }
   return plan;

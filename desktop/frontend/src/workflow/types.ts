@@ -42,6 +42,8 @@ export interface DiskListPlanEntry {
   target?: string;
   file?: string;
   exists?: boolean;
+  /** The file's folder does not exist. */
+  folderMissing?: boolean;
 }
 
 export interface PreviewResponse {

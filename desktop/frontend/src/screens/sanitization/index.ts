@@ -10,7 +10,7 @@ import {
   actionOf,
   confirmMessage,
   destructiveConfirmation,
-  existingPlannedFile,
+  planBlocksRun,
   facadeCall,
   planStatus,
   sanitizeWords,
@@ -175,7 +175,7 @@ export const sanitizationConfig: WorkflowConfig<SanitizeReq> = {
     const c = facadeCall(r, 'run');
     return call<RunResponse>(c.op, c.request);
   },
-  disableRun: existingPlannedFile,
+  disableRun: planBlocksRun,
   previewStatusLight: (r, p) => lightOf(sanitizeLight(r, p)),
   summarizeReq: summary,
   onFieldChange: (id, view) => {
