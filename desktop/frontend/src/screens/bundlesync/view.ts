@@ -59,7 +59,8 @@ function textField(c: BundleSync, field: TextField, id: string, label: string, p
       min=${type === 'number' ? '1' : nothing} step=${type === 'number' ? '1' : nothing}
       @input=${(e: Event) => {
         r[field] = (e.target as HTMLInputElement).value;
-        if (c.optionChanged()) c.redraw();
+        // The range's order is checked as it is typed, at its fields.
+        if (c.optionChanged() || field === 'rangeStart' || field === 'rangeEnd') c.redraw();
       }} />`;
 }
 
