@@ -1,6 +1,6 @@
 // The Backend Access screen through the browser host and the simulator: logging in
 // as the demo administrator and the demo user, user management, password change
-// and logout, as a user does it.
+// and logout, as a user does it, and deleting the account one is signed in with.
 import type { Page } from '@playwright/test';
 import { expect, test } from './ui-lab/fixtures';
 import { ADMIN, OPERATOR, openTab, startWorkspace, type Workspace } from './support/backend-workspace';

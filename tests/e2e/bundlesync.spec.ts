@@ -1,6 +1,7 @@
 // The BundleSync screen through the browser host and the simulator: the login
 // gate of On-Prem uploads, pulls onto an existing mirror file, the reset of the
-// pull fields and what an upload sends to the tool.
+// pull fields and what an upload sends to the tool, a run accepted with warnings and
+// a date range that ends before it starts.
 import { execFile } from 'node:child_process';
 import { readFile } from 'node:fs/promises';
 import { promisify } from 'node:util';

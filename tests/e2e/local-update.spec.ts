@@ -2,7 +2,8 @@
 // update from preview to the log of its result, individual updates from the
 // fetched list and from a firmware config file, the repository-mode gate, the
 // continuation of a staged session, the bundle Retry and the switch to the
-// Redfish Host Interface that a dry run can ask for.
+// Redfish Host Interface that a dry run can ask for; Run held back while another
+// page updates this machine.
 import { execFile } from 'node:child_process';
 import { readFile, writeFile } from 'node:fs/promises';
 import { promisify } from 'node:util';

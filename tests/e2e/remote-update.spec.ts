@@ -2,7 +2,8 @@
 // OOB update, a five-system update where two systems fail, the CMM interfaces and
 // labels, the blade interfaces, the repository-mode gate for in-band interfaces,
 // the phases of the bundle query and the switch from Remote-INB to Remote-RHI
-// that a dry run can ask for.
+// that a dry run can ask for; Run held back while another page updates the same
+// system.
 import { copyFile, readFile, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import type { Page } from '@playwright/test';
