@@ -194,7 +194,6 @@ RunResponse App::RunBundleSync(const BundleSyncRequest& req) {
     return resp;
   }
   resp.ok = true;
-  if (reported) acceptedWithWarning(resp, reported, scrub);
   auto listing = bundlesync::PullFileListAfterSuccess(cmd);
   if (!listing.ok()) {
     applyFailure(resp, listing.failure, scrub);
@@ -202,6 +201,7 @@ RunResponse App::RunBundleSync(const BundleSyncRequest& req) {
     return resp;
   }
   resp.fileList = listing.value;
+  if (reported) acceptedWithWarning(resp, reported, scrub);
   record();
   return resp;
 }
