@@ -1,6 +1,7 @@
 // The "Disk Result" table of an erase or decommission: the disks that were not
 // erased first, with counts, so that a partly failed run shows what to look at.
 import { html, nothing } from 'lit-html';
+import { prefersReducedMotion } from '../ui/error-card';
 import type { DiskResultEntry, Markup } from './types';
 
 export const isErased = (d: DiskResultEntry) => /^success/i.test((d.status ?? '').trim());
@@ -30,7 +31,7 @@ export function hasFailedDisks(rows: readonly DiskResultEntry[] | undefined): bo
 export function focusDiskResult(id: string): void {
   const el = document.getElementById(id);
   if (!el) return;
-  el.scrollIntoView({ block: 'start', behavior: 'smooth' });
+  el.scrollIntoView({ block: 'start', behavior: prefersReducedMotion() ? 'auto' : 'smooth' });
   el.focus({ preventScroll: true });
 }
 
