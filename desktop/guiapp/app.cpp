@@ -218,6 +218,11 @@ std::string App::targetsBusyMessage(const std::vector<std::string>& targets) {
   return busy.ok() ? busy.value() : busy.error().message;
 }
 
+void App::noteRunTargets(PreviewTextResponse& resp, std::vector<std::string> targets) {
+  resp.runTargets = std::move(targets);
+  resp.targetsBusy = targetsBusyMessage(resp.runTargets);
+}
+
 void App::SetExclusiveTargets(std::shared_ptr<ExclusiveTargets> targets) {
   std::lock_guard lock(mu_);
   exclusive_ = std::move(targets);

@@ -231,6 +231,9 @@ class App {
                                                 const std::string& label = "");
   // The message a run on `targets` would be refused with now, or empty.
   std::string targetsBusyMessage(const std::vector<std::string>& targets);
+  // A passed preview names the systems its run would claim and why they are not
+  // free now, so that the page keeps Run disabled until they are.
+  void noteRunTargets(PreviewTextResponse& resp, std::vector<std::string> targets);
   // Where the systems of runs in progress are kept; by default the user's runtime
   // folder (tests give their own).
   void SetExclusiveTargets(std::shared_ptr<ExclusiveTargets> targets);

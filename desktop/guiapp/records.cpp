@@ -66,6 +66,7 @@ void to_json(json& j, const DiskListPlanEntry& v) {
   PutIfNotEmpty(j, "target", v.target);
   PutIfNotEmpty(j, "file", v.file);
   PutIfNotEmpty(j, "exists", v.exists);
+  PutIfNotEmpty(j, "folderMissing", v.folderMissing);
 }
 
 void to_json(json& j, const ActionResponse& v) {

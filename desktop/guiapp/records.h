@@ -73,6 +73,7 @@ struct DiskListPlanEntry {
   std::string target;
   std::string file;
   bool exists = false;
+  bool folderMissing = false;  // the file's folder does not exist: the tool cannot write it
 };
 void to_json(json& j, const DiskListPlanEntry& v);
 

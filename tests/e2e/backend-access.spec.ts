@@ -1,6 +1,6 @@
 // The Backend Access screen through the browser host and the simulator: logging in
 // as the demo administrator and the demo user, user management, password change
-// and logout, as a user does it.
+// and logout, as a user does it, and deleting the account one is signed in with.
 import type { Page } from '@playwright/test';
 import { expect, test } from './ui-lab/fixtures';
 import { ADMIN, OPERATOR, openTab, startWorkspace, type Workspace } from './support/backend-workspace';
@@ -51,6 +51,8 @@ test('the administrator lands in User Management, registers and deletes a user',
   await page.getByTestId('register').dblclick();
   await expect(rows.filter({ hasText: 'field tech' })).toHaveText(/field tech\s*tech@orvik-demo\.test\s*user/);
   await expect(page.getByTestId('register-toggle')).toHaveAttribute('aria-expanded', 'false');
+  // The outcome stays in view after the list has been read again.
+  await expect(page.getByTestId('status')).toHaveText('User registered. 3 users loaded');
   expect((await actions(ws)).filter((a) => a === 'Register')).toHaveLength(1);
 
   // Declining the page's own danger dialog keeps the user.
@@ -70,9 +72,38 @@ test('the administrator lands in User Management, registers and deletes a user',
   await rows.filter({ hasText: 'field tech' }).getByTestId('delete-user').click();
   await dialog.getByRole('button', { name: 'Delete' }).click();
   await expect(rows).toHaveCount(2);
+  await expect(page.getByTestId('status')).toHaveText('User deleted. 2 users loaded');
   expect(await actions(ws)).toEqual(['Login', 'list_users', 'Register', 'list_users', 'delete_user', 'list_users']);
   const deleted = (await ws.recorded()).find((a) => a.includes('delete_user'))!;
   expect(deleted.slice(-2)).toEqual(['--target_username', 'field tech']);
+});
+
+test('deleting the account you are signed in with asks as such and signs you out', async ({ page }) => {
+  await openTab(page, ws, 'backend-access');
+  await login(page, ADMIN);
+  const rows = page.getByTestId('user-row');
+  await expect(rows).toHaveCount(2);
+  await rows.filter({ hasText: 'operator' }).getByTestId('delete-user').click();
+  const dialog = page.getByTestId('confirm-dialog');
+  await expect(dialog.locator('.dialog__message')).toHaveText('Delete user operator?');
+  await page.keyboard.press('Escape');
+
+  await page.locator('tr[data-user="admin"]').getByTestId('delete-user').click();
+  await expect(dialog.locator('.dialog__title')).toHaveText('Delete your own account');
+  await expect(dialog.locator('.dialog__message')).toHaveText(
+    'Delete your own account admin? You are signed in with it and will be signed out at once.',
+  );
+  await expect(dialog.locator('[data-role="confirm"]')).toHaveClass(/btn--danger/);
+  await expect(dialog.locator('[data-role="cancel"]')).toBeFocused();
+  await dialog.getByRole('button', { name: 'Delete my account' }).click();
+  await expect(dialog).toHaveCount(0);
+
+  await expect(page.getByTestId('status')).toHaveText('User deleted. You are signed out, as it was the account you were signed in with.');
+  await expect(page.getByTestId('user-row')).toHaveCount(0);
+  await expect(page.locator('#ba-username')).toBeEnabled();
+  await expect(page.locator('#ba-username')).toHaveValue('');
+  expect(await page.evaluate(() => (window as unknown as { guiapp: { App: Record<string, () => Promise<{ loggedIn: boolean }>> } }).guiapp.App['GetAuthState']!())).toMatchObject({ loggedIn: false });
+  expect(await actions(ws)).toEqual(['Login', 'list_users', 'delete_user', 'Logout']);
 });
 
 test('a refused registration shows the tool\'s reason and forgets the typed passwords', async ({ page }) => {

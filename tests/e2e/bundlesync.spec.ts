@@ -1,6 +1,7 @@
 // The BundleSync screen through the browser host and the simulator: the login
 // gate of On-Prem uploads, pulls onto an existing mirror file, the reset of the
-// pull fields and what an upload sends to the tool.
+// pull fields and what an upload sends to the tool, a run accepted with warnings and
+// a date range that ends before it starts.
 import { execFile } from 'node:child_process';
 import { readFile } from 'node:fs/promises';
 import { promisify } from 'node:util';
@@ -222,6 +223,54 @@ test('a run streams its output and holds the navigation and Home until it ends',
   const report = await readFile(saved, 'utf8');
   expect(report).toContain('--action push --mirror_file up.zip');
   expect(report).toContain('<h1>Bundle sync report</h1>');
+});
+
+test('an upload the tool accepted with a warning block says so, with its message, and History records a warning', async ({ page }) => {
+  await ws.scenario('bs-exists');
+  await uploadToRun(page);
+  await expect(page.getByTestId('bs-verdict')).toHaveText('Completed with warnings');
+  await expect(page.getByTestId('bs-verdict').getByTestId('status-light')).toHaveAttribute('data-kind', 'warning');
+  const card = page.locator('.error-card[data-card-key="bundlesync:run-warning"]');
+  await expect(card).toHaveAttribute('data-variant', 'warning');
+  await expect(card).toContainText('Some bundles already exist on the server');
+  await expect(card).toContainText('8 bundle(s) were not uploaded because they already exist.');
+  await expect(page.getByTestId('bs-status')).toHaveText('Completed with warnings');
+  await expect(page.locator('.error-card[data-card-key="bundlesync:run-failed"]')).toHaveCount(0);
+
+  await page.getByTestId('nav-history').click();
+  const row = page.getByTestId('history-row').first();
+  await expect(row).toHaveAttribute('data-operation', 'bundle-sync');
+  await expect(row.getByTestId('status-light')).toHaveAttribute('data-kind', 'warning');
+});
+
+test('a date range that ends before it starts is refused at its fields before the tool runs', async ({ page }) => {
+  await openTab(page, ws, 'bundlesync');
+  await chooseAction(page, 'Pull Bundle from Server', 'bundlesync-orviksvcrc.xml');
+  await page.getByTestId('bs-pull-method').getByText('PPM').click();
+  await page.locator('#bs-ppm').fill('SYS-A221-TN');
+  await page.getByTestId('bs-record-mode').getByText('Date range').click();
+  await page.locator('#bs-range-start').fill('2026-09-02');
+  await page.locator('#bs-range-end').fill('2026-09-01');
+  const message = 'Range start must not be after range end.';
+  await expect(page.getByTestId('bs-range-error')).toHaveText(message);
+  await expect(page.locator('#bs-range-start')).toHaveAttribute('aria-invalid', 'true');
+  await expect(page.locator('#bs-range-end')).toHaveAttribute('aria-describedby', 'bs-range-error');
+  await page.getByTestId('bs-preview').click();
+  await expect(page.locator('.error-card[data-card-key="bundlesync:status-card"]')).toContainText(message);
+  await expect(currentStep(page)).toContainText('Option');
+
+  // The facade refuses it too, whoever asks.
+  const answer = await page.evaluate(() => {
+    const app = (window as unknown as { guiapp: { App: Record<string, (...a: unknown[]) => Promise<unknown>> } }).guiapp.App;
+    const request = { action: 'pull', rcFile: 'bundlesync-orviksvcrc.xml', mirrorFile: 'm.zip', ppm: 'SYS-A221-TN', rangeStart: '2026-09-02', rangeEnd: '2026-09-01' };
+    return app['RunBundleSync']!(request);
+  });
+  expect(JSON.stringify(answer)).toContain(message);
+  expect(await bundleSyncRuns()).toEqual([]);
+
+  await page.locator('#bs-range-end').fill('2026-11-30');
+  await expect(page.getByTestId('bs-range-error')).toHaveCount(0);
+  await expect(page.locator('#bs-range-start')).not.toHaveAttribute('aria-invalid', 'true');
 });
 
 test('a failed run shows its card; Home keeps the data and returns to the first step', async ({ page }) => {

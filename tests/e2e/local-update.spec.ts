@@ -2,9 +2,10 @@
 // update from preview to the log of its result, individual updates from the
 // fetched list and from a firmware config file, the repository-mode gate, the
 // continuation of a staged session, the bundle Retry and the switch to the
-// Redfish Host Interface that a dry run can ask for.
+// Redfish Host Interface that a dry run can ask for; Run held back while another
+// page updates this machine.
 import { execFile } from 'node:child_process';
-import { writeFile } from 'node:fs/promises';
+import { readFile, writeFile } from 'node:fs/promises';
 import { promisify } from 'node:util';
 import type { Page } from '@playwright/test';
 import { expect, test } from './ui-lab/fixtures';
@@ -235,4 +236,36 @@ test('a dry run that demands the Redfish Host Interface switches to it', async (
   const dry = (await localRuns()).at(-1)!;
   expect(dry).toEqual(expect.arrayContaining(['-I', 'Redfish_HI', '-u', 'admin']));
   expect(dry).not.toContain('Bmc-Secret-9');
+});
+
+test('Run waits while another page updates this machine', async ({ page, context }) => {
+  async function toPreview(p: Page): Promise<void> {
+    await openScreen(p);
+    await toOption(p);
+    await p.getByTestId('wf-preview-btn').click();
+    await expect(light(p, 'preview-heading')).toHaveAttribute('aria-label', 'Dry-run succeeded');
+  }
+  await toPreview(page);
+  await ws.scenario('runner-hang');
+  await page.getByTestId('wf-run').click();
+  await confirmDialog(page, 'Local Update', 'Run Local Update now?', 'Run');
+  await expect(page.getByTestId('wf-result')).toHaveAttribute('data-state', 'running');
+  const pids = () => readFile(ws.file('ridorivo-sim.pids'), 'utf8').catch(() => '');
+  await expect.poll(async () => (await pids()).includes('child'), { timeout: 10_000 }).toBe(true);
+  await ws.scenario('');
+
+  const second = await context.newPage();
+  await toPreview(second);
+  await expect(second.getByTestId('targets-busy')).toHaveText(
+    'A local update is running on this machine. Wait for it to end before starting another run on this system.',
+  );
+  await expect(second.getByTestId('wf-run')).toHaveAttribute('aria-disabled', 'true');
+
+  for (const line of (await pids()).split('\n')) {
+    const [word, pid] = line.split(' ');
+    if (word === 'child' && pid) process.kill(Number(pid), 'SIGKILL');
+  }
+  await expect(page.getByTestId('wf-result')).not.toHaveAttribute('data-state', 'running', { timeout: 15_000 });
+  await expect(second.getByTestId('targets-busy')).toHaveCount(0, { timeout: 10_000 });
+  await expect(second.getByTestId('wf-run')).toBeEnabled();
 });

@@ -2,8 +2,9 @@
 // OOB update, a five-system update where two systems fail, the CMM interfaces and
 // labels, the blade interfaces, the repository-mode gate for in-band interfaces,
 // the phases of the bundle query and the switch from Remote-INB to Remote-RHI
-// that a dry run can ask for.
-import { copyFile, writeFile } from 'node:fs/promises';
+// that a dry run can ask for; Run held back while another page updates the same
+// system.
+import { copyFile, readFile, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import type { Page } from '@playwright/test';
 import { expect, test } from './ui-lab/fixtures';
@@ -340,4 +341,41 @@ test('a dry run that demands Multi Remote-RHI switches (Multi) Remote-INB to it'
   );
   await page.getByTestId('wf-back').click();
   await expect(page.getByTestId('remoteInterface-button')).toContainText('(Multi) Remote-RHI');
+});
+
+test('Run waits while another run updates the same system, and comes back when it ends', async ({ page, context }) => {
+  async function toPreview(p: Page, address: string): Promise<void> {
+    await openScreen(p);
+    await next(p, 'Login Information');
+    await fill(p, { bmcIp: address, bmcUsername: 'admin', bmcPassword: 'Bmc-Secret-1' });
+    await toOption(p);
+    await p.getByTestId('wf-preview-btn').click();
+    await expect(light(p, 'preview-heading')).toHaveAttribute('aria-label', 'Dry-run succeeded', { timeout: 30_000 });
+  }
+  await toPreview(page, '192.0.2.10');
+  // The first page's run hangs in the tool until it is stopped below.
+  await ws.scenario('runner-hang');
+  await page.getByTestId('wf-run').click();
+  await confirmDialog(page, 'Remote Update', 'Run Remote Update now?', 'Run');
+  await expect(page.getByTestId('wf-result')).toHaveAttribute('data-state', 'running');
+  await expect.poll(async () => (await readFile(ws.file('ridorivo-sim.pids'), 'utf8').catch(() => '')).includes('child'), { timeout: 10_000 }).toBe(true);
+  await ws.scenario('');
+
+  const second = await context.newPage();
+  await toPreview(second, '192.0.2.10');
+  const busy = second.getByTestId('targets-busy');
+  await expect(busy).toHaveText('A remote update is running on 192.0.2.10. Wait for it to end before starting another run on this system.');
+  const run = second.getByTestId('wf-run');
+  await expect(run).toHaveAttribute('aria-disabled', 'true');
+  // A press of the held-back button asks nothing.
+  await run.click({ force: true });
+  await expect(second.getByTestId('confirm-dialog')).toHaveCount(0);
+
+  for (const line of (await readFile(ws.file('ridorivo-sim.pids'), 'utf8')).split('\n')) {
+    const [word, pid] = line.split(' ');
+    if (word === 'child' && pid) process.kill(Number(pid), 'SIGKILL');
+  }
+  await expect(page.getByTestId('wf-result')).not.toHaveAttribute('data-state', 'running', { timeout: 15_000 });
+  await expect(busy).toHaveCount(0, { timeout: 10_000 });
+  await expect(run).toBeEnabled();
 });

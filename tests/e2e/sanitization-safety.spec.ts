@@ -130,4 +130,26 @@ test('a partly failed erase shows the Disk Result table with the failed disk fir
   await expect(table.locator('tbody tr')).toHaveCount(6);
   await expect(table.locator('tbody tr').first()).toHaveAttribute('data-failed', 'true');
   await expect(table.locator('tbody tr').first().locator('td').first()).toHaveText('10.0.0.23');
+  const [, failedDisk, failedSerial] = await table.locator('tbody tr').first().locator('td').allTextContents();
+
+  // The failed system's Details name the disk that was not erased; the others' do not.
+  await page.locator('tr[data-target="10.0.0.23"]').getByRole('button', { name: 'Details' }).click();
+  const details = page.getByTestId('wide-dialog');
+  await expect(details.getByTestId('details-failed-disks')).toContainText('Disk not erased:');
+  await expect(details.getByTestId('details-failed-disks').locator('li')).toHaveText(
+    `${failedDisk!.trim()}, serial number ${failedSerial!.trim()}: Failed`,
+  );
+  await page.keyboard.press('Escape');
+  await page.locator('tr[data-target="10.0.0.21"]').getByRole('button', { name: 'Details' }).click();
+  await expect(details).toBeVisible();
+  await expect(details.getByTestId('details-failed-disks')).toHaveCount(0);
+  await page.keyboard.press('Escape');
+
+  // The failure's card says where to look and leads there.
+  const card = page.locator('.error-card').first();
+  await expect(card).toContainText('See the Disk Result table for the disks that were not erased.');
+  await page.evaluate(() => window.scrollTo(0, 0));
+  await card.getByRole('button', { name: 'Show the Disk Result table' }).click();
+  await expect(table).toBeFocused();
+  await expect(table).toBeInViewport();
 });

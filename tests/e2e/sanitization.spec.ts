@@ -186,6 +186,27 @@ test('generate with an existing planned file, then overwrite, run and read the d
   expect(previews[0]!.args[0]).toMatchObject({ isEraseAction: true, isOverwrite: false });
 });
 
+test('a disk list planned into a folder that does not exist says so and holds Run', async ({ page }) => {
+  await openScreen(page);
+  await singleTarget(page);
+  await page.locator('#diskListFile').fill('no-such-folder/disks.json');
+  await page.getByLabel('Overwrite disk list file').check();
+  await page.getByTestId('wf-preview-btn').click();
+  await expect(light(page, 'preview-heading')).toHaveAttribute('aria-label', 'Disk list folder does not exist');
+  const plan = page.getByTestId('disk-plan');
+  await expect(plan.locator('tbody td').nth(1)).toHaveText('no-such-folder/disks.json');
+  await expect(plan.getByTestId('plan-status')).toHaveText('Folder does not exist — create it or choose another path');
+  await expect(page.getByTestId('wf-run')).toBeDisabled();
+  await expect(page.getByTestId('wf-run')).toHaveAttribute('data-tooltip', 'Resolve the preview warning before running.');
+
+  // Once the folder is there, the same request passes.
+  await mkdir(path.join(host.workspace, 'no-such-folder'));
+  await page.getByTestId('wf-retry-preview').click();
+  await expect(light(page, 'preview-heading')).toHaveAttribute('aria-label', 'Preview succeeded');
+  await expect(plan.getByTestId('plan-status')).toHaveText('New file');
+  await expect(page.getByTestId('wf-run')).toBeEnabled();
+});
+
 test('a partly failed erase of a system list: danger confirmation, counts, details and a log', async ({ page }) => {
   await writeFile(path.join(host.workspace, 'systems.txt'), '10.0.0.11\n10.0.0.12\n');
   await generateDiskLists(['-l', 'systems.txt', '--file', 'rack.json']);

@@ -1,6 +1,7 @@
 // The wizard's firmware flow through the browser host and the simulator: a missing
 // RC file, the In-Band paths, the On-Prem login, the Online-to-Offline switch, the
-// dry run that arms Run only for its request, and both interface-switch recoveries.
+// dry run that arms Run only for its request, both interface-switch recoveries, and
+// Run held back while another page updates the same system.
 import { readFile, rm, writeFile } from 'node:fs/promises';
 import type { Page } from '@playwright/test';
 import { expect, test } from './ui-lab/fixtures';
@@ -197,4 +198,37 @@ test('a dry run that needs the Redfish Host Interface offers both switches', asy
   await expect(page.locator('#osUsername')).toHaveValue('root');
   await expect(page.locator('#osPassword')).toHaveValue('os-secret');
   await expect(page.locator('#bmcUsername')).toHaveValue('');
+});
+
+test('Run update waits while another page updates the same system', async ({ page, context }) => {
+  await openFirmware(page);
+  async function toDryRun(p: Page): Promise<void> {
+    await chooseFirmware(p);
+    await oobTarget(p);
+    await atConfirmation(p);
+    await p.getByTestId('wz-dry-run').click();
+    await expect(p.getByTestId('preview-light')).toContainText('Dry-run succeeded');
+  }
+  await toDryRun(page);
+  await ws.scenario('runner-hang');
+  await page.getByTestId('wz-run').click();
+  await dialog(page).getByRole('button', { name: 'Run update' }).click();
+  const pids = () => readFile(ws.file('ridorivo-sim.pids'), 'utf8').catch(() => '');
+  await expect.poll(async () => (await pids()).includes('child'), { timeout: 10_000 }).toBe(true);
+  await ws.scenario('');
+
+  const second = await context.newPage();
+  await second.goto(ws.url);
+  await toDryRun(second);
+  await expect(second.getByTestId('targets-busy')).toHaveText(
+    'A remote update is running on 192.0.2.10. Wait for it to end before starting another run on this system.',
+  );
+  await expect(second.getByTestId('wz-run')).toBeDisabled();
+
+  for (const line of (await pids()).split('\n')) {
+    const [word, pid] = line.split(' ');
+    if (word === 'child' && pid) process.kill(Number(pid), 'SIGKILL');
+  }
+  await expect(second.getByTestId('targets-busy')).toHaveCount(0, { timeout: 15_000 });
+  await expect(second.getByTestId('wz-run')).toBeEnabled();
 });

@@ -221,7 +221,7 @@ test('a multi-system erase with a list made in the editor', async ({ page }) => 
   expect(erase).toEqual(expect.arrayContaining(['-l', listPath, '--erase_file', 'rack.json']));
 });
 
-test('a failed erase: its card offers Retry, Back and Help, and the run is exported as a report', async ({ page }) => {
+test('a failed erase: its card offers Retry, the Disk Result table, Back and Help, and the run is exported as a report', async ({ page }) => {
   await generateDiskLists(['-i', '10.0.0.5', '-u', 'admin', '-p', 'x', '--file', 'd.json']);
   await ws.scenario('se-step-ms=1,se-partial');
   await openWizard(page);
@@ -242,7 +242,16 @@ test('a failed erase: its card offers Retry, Back and Help, and the run is expor
   await expect(page.getByTestId('result-heading').getByTestId('status-light')).toHaveAttribute('aria-label', 'Erase failed');
 
   const actions = page.locator('.wz-errors').getByTestId('card-actions').getByRole('button');
-  await expect(actions).toHaveText(['Retry', 'Back', 'Help']);
+  await expect(actions).toHaveText(['Retry', 'Show the Disk Result table', 'Back', 'Help']);
+  await actions.filter({ hasText: 'Show the Disk Result table' }).click();
+  const diskResult = page.locator('#wz-disk-result');
+  await expect(diskResult).toBeFocused();
+  await expect(diskResult.locator('tbody tr').first()).toHaveAttribute('data-failed', 'true');
+  // The one system's Details name the disk that was not erased.
+  await page.locator('tr[data-target="10.0.0.5"]').getByRole('button', { name: 'Details' }).click();
+  await expect(page.getByTestId('details-failed-disks').locator('li')).toHaveCount(1);
+  await expect(page.getByTestId('details-failed-disks')).toContainText(/Disk not erased:.*: Failed/s);
+  await page.keyboard.press('Escape');
   // Retry presses the result's Retry: the same danger question, which can still be declined.
   await actions.filter({ hasText: 'Retry' }).click();
   await expect(dialog.locator('.dialog__title')).toHaveText('Confirm data sanitization');

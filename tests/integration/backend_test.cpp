@@ -143,6 +143,16 @@ TEST_F(BackendTest, AdminLogsInManagesUsersChangesPasswordAndLogsOut) {
   EXPECT_FALSE(login("admin", kAdminPassword).ok);
   EXPECT_TRUE(login("admin", "n3w pass").ok);
 
+  // Deleting the account one is signed in with signs out.
+  ASSERT_TRUE(app_->RegisterUser({"Second Admin", "pw2", "pw2", "second@example.test", "admin"}).ok);
+  ASSERT_TRUE(login("Second Admin", "pw2").ok);
+  EXPECT_TRUE(app_->DeleteUser("Second Admin").ok);
+  EXPECT_FALSE(app_->GetAuthState().loggedIn);
+  EXPECT_EQ(ws_.Recorded().back(), (std::vector<std::string>{"-c", "UserManagement", "--action", "Logout"}));
+  EXPECT_EQ(app_->ListUsers().error, "Please login first.");
+  ASSERT_TRUE(login("admin", "n3w pass").ok);
+  EXPECT_EQ(app_->ListUsers().users.size(), 2u);
+
   EXPECT_TRUE(app_->Logout().ok);
   EXPECT_FALSE(app_->GetAuthState().loggedIn);
   EXPECT_TRUE(app_->Logout().ok) << "logging out twice still runs the tool and succeeds";

@@ -107,10 +107,25 @@ TEST_F(BundleSyncTest, PullIntoANewFileThenPushItBack) {
   EXPECT_NE(pushed.output.find("4 bundle(s) uploaded"), std::string::npos);
   EXPECT_TRUE(pushed.fileList.empty());
 
-  // "Already on the server" ends with exit code 254 and is accepted.
+  EXPECT_FALSE(pushed.warning);
+
+  // "Already on the server" ends with exit code 254 and is accepted, with the
+  // tool's message as a warning, and History records a warning.
   ws_.SetScenario("bs-exists");
   auto exists = app_.RunBundleSync(pushReq);
   EXPECT_TRUE(exists.ok) << exists.error;
+  EXPECT_TRUE(exists.warning);
+  ASSERT_EQ(exists.errors.size(), 1u);
+  EXPECT_EQ(exists.errors[0].severity, "warning");
+  EXPECT_EQ(exists.errors[0].programErrorCode, "532.1");
+  EXPECT_EQ(exists.errors[0].message, "4 bundle(s) were not uploaded because they already exist.");
+  EXPECT_EQ(nlohmann::json(exists).value("warning", false), true);
+  auto warned = app_.GetRunRecord(exists.historyId);
+  ASSERT_TRUE(warned.ok) << warned.error;
+  EXPECT_EQ(warned.record.result, "ok");
+  EXPECT_EQ(warned.record.severity, "warning");
+  EXPECT_EQ(warned.record.errors, std::vector<std::string>{"4 bundle(s) were not uploaded because they already exist."});
+  EXPECT_EQ(app_.GetRunRecord(pushed.historyId).record.severity, "success");
 
   const std::vector<std::string> wantPush = {"-c", "BundleSync", "--no_banner", "--action", "push",
                                              "--mirror_file", "mirror/new.zip", "--rc_path", "orviksvcrc.xml"};
@@ -124,6 +139,7 @@ TEST_F(BundleSyncTest, PulledArchiveWithoutBundlesListsNothing) {
   req.ppm = "P1";
   auto r = app_.RunBundleSync(req);
   ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_TRUE(r.warning);
   EXPECT_EQ(r.fileList, "Nothing.");
 }
 
@@ -158,6 +174,20 @@ TEST_F(BundleSyncTest, FailuresBeforeAndAfterTheRun) {
   EXPECT_EQ(record.record.operation, "bundle-sync");
   EXPECT_EQ(record.record.result, "failed");
   EXPECT_EQ(record.record.errors, std::vector<std::string>{"Tail must not start with \"-\"."});
+
+  // A date range that ends before it starts never reaches the tool.
+  const size_t runsBefore = ws_.Recorded().size();
+  auto backwards = request("pull", "x.zip");
+  backwards.ppm = "SYS-A221-TN";
+  backwards.rangeStart = "2026-09-02";
+  backwards.rangeEnd = "2026-09-01";
+  auto backwardsPreview = app_.BuildBundleSyncPreview(backwards);
+  EXPECT_FALSE(backwardsPreview.ok);
+  EXPECT_EQ(backwardsPreview.error, "Range start must not be after range end.");
+  auto backwardsRun = app_.RunBundleSync(backwards);
+  EXPECT_FALSE(backwardsRun.ok);
+  EXPECT_EQ(backwardsRun.error, "Range start must not be after range end.");
+  EXPECT_EQ(ws_.Recorded().size(), runsBefore);
 
   auto bmc = request("pull", "x.zip");
   bmc.bmcIp = "10.0.0.4";

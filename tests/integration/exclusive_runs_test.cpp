@@ -13,6 +13,8 @@
 
 #include "desktop/guiapp/app.h"
 #include "desktop/guiapp/sanitization/sanitize.h"
+#include "desktop/guiapp/update/local_update.h"
+#include "desktop/guiapp/update/remote_update.h"
 #include "tests/integration/workspace.h"
 
 namespace orvik {
@@ -130,6 +132,48 @@ TEST_F(ExclusiveRunsTest, InOneProcessADecommissionWaitsForTheEraseOnItsSystems)
   EXPECT_EQ(app.CheckRunTargets({{"10.0.0.2"}}), "");
   auto after = app.RunDecomServer(decomList("systems.txt", true));
   EXPECT_TRUE(after.ok) << after.error;
+}
+
+TEST_F(ExclusiveRunsTest, UpdatePreviewsNameTheSystemsTheirRunWouldShare) {
+  App app;
+  ASSERT_TRUE(app.RunSecureErase(eraseList(false)).ok);
+  ws_.SetScenario("runner-hang");
+  auto erase = std::async(std::launch::async, [&] { return app.RunSecureErase(eraseList(true)); });
+  ASSERT_TRUE(waitBusy(app, "10.0.0.2"));
+  ASSERT_TRUE(toolHangs());
+  ws_.SetScenario("");
+
+  guiapp::RemoteUpdateRequest oob;
+  oob.remoteInterface = "OOB";
+  oob.bmcIp = "10.0.0.2";
+  oob.bmcUsername = "admin";
+  oob.bmcPassword = "pw";
+  oob.isBundle = true;
+  auto busy = app.BuildRemoteUpdatePreview(oob);
+  ASSERT_TRUE(busy.ok) << busy.error;
+  EXPECT_EQ(busy.runTargets, (std::vector<std::string>{"10.0.0.2"}));
+  EXPECT_EQ(busy.targetsBusy, app.CheckRunTargets({{"10.0.0.2"}}));
+  EXPECT_NE(busy.targetsBusy.find("A secure erase is running on 10.0.0.2."), std::string::npos) << busy.targetsBusy;
+
+  oob.bmcIp = "10.0.0.8";
+  auto free = app.BuildRemoteUpdatePreview(oob);
+  ASSERT_TRUE(free.ok) << free.error;
+  EXPECT_EQ(free.targetsBusy, "");
+
+  // A local update claims this machine, whatever the erase holds.
+  guiapp::LocalUpdateRequest local;
+  local.localInterface = "Inband";
+  local.action = "--force_init";
+  local.isBundle = true;
+  auto here = app.BuildLocalUpdatePreview(local);
+  ASSERT_TRUE(here.ok) << here.error;
+  EXPECT_EQ(here.runTargets, (std::vector<std::string>{"this machine"}));
+  EXPECT_EQ(here.targetsBusy, "");
+
+  killHangingTool();
+  EXPECT_FALSE(erase.get().ok);
+  oob.bmcIp = "10.0.0.2";
+  EXPECT_EQ(app.BuildRemoteUpdatePreview(oob).targetsBusy, "");
 }
 
 TEST_F(ExclusiveRunsTest, AcrossTwoProcessesTheSystemsAreHeldUntilTheRunsProcessEnds) {

@@ -331,8 +331,21 @@ ActionResponse App::DeleteUser(const std::string& userName) {
   if (blank(userName)) return actionFailureMsg("Username is required.");
   auto cmd = session::DeleteUserCommand(userName);
   if (auto bad = session::CheckUserManageValues(cmd)) return actionFailureMsg(bad->message);
+  std::string signedIn;
+  {
+    BackendState& b = backend();
+    std::lock_guard lock(b.mu);
+    signedIn = b.auth.Username;
+  }
   auto [output, result] = runUserManagement(*this, cmd);
   if (result) return actionFailure(result, "");
+  if (str::Trim(userName) == str::Trim(signedIn)) {
+    // The session of an account that no longer exists is worth nothing: the
+    // tool's logout removes its tokens (a refusal changes nothing here) and the
+    // application signs out, so no later call goes out under the deleted name.
+    (void)runUserManagement(*this, session::LogoutCommand());
+    clearAuthSession(backend(), s.generation);
+  }
   return ActionResponse{true, "", {}};
 }
 

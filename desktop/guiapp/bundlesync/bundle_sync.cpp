@@ -63,6 +63,7 @@ void to_json(json& j, const PreviewResponse& v) {
 
 void to_json(json& j, const RunResponse& v) {
   j = json{{"ok", v.ok}};
+  PutIfNotEmpty(j, "warning", v.warning);
   PutIfNotEmpty(j, "output", v.output);
   PutIfNotEmpty(j, "fileList", v.fileList);
   PutIfNotEmpty(j, "error", v.error);
@@ -102,6 +103,19 @@ void applyFailure(Response& resp, const cmdexec::OptResult& res, const SecretScr
   resp.error = RedactExecutedCommandLines(f.text);
   resp.errors = std::move(f.cards);
   resp.targetTab = f.targetTab;
+}
+
+// What the tool said when it accepted a run with an error block (bundles already
+// on the server, none matched): the run passed, and the user reads why it did
+// less than asked.
+void acceptedWithWarning(RunResponse& resp, const cmdexec::OptResult& reported, const SecretScrubber& scrub) {
+  Failure f = failureFromCommandResult(scrub.Apply(reported));
+  resp.warning = true;
+  resp.errors = std::move(f.cards);
+  for (auto& card : resp.errors) {
+    card.severity = "warning";
+    card.message = RedactExecutedCommandLines(card.message);
+  }
 }
 
 }  // namespace
@@ -172,6 +186,7 @@ RunResponse App::RunBundleSync(const BundleSyncRequest& req) {
   auto [output, res] = runToolStreamed(*this, op.ctx(), "bundlesync:output", cmd.Cmd, &scrub);
   resp.output = output;
 
+  const cmdexec::OptResult reported = res;
   res = core::AcceptExecResult(res, core::kRidorivoToolName);
   if (res) {
     applyFailure(resp, res, scrub);
@@ -186,6 +201,7 @@ RunResponse App::RunBundleSync(const BundleSyncRequest& req) {
     return resp;
   }
   resp.fileList = listing.value;
+  if (reported) acceptedWithWarning(resp, reported, scrub);
   record();
   return resp;
 }

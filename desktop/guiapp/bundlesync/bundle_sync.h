@@ -47,6 +47,9 @@ void to_json(json& j, const PreviewResponse& v);
 
 struct RunResponse {
   bool ok = false;
+  // The tool accepted the run with a warning block ("nothing left to do"): `ok`,
+  // with that block in `errors` as warning cards.
+  bool warning = false;
   std::string output;
   std::string fileList;
   std::string error;

@@ -173,6 +173,7 @@ namespace {
 struct RunAnswer {
   bool ok = false;
   bool cancelled = false;
+  bool warned = false;  // accepted by the tool with a warning block
   const std::string* output = nullptr;
   const std::vector<TargetOutcome>* targets = nullptr;
   const std::vector<DiskListEntry>* disks = nullptr;
@@ -210,7 +211,7 @@ RunRecord buildRecord(const std::string& operation, RunClock::time_point started
   }
   if (r.errors.empty() && !a.error.empty()) r.errors.push_back(RedactExecutedCommandLines(a.error));
   if (a.ok) {
-    r.severity = worst.empty() ? "success" : worst;
+    r.severity = worst.empty() ? (a.warned ? "warning" : "success") : worst;
   } else if (a.cancelled) {
     r.severity = worst.empty() ? "warning" : worst;
   } else {
@@ -255,6 +256,7 @@ RunRecord BuildRunRecord(const std::string& operation, RunClock::time_point star
                          const std::vector<std::string>& argv, const RunResponse& resp) {
   RunAnswer a;
   a.ok = resp.ok;
+  a.warned = resp.warning;
   a.cancelled = !resp.ok && resp.error.empty() && resp.errors.empty();
   a.output = &resp.output;
   a.errors = &resp.errors;

@@ -121,6 +121,8 @@ std::vector<DiskListPlanEntry> buildDiskListPlan(const secureerase::SecureEraseC
     e.file = core::DiskListFileForTarget(cmd.DiskListFile, target, cmd.IsSingle);
     std::error_code ec;
     e.exists = fs::exists(e.file, ec);
+    const fs::path folder = fs::path(e.file).parent_path();
+    e.folderMissing = !folder.empty() && !fs::is_directory(folder, ec);
     plan.push_back(std::move(e));
   }
   return plan;
@@ -206,8 +208,7 @@ PreviewTextResponse runPreview(App& app, const SanitizeJob& job, Build build, Fo
   }
   resp.ok = true;
   resp.preview = format(model.value);
-  resp.runTargets = systemsOf(job);
-  resp.targetsBusy = app.targetsBusyMessage(resp.runTargets);
+  app.noteRunTargets(resp, systemsOf(job));
   if (job.erase) {
     auto rows = loadRowsForErase(job);
     if (rows.ok()) {

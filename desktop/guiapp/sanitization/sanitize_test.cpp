@@ -94,6 +94,18 @@ TEST(BuildDiskListPlan, NamesAndExistence) {
   ASSERT_EQ(plan.size(), 1u);
   EXPECT_EQ(plan[0].file, cmd.DiskListFile);
   EXPECT_TRUE(plan[0].exists);
+  EXPECT_FALSE(plan[0].folderMissing);
+
+  // A folder that is not there (or is a file) cannot receive the lists; a bare name goes to the working folder.
+  for (const auto& [file, missing] : std::vector<std::pair<fs::path, bool>>{
+           {dir / "absent" / "disks.json", true}, {dir / "disks.json.10.0.0.2" / "d.json", true}, {"disks.json", false}}) {
+    SCOPED_TRACE(file.string());
+    cmd.DiskListFile = file.string();
+    plan = buildDiskListPlan(cmd, "10.0.0.9\n");
+    ASSERT_EQ(plan.size(), 1u);
+    EXPECT_EQ(plan[0].folderMissing, missing);
+    EXPECT_FALSE(plan[0].exists);
+  }
   fs::remove_all(dir);
 }
 

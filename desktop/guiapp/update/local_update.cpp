@@ -198,6 +198,7 @@ PreviewTextResponse App::BuildLocalUpdatePreview(const LocalUpdateRequest& req) 
     applyRunFailure(resp, res, &scrub);
   } else {
     resp.ok = true;
+    noteRunTargets(resp, {kThisMachine});
   }
   enrichPreviewResponse("", argv.value(), resp);
   scrub.Scrub(resp.targets);

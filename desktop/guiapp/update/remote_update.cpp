@@ -344,6 +344,8 @@ PreviewTextResponse App::BuildRemoteUpdatePreview(const RemoteUpdateRequest& req
     applyRunFailure(resp, res, &scrub);
   } else {
     resp.ok = true;
+    // The systems the run will claim, as the run names them.
+    noteRunTargets(resp, remoteRunSystems(req));
   }
   enrichPreviewResponse(r.systemList, argv.value(), resp);
   resp.command = scrub.Apply(resp.command);

@@ -86,6 +86,18 @@ MaybeError ValidateBundleSyncCommand(const model::BundleSyncCommand& cmd) {
   for (const auto& [value, label] : values) {
     if (auto err = update::CheckOptionValue(*value, label)) return err;
   }
+  if (auto err = CheckDateRange(cmd.RangeStart, cmd.RangeEnd)) return err;
+  return std::nullopt;
+}
+
+MaybeError CheckDateRange(const std::string& start, const std::string& end) {
+  // Only calendar dates are compared (the date boxes send YYYY-MM-DD, which
+  // orders as text); anything else is the tool's to judge.
+  static const RE2 kDate(R"(\d{4}-\d{2}-\d{2})");
+  const std::string a = str::Trim(start);
+  const std::string b = str::Trim(end);
+  if (!RE2::FullMatch(a, kDate) || !RE2::FullMatch(b, kDate)) return std::nullopt;
+  if (a > b) return Error{kRangeStartAfterEnd};
   return std::nullopt;
 }
 

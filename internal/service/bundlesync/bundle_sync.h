@@ -32,9 +32,15 @@ cmdexec::CommandResult GuiFailure(const std::string& description, const std::str
 // as "./" + path; other values are checked by ValidateBundleSyncCommand.
 void CombineBundleSyncCmd(model::BundleSyncCommand& cmd);
 
-// Refuses an unknown action and any value that the tool would read as an option
-// (PPM, tail, range ends, bundle identifier, BMC address and user name).
+// Refuses an unknown action, any value that the tool would read as an option
+// (PPM, tail, range ends, bundle identifier, BMC address and user name) and a
+// date range whose start is after its end.
 MaybeError ValidateBundleSyncCommand(const model::BundleSyncCommand& cmd);
+
+inline constexpr const char* kRangeStartAfterEnd = "Range start must not be after range end.";
+// Two YYYY-MM-DD dates in the wrong order fail with kRangeStartAfterEnd; other
+// values pass (blank ends, or a form only the tool reads).
+MaybeError CheckDateRange(const std::string& start, const std::string& end);
 
 // The Gitea option (ID 0) must exist and its first user name must end in "_script"
 // with at least one non-blank character before it; absent when valid.

@@ -102,6 +102,28 @@ TEST(ValidateBundleSyncCommand, RefusesUnknownActionsAndOptionLikeValues) {
   EXPECT_EQ(ValidateBundleSyncCommand(c)->message, "PPM must not start with \"-\".");
 }
 
+TEST(ValidateBundleSyncCommand, RefusesADateRangeThatEndsBeforeItStarts) {
+  struct Case {
+    const char* start;
+    const char* end;
+    bool refused;
+  };
+  for (const Case& c : {Case{"2026-09-02", "2026-09-01", true}, Case{"2026-12-31", "2027-01-01", false},
+                        Case{"2026-09-01", "2026-09-01", false}, Case{" 2026-10-01", "2026-09-01 ", true},
+                        Case{"2026-09-02", "", false}, Case{"02.09.2026", "01.09.2026", false}}) {
+    SCOPED_TRACE(std::string(c.start) + " .. " + c.end);
+    model::BundleSyncCommand cmd;
+    cmd.Action = "pull";
+    cmd.RangeStart = c.start;
+    cmd.RangeEnd = c.end;
+    auto bad = ValidateBundleSyncCommand(cmd);
+    EXPECT_EQ(bad.has_value(), c.refused);
+    if (bad) {
+      EXPECT_EQ(bad->message, "Range start must not be after range end.");
+    }
+  }
+}
+
 class BundleFiles : public ::testing::Test {
  protected:
   void SetUp() override {

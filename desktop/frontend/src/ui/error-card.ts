@@ -152,7 +152,7 @@ function setOpen(card: HTMLElement, open: boolean): void {
   if (body) body.hidden = !open;
 }
 
-function prefersReducedMotion(): boolean {
+export function prefersReducedMotion(): boolean {
   return window.matchMedia?.('(prefers-reduced-motion: reduce)').matches ?? false;
 }
 

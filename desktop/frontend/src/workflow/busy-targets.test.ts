@@ -24,6 +24,19 @@ describe('watchBusyTargets', () => {
     expect(redraw).toHaveBeenCalledTimes(1);
   });
 
+  it('stops asking once the preview is no longer shown', async () => {
+    vi.useFakeTimers();
+    let shown = true;
+    const ask = vi.fn(async () => 'A secure erase is running on a.');
+    watchBusyTargets({ ok: true, runTargets: ['a'], targetsBusy: 'A secure erase is running on a.' }, () => {}, ask, () => shown);
+    await vi.advanceTimersByTimeAsync(BUSY_RECHECK_MS * 2);
+    expect(ask).toHaveBeenCalledTimes(2);
+    shown = false;
+    await vi.advanceTimersByTimeAsync(BUSY_RECHECK_MS * 3);
+    expect(ask).toHaveBeenCalledTimes(2);
+    expect(vi.getTimerCount()).toBe(0);
+  });
+
   it('does nothing for free systems', () => {
     vi.useFakeTimers();
     const ask = vi.fn();

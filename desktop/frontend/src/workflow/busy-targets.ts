@@ -8,16 +8,24 @@ export const BUSY_RECHECK_MS = 2000;
 
 const watched = new WeakSet<PreviewResponse>();
 
-/** Follows `p.targetsBusy` until the systems are free, then redraws. */
+/**
+ * Follows `p.targetsBusy` until the systems are free, then redraws; it stops
+ * asking once `shown()` says the preview is no longer the one on screen.
+ */
 export function watchBusyTargets(
   p: PreviewResponse,
   redraw: () => void,
   ask: (targets: string[]) => Promise<string> = (t) => call<string>('CheckRunTargets', { targets: t }),
+  shown: () => boolean = () => true,
 ): void {
   if (!p.targetsBusy || watched.has(p)) return;
   watched.add(p);
   const again = () =>
     setTimeout(async () => {
+      if (!shown()) {
+        watched.delete(p);
+        return;
+      }
       let answer = p.targetsBusy ?? '';
       try {
         answer = String((await ask(p.runTargets ?? [])) ?? '');

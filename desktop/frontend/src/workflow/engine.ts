@@ -6,6 +6,7 @@ import { requiredMessage } from '../ui/required';
 import type { OperationError } from '../ui/types';
 import { RunReportExporter, type ReportExport } from './report-export';
 import { LiveProgress } from './live-progress';
+import { watchBusyTargets } from './busy-targets';
 import {
   cleanRequest,
   listOutcome,
@@ -162,6 +163,18 @@ export class WorkflowEngine {
     this.s.announcement = '';
     this.s.invalidField = '';
     if (draw) this.svc.draw();
+  }
+
+  /** While a run in progress holds some of the previewed systems, Run waits for them (see runGate). */
+  private watchBusyTargets(p: PreviewResponse): void {
+    watchBusyTargets(
+      p,
+      () => {
+        if (this.svc.mounted()) this.svc.draw();
+      },
+      (targets) => this.svc.call<string>('CheckRunTargets', { targets }),
+      () => this.s.preview === p,
+    );
   }
 
   private begin(): number {
@@ -492,6 +505,7 @@ export class WorkflowEngine {
       s.reqSnapshotAtPreview = reqAtStart;
       if (answer.cancelled || answer.ok) {
         this.setStatus('', false);
+        if (answer.ok) this.watchBusyTargets(answer);
       } else {
         const offer = this.cfg.recoverPreviewFailure?.(s.req, answer);
         const accepted =

@@ -104,9 +104,10 @@ describe('runGate', () => {
     ['failed preview', { preview: { ok: false } }, cfg, true, RUN_TIP_FAILED],
     ['cancelled preview', { preview: { ok: false, cancelled: true } }, cfg, true, RUN_TIP_FAILED],
     ['disableRun', { preview: { ok: true } }, testConfig({ disableRun: () => true }), true, RUN_TIP_WARNING],
+    // Any screen's preview: the engine itself keeps Run off while the systems are busy.
     ['systems busy', { preview: { ok: true, targetsBusy: 'A secure erase is running on a.' } },
-      testConfig({ runBlockedReason: (_r, p) => p.targetsBusy ?? '', disableRun: () => true }), true, 'A secure erase is running on a.'],
-    ['systems free', { preview: { ok: true, targetsBusy: '' } }, testConfig({ runBlockedReason: (_r, p) => p.targetsBusy ?? '' }), false, ''],
+      testConfig({ disableRun: () => true }), true, 'A secure erase is running on a.'],
+    ['systems free', { preview: { ok: true, targetsBusy: '' } }, cfg, false, ''],
     ['preview running', { preview: { ok: true }, previewInProgress: true }, cfg, true, ''],
   ])('%s', (_n, patch, c, disabled, tip) => {
     const g = runGate(c, state(patch));

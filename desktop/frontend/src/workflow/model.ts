@@ -201,7 +201,7 @@ export function runGate(cfg: WorkflowConfig, s: ViewState): RunGate {
   const stale = changedSinceRun && reqJson(s.req) !== s.reqSnapshotAtPreview;
   let runTip = '';
   if (!previewPassed(p)) runTip = RUN_TIP_FAILED;
-  else if (cfg.runBlockedReason?.(s.req, p!)) runTip = cfg.runBlockedReason(s.req, p!);
+  else if (p!.targetsBusy) runTip = p!.targetsBusy;
   else if (cfg.disableRun?.(s.req, p!)) runTip = RUN_TIP_WARNING;
   const words = runWords(cfg, s.req);
   if (runTip === '' && stale) runTip = words.runTipChanged;

@@ -14,7 +14,9 @@ import { passwordBox } from '../ui/password-box';
 import { stepper } from '../ui/stepper';
 import { requiredMark } from '../ui/required';
 import { tooltip } from '../ui/tooltip';
-import { diskResultTable } from './disk-results';
+import { DISK_RESULT_ACTION, diskResultTable, focusDiskResult, hasFailedDisks } from './disk-results';
+import type { CardAction } from '../ui/error-card-model';
+import { busyTargetsNotice } from './busy-targets';
 import type { WorkflowEngine } from './engine';
 import { liveProgressTable } from './live-progress-view';
 import {
@@ -261,6 +263,7 @@ function previewBody(e: WorkflowEngine): TemplateResult {
   return html`<div class="wf-preview" data-testid="wf-preview" data-state=${p.cancelled ? 'cancelled' : p.ok ? 'ok' : 'failed'}>
     ${lightHeading(light, 'Preview', 'preview-heading')}
     ${s.notice ? html`<p class="wf-hint" data-testid="retry-notice">${s.notice}</p>` : nothing}
+    ${p.ok && !p.cancelled ? busyTargetsNotice(p) : nothing}
     ${e.cfg.summarizeReq?.(s.req, p) ?? nothing}
     ${p.cancelled ? html`<p class="wf-hint wf-hint--warning" data-testid="preview-cancelled">Dry run cancelled.</p>` : nothing}
     ${(p.targets ?? []).length > 0
@@ -369,7 +372,7 @@ function resultBody(e: WorkflowEngine): TemplateResult {
     ${lightHeading(lightOf(runLight(r, runWords(e.cfg, s.req))), 'Result', 'result-heading')}
     ${resultNotices(e)}
     ${summaryCounts(severityCounts(r))}
-    ${targetTable(r.targets, tableOptions(e))}
+    ${targetTable(r.targets, { ...tableOptions(e), diskResults: r.diskResults })}
     ${diskResultTable(r.diskResults, `${id}-disk-result`)}
     ${reportExport(e)}
     ${consoleText
@@ -446,6 +449,12 @@ function footer(e: WorkflowEngine): TemplateResult {
 
 // ---- the page ----
 
+/** A failure whose disks were not all erased points at the "Disk Result" table below the systems. */
+function diskResultLink(e: WorkflowEngine): { actions: CardAction[]; onAction: (id: string) => void } | undefined {
+  if (e.s.step !== 'result' || !hasFailedDisks(e.s.runResult?.diskResults)) return undefined;
+  return { actions: [DISK_RESULT_ACTION], onAction: () => focusDiskResult(`${e.cfg.rootId}-disk-result`) };
+}
+
 export function viewTemplate(e: WorkflowEngine): TemplateResult {
   const s = e.s;
   const cfg = e.cfg;
@@ -470,7 +479,7 @@ export function viewTemplate(e: WorkflowEngine): TemplateResult {
     },
     testId: `screen-${cfg.tabId}`,
     stepper: items.length > 0 ? stepper(items, current) : nothing,
-    body: html`${body}${plans.length > 0 ? errorCards(plans, cfg.rootId) : nothing}`,
+    body: html`${body}${plans.length > 0 ? errorCards(plans, cfg.rootId, diskResultLink(e)) : nothing}`,
     status: said ? html`<p class="wf-status" data-testid="wf-status">${said}</p>` : nothing,
     footer: footer(e),
   });

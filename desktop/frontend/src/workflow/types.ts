@@ -42,6 +42,8 @@ export interface DiskListPlanEntry {
   target?: string;
   file?: string;
   exists?: boolean;
+  /** The file's folder does not exist. */
+  folderMissing?: boolean;
 }
 
 export interface PreviewResponse {
@@ -218,8 +220,6 @@ export interface WorkflowConfig<R = Req> {
   /** What a run does, in the sentence announcing its outcome ("Erase completed: …"); "Update" by default. */
   runNoun?: OrFn<string, R>;
   disableRun?(req: R, preview: PreviewResponse): boolean;
-  /** Why Run cannot start now although the preview passed; it is Run's tooltip. */
-  runBlockedReason?(req: R, preview: PreviewResponse): string;
   previewStatusLight?(req: R, preview: PreviewResponse): Markup;
   summarizeReq?(req: R, preview: PreviewResponse): Markup;
   hideInstruction?: boolean;

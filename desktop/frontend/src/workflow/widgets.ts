@@ -12,7 +12,8 @@ import { tooltip } from '../ui/tooltip';
 import type { CardPlan, Counts, Light, LightKind } from './model';
 import type { ReportExport } from './report-export';
 import { STATUS_FILTERS, statusCounts, statusOf, visibleTargets, type StatusFilter } from './target-table-model';
-import type { DiskListEntry, FirmwareRow, ReadLogFileResponse, TargetOutcome } from './types';
+import { failedDisksOf } from './disk-results';
+import type { DiskListEntry, DiskResultEntry, FirmwareRow, ReadLogFileResponse, TargetOutcome } from './types';
 
 /** A coloured dot whose label is its accessible name and tooltip. */
 export function statusLight(kind: LightKind, label: string): TemplateResult {
@@ -60,6 +61,8 @@ export interface TargetTableOptions {
   /** Redraws the view after the status filter changed; without it the table has no filter. */
   redraw?: () => void;
   testId?: string;
+  /** The run's "Disk Result" rows: each system's Details dialog names its disks that were not erased. */
+  diskResults?: DiskResultEntry[];
 }
 
 // The filter chosen for a shown list of targets. A new answer brings a new list,
@@ -99,7 +102,7 @@ export function targetTable(targets: TargetOutcome[] | undefined, o: TargetTable
               <td class="wf-table__text">${t.message ?? ''}</td>
               ${o.hideInstruction ? nothing : html`<td class="wf-table__text">${t.instruction ?? ''}</td>`}
               <td><button type="button" class="btn btn--small" aria-label=${`Details for ${t.targetId}`}
-                @click=${() => void showTargetDetails(t, o.openConsole)}>Details</button></td>
+                @click=${() => void showTargetDetails(t, o.openConsole, failedDisksOf(o.diskResults, t.targetId, list.length === 1))}>Details</button></td>
             </tr>`,
           )}
         </tbody>
@@ -149,8 +152,20 @@ export async function showLogFile(target: string, path: string): Promise<void> {
   );
 }
 
-/** The "Details" dialog of one target: its log details, else its message. */
-export function showTargetDetails(t: TargetOutcome, openConsole?: () => void): Promise<void> {
+function failedDisksList(disks: readonly DiskResultEntry[]): TemplateResult | typeof nothing {
+  if (disks.length === 0) return nothing;
+  return html`<div data-testid="details-failed-disks">
+    <p class="wf-details__label">${disks.length === 1 ? 'Disk not erased' : `${disks.length} disks not erased`}:</p>
+    <ul class="wf-details__disks">
+      ${disks.map(
+        (d) => html`<li><span class="mono">${d.disk ?? ''}</span>, serial number <span class="mono">${d.serialNumber ?? ''}</span>: ${d.status ?? ''}</li>`,
+      )}
+    </ul>
+  </div>`;
+}
+
+/** The "Details" dialog of one target: its log details, else its message; and the disks it failed to erase. */
+export function showTargetDetails(t: TargetOutcome, openConsole?: () => void, failedDisks: readonly DiskResultEntry[] = []): Promise<void> {
   const d = t.logDetails;
   const message = (t.message ?? '').trim();
   const instruction = (t.instruction ?? '').trim();
@@ -160,6 +175,7 @@ export function showTargetDetails(t: TargetOutcome, openConsole?: () => void): P
       ${instruction ? html`<p data-testid="details-instruction"><strong>Instruction:</strong> ${instruction}</p>` : nothing}
       ${d.summary ? html`<p class="wf-details__summary">${d.summary}</p>` : nothing}
       ${d.firmwares && d.firmwares.length > 0 ? firmwareTable(d.firmwares) : nothing}
+      ${failedDisksList(failedDisks)}
       ${d.errors && d.errors.length > 0
         ? html`<p class="wf-details__label">Error lines:</p><pre class="mono wf-log">${d.errors.join('\n')}</pre>`
         : nothing}
@@ -175,7 +191,8 @@ export function showTargetDetails(t: TargetOutcome, openConsole?: () => void): P
     <p><strong>Severity:</strong> ${t.severity}</p>
     ${message ? html`<p><strong>Message:</strong> ${message}</p>` : nothing}
     ${instruction ? html`<p><strong>Instruction:</strong> ${instruction}</p>` : nothing}
-    ${!message && !instruction ? html`<p class="muted">No additional details available.</p>` : nothing}
+    ${failedDisksList(failedDisks)}
+    ${!message && !instruction && failedDisks.length === 0 ? html`<p class="muted">No additional details available.</p>` : nothing}
   </div>`;
   return showWideDialog(
     body,

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { AuthStateResponse } from '../../ui/types';
-import { BackendAccess, type Deps } from './controller';
+import { BackendAccess, OWN_ACCOUNT_DELETED, type Deps } from './controller';
 import { applyAuth, initialState, type View } from './state';
 
 type Answer = unknown | ((...args: unknown[]) => unknown);
@@ -19,8 +19,8 @@ function fixture(answers: Record<string, Answer>, confirm = true) {
       if (a === undefined) throw new Error(`unexpected ${op}`);
       return (typeof a === 'function' ? (a as (...x: unknown[]) => unknown)(...args) : a) as T;
     },
-    async confirmDelete(name) {
-      events.confirmed.push(name);
+    async confirmDelete(name, own) {
+      events.confirmed.push(own ? `own ${name}` : name);
       return confirm;
     },
     async pickRcFile() {
@@ -184,6 +184,26 @@ describe('BackendAccess', () => {
     await f.screen.deleteUser('operator');
     expect(f.events.confirmed).toEqual(['operator']);
     expect(f.ops()).toEqual([]);
+  });
+
+  it('deleting another account keeps its message beside the reloaded list', async () => {
+    const f = fixture({ DeleteUser: { ok: true }, ListUsers: { ok: true, users: [{ username: 'admin', email: 'a@x', role: 'admin' }] }, GetAuthState: admin });
+    Object.assign(f.screen.state, { view: 'users', auth: admin });
+    await f.screen.deleteUser('operator');
+    expect(f.events.confirmed).toEqual(['operator']);
+    expect(f.ops()).toEqual(['DeleteUser', 'ListUsers', 'GetAuthState']);
+    expect(f.screen.state).toMatchObject({ view: 'users', status: 'User deleted. 1 user loaded', statusError: false });
+  });
+
+  it('deleting the signed-in account asks as such, then signs out without reloading the list', async () => {
+    const f = fixture({ DeleteUser: { ok: true }, GetAuthState: loggedOut });
+    Object.assign(f.screen.state, { view: 'users', auth: admin, username: 'admin', users: [{ username: 'admin', email: '', role: 'admin' }] });
+    await f.screen.deleteUser(' admin');
+    expect(f.events.confirmed).toEqual(['own  admin']);
+    expect(f.ops()).toEqual(['DeleteUser', 'GetAuthState']);
+    expect(f.events.notified).toBe(1);
+    expect(f.screen.state).toMatchObject({ view: 'login', users: [], username: '', status: OWN_ACCOUNT_DELETED, statusError: false });
+    expect(f.screen.state.auth?.loggedIn).toBe(false);
   });
 
   it('a password change logs the user out of the screen', async () => {

@@ -21,9 +21,12 @@ export function usersLoaded(n: number): string {
   return `${n} ${n === 1 ? 'user' : 'users'} loaded`;
 }
 
+export const OWN_ACCOUNT_DELETED = 'User deleted. You are signed out, as it was the account you were signed in with.';
+
 export interface Deps {
   call<T>(op: string, ...args: unknown[]): Promise<T>;
-  confirmDelete(name: string): Promise<boolean>;
+  /** The danger question before a deletion; `own` when it is the signed-in account. */
+  confirmDelete(name: string, own: boolean): Promise<boolean>;
   pickRcFile(): Promise<string | undefined>;
   shake(): void;
   notifyAuthChanged(): void;
@@ -217,15 +220,34 @@ export class BackendAccess {
     });
   }
 
+  /** Whether `name` is the account the operator is signed in with. */
+  isOwnAccount(name: string): boolean {
+    const auth = this.state.auth;
+    return !!auth?.loggedIn && (auth.username ?? '').trim() === name.trim();
+  }
+
   async deleteUser(name: string): Promise<void> {
     if (this.state.busy) return;
-    if (!(await this.deps.confirmDelete(name))) return;
+    const own = this.isOwnAccount(name);
+    if (!(await this.deps.confirmDelete(name, own))) return;
     const s = this.state;
     this.deleting = name;
     await this.guarded('delete', async () => {
       const res = await this.deps.call<ActionResponse>('DeleteUser', name);
       if (!res?.ok) {
         setStatus(s, res?.error || 'Delete failed', true, res?.errors ?? []);
+        return;
+      }
+      if (own) {
+        // The facade has signed out: there is no list to reload, and the login
+        // state (read again by guarded) moves the view to the login panel.
+        s.username = '';
+        s.password = '';
+        s.users = [];
+        s.register = emptyRegister();
+        s.view = 'login';
+        setStatus(s, OWN_ACCOUNT_DELETED);
+        this.deps.notifyAuthChanged();
         return;
       }
       setStatus(s, 'User deleted.');

@@ -18,8 +18,14 @@ let highlightPending = false;
 
 const screen = new BackendAccess({
   call,
-  confirmDelete: (name) =>
-    confirmDialog(`Delete user ${name}?`, { title: 'Delete user', confirmLabel: 'Delete', variant: 'danger' }),
+  confirmDelete: (name, own) =>
+    own
+      ? confirmDialog(`Delete your own account ${name}? You are signed in with it and will be signed out at once.`, {
+          title: 'Delete your own account',
+          confirmLabel: 'Delete my account',
+          variant: 'danger',
+        })
+      : confirmDialog(`Delete user ${name}?`, { title: 'Delete user', confirmLabel: 'Delete', variant: 'danger' }),
   pickRcFile,
   shake: shakeLoginPanel,
   notifyAuthChanged,

@@ -14,6 +14,7 @@ import {
   mirrorExists,
   resetPullFields,
   validateOptions,
+  COMPLETED_WITH_WARNINGS,
   DEFAULT_RC,
   type BundleSyncState,
   type PreviewResponse,
@@ -196,7 +197,7 @@ export class BundleSync {
     try {
       const res = await this.deps.call<RunResponse>('RunBundleSync', request);
       s.result = res && typeof res === 'object' ? res : { ok: false, output: result.output };
-      this.setStatus(s.result.ok ? 'Completed.' : '');
+      this.setStatus(!s.result.ok ? '' : s.result.warning ? COMPLETED_WITH_WARNINGS : 'Completed.');
     } catch (e) {
       const text = errorText(e);
       s.result = { ok: false, output: result.output ?? '', error: text };

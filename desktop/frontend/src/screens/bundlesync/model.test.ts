@@ -82,6 +82,9 @@ describe('validateOptions', () => {
     ['a padded tail', pullBmc, { ...full, action: 'pull', tail: ' 7 ' }, ''],
     ['no range start', { ...pullBmc, recordMode: 'range' }, { ...full, action: 'pull', rangeEnd: '2026-02-01' }, 'Range start is required.'],
     ['no range end', { ...pullBmc, recordMode: 'range' }, { ...full, action: 'pull', rangeStart: '2026-01-01' }, 'Range end is required.'],
+    ['a range that ends before it starts', { ...pullBmc, recordMode: 'range' }, { ...full, action: 'pull', rangeStart: '2026-09-02', rangeEnd: '2026-09-01' }, 'Range start must not be after range end.'],
+    ['a range of one day', { ...pullBmc, recordMode: 'range' }, { ...full, action: 'pull', rangeStart: '2026-09-01', rangeEnd: '2026-09-01' }, ''],
+    ['a backwards range left over under latest records', pullBmc, { ...full, action: 'pull', rangeStart: '2026-09-02', rangeEnd: '2026-09-01' }, ''],
     ['pull all needs no records', pullBmc, { ...full, action: 'pull_all', tail: '' }, ''],
   ])('%s', (_name, patch, request, expected) => {
     expect(validateOptions(state(patch, request))).toBe(expected);
@@ -128,6 +131,8 @@ describe('pickCard', () => {
   it.each<[string, Partial<BundleSyncState>, Partial<BundleSyncState['request']>, string]>([
     ['a failed run without any text', { step: 'result', result: { ok: false } }, {}, 'run-failed'],
     ['a run still going', { step: 'result', running: true, result: { ok: false } }, {}, 'none'],
+    ['a run accepted with a warning block', { step: 'result', result: { ok: true, warning: true, errors: [{ message: 'x', severity: 'warning' }] } }, {}, 'run-warning'],
+    ['a plain success', { step: 'result', result: { ok: true } }, {}, 'none'],
     ['a failed preview', { step: 'option', preview: { ok: false, error: 'bad RC' } }, {}, 'preview-failed'],
     ['an existing mirror of a pull', { step: 'option', preview: exists }, { action: 'pull' }, 'mirror-exists'],
     ['an existing mirror with overwrite', { step: 'option', preview: exists }, { action: 'pull', overwriteFile: true }, 'none'],

@@ -47,6 +47,8 @@ export interface PreviewResponse {
 
 export interface RunResponse {
   ok: boolean;
+  /** The tool accepted the run with a warning block; `errors` holds it. */
+  warning?: boolean;
   output?: string;
   fileList?: string;
   error?: string;
@@ -74,6 +76,8 @@ export interface BundleSyncState {
 }
 
 export const DEFAULT_RC = './orviksvcrc.xml';
+/** A run the tool accepted with a warning block. */
+export const COMPLETED_WITH_WARNINGS = 'Completed with warnings';
 
 export const ACTIONS: ReadonlyArray<{ value: Action; label: string }> = [
   { value: '', label: 'Select action…' },
@@ -218,9 +222,23 @@ export function validateOptions(s: BundleSyncState): string {
     } else {
       if (!v(r.rangeStart)) return 'Range start is required.';
       if (!v(r.rangeEnd)) return 'Range end is required.';
+      const order = rangeOrderError(s);
+      if (order) return order;
     }
   }
   return '';
+}
+
+export const RANGE_ORDER_MESSAGE = 'Range start must not be after range end.';
+const ISO_DATE = /^\d{4}-\d{2}-\d{2}$/;
+
+/** A date range of a pull that ends before it starts; the facade refuses it too. */
+export function rangeOrderError(s: BundleSyncState): string {
+  const r = s.request;
+  if (r.action !== 'pull' || s.pullMethod === 'bundleId' || s.recordMode !== 'range') return '';
+  const start = String(r.rangeStart ?? '').trim();
+  const end = String(r.rangeEnd ?? '').trim();
+  return ISO_DATE.test(start) && ISO_DATE.test(end) && start > end ? RANGE_ORDER_MESSAGE : '';
 }
 
 /** The request that preview and run send: only the fields of the chosen way of pulling. */
@@ -256,6 +274,7 @@ export function cleanRequest(s: BundleSyncState): BundleSyncRequest {
 
 export type Card =
   | { kind: 'run-failed'; errors: OperationError[]; message: string; output: string }
+  | { kind: 'run-warning'; errors: OperationError[] }
   | { kind: 'preview-failed'; errors: OperationError[]; message: string }
   | { kind: 'mirror-exists' }
   | { kind: 'status'; errors: OperationError[]; message: string }
@@ -268,6 +287,7 @@ export function pickCard(s: BundleSyncState): Card {
     // A failure that came without any text still gets a card.
     return { kind: 'run-failed', errors: res.errors ?? [], message: res.error || 'BundleSync failed', output: res.output ?? '' };
   }
+  if (s.step === 'result' && !s.running && res?.ok && res.warning) return { kind: 'run-warning', errors: res.errors ?? [] };
   const p = s.preview;
   if (p && !p.ok && (p.error || p.errors?.length)) {
     return { kind: 'preview-failed', errors: p.errors ?? [], message: p.error ?? '' };

@@ -12,8 +12,21 @@ import { passwordBox } from '../../ui/password-box';
 import { busyText, spinner } from '../../ui/spinner';
 import { stepper } from '../../ui/stepper';
 import type { BundleSync } from './controller';
-import { reportExportButton } from '../../workflow/widgets';
-import { ACTIONS, STEPS, isPull, mirrorExists, pickCard, previewRows, pullMethods, type BundleSyncRequest } from './model';
+import { reportExportButton, statusLight } from '../../workflow/widgets';
+import {
+  ACTIONS,
+  COMPLETED_WITH_WARNINGS,
+  STEPS,
+  isPull,
+  mirrorExists,
+  pickCard,
+  previewRows,
+  pullMethods,
+  rangeOrderError,
+  type BundleSyncRequest,
+} from './model';
+
+const RANGE_ERROR_ID = 'bs-range-error';
 
 export const TITLE = 'BundleSync';
 export const DESCRIPTION = 'Firmware bundles synchronization.';
@@ -37,15 +50,17 @@ const req = requiredMark('bs-required');
 
 type TextField = Exclude<keyof BundleSyncRequest, 'overwriteFile'>;
 
-function textField(c: BundleSync, field: TextField, id: string, label: string, placeholder = '', type = 'text'): TemplateResult {
+function textField(c: BundleSync, field: TextField, id: string, label: string, placeholder = '', type = 'text', errorId = ''): TemplateResult {
   const r = c.state.request;
   return html`<label class="bs-label" for=${id}>${label} ${req}</label>
     <input class="input" id=${id} type=${type} spellcheck="false" autocomplete="off" required
+      aria-invalid=${errorId ? 'true' : nothing} aria-describedby=${errorId || nothing}
       placeholder=${placeholder || nothing} .value=${typedValue(r[field])}
       min=${type === 'number' ? '1' : nothing} step=${type === 'number' ? '1' : nothing}
       @input=${(e: Event) => {
         r[field] = (e.target as HTMLInputElement).value;
-        if (c.optionChanged()) c.redraw();
+        // The range's order is checked as it is typed, at its fields.
+        if (c.optionChanged() || field === 'rangeStart' || field === 'rangeEnd') c.redraw();
       }} />`;
 }
 
@@ -136,6 +151,7 @@ function pullOptions(c: BundleSync): TemplateResult {
         ${s.ppmMode === 'fill' ? textField(c, 'ppm', 'bs-ppm', 'PPM', 'SYS-A221-TN') : browseField(c, 'ppmFile', 'bs-ppm-file', 'PPM list file')}
       </div>`;
   }
+  const rangeError = rangeOrderError(s);
   const records =
     r.action === 'pull' && method !== 'bundleId'
       ? html`<section class="bs-section" data-testid="bs-records">
@@ -147,9 +163,12 @@ function pullOptions(c: BundleSync): TemplateResult {
           <div class="bs-fields">
             ${s.recordMode === 'tail'
               ? textField(c, 'tail', 'bs-tail', 'Number of latest records', '', 'number')
-              : html`${textField(c, 'rangeStart', 'bs-range-start', 'Range start', '', 'date')}
-                  ${textField(c, 'rangeEnd', 'bs-range-end', 'Range end', '', 'date')}`}
+              : html`${textField(c, 'rangeStart', 'bs-range-start', 'Range start', '', 'date', rangeError ? RANGE_ERROR_ID : '')}
+                  ${textField(c, 'rangeEnd', 'bs-range-end', 'Range end', '', 'date', rangeError ? RANGE_ERROR_ID : '')}`}
           </div>
+          ${rangeError
+            ? html`<p class="bs-field-error" id=${RANGE_ERROR_ID} data-testid="bs-range-error">${rangeError}</p>`
+            : nothing}
         </section>`
       : nothing;
   return html`<label class="bs-check">
@@ -208,6 +227,9 @@ function resultStep(c: BundleSync): TemplateResult {
   if (!res) return html`<section class="bs-panel"><h2 class="bs-panel__title" tabindex="-1" data-focus-heading>Result</h2><p class="muted">No result yet.</p></section>`;
   return html`<section class="bs-panel" data-testid="bs-result">
     <h2 class="bs-panel__title" tabindex="-1" data-focus-heading>Result</h2>
+    ${res.ok && res.warning
+      ? html`<p class="bs-verdict" data-testid="bs-verdict">${statusLight('warning', COMPLETED_WITH_WARNINGS)}<span>${COMPLETED_WITH_WARNINGS}</span></p>`
+      : nothing}
     ${res.output
       ? html`<h3 class="bs-section__title">Command output</h3>${liveOutputBox('bs-output', res.output, 'Command output')}`
       : nothing}
@@ -233,6 +255,15 @@ function card(c: BundleSync): TemplateResult | typeof nothing {
         preamble: k.errors.length > 0 && k.message ? k.message : undefined,
         rawOutput: k.output,
         outputVisible: k.output !== '',
+      })}`;
+    case 'run-warning':
+      return html`${errorCard({
+        ...base,
+        testId: 'run-warning',
+        title: COMPLETED_WITH_WARNINGS,
+        variant: 'warning',
+        errors: k.errors,
+        message: k.errors.length > 0 ? undefined : COMPLETED_WITH_WARNINGS,
       })}`;
     case 'preview-failed':
       return html`${errorCard({ ...base, testId: 'preview-failed', title: 'Preview failed', errors: k.errors, message: k.message })}`;

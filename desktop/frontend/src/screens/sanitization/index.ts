@@ -4,14 +4,13 @@ import { html, nothing, type TemplateResult } from 'lit-html';
 import type { ScreenDef } from '../../shell/screens';
 import { call } from '../../ui/facade';
 import { diskTable, lightOf, mountWorkflowView, type WorkflowConfig } from '../../workflow/index';
-import { busyTargetsNotice, watchBusyTargets } from '../../workflow/busy-targets';
-import type { PreviewResponse, RunResponse, ViewApi } from '../../workflow/types';
+import type { PreviewResponse, RunResponse } from '../../workflow/types';
 import {
   INITIAL,
   actionOf,
   confirmMessage,
   destructiveConfirmation,
-  existingPlannedFile,
+  planBlocksRun,
   facadeCall,
   planStatus,
   sanitizeWords,
@@ -55,12 +54,9 @@ export function planTable(r: SanitizeReq, p: PreviewResponse): TemplateResult {
   </section>`;
 }
 
-let mountedView: ViewApi<SanitizeReq> | null = null;
-
 function summary(r: SanitizeReq, p: PreviewResponse): TemplateResult | typeof nothing {
   if (p.cancelled) return nothing;
-  if (p.ok) watchBusyTargets(p, () => mountedView?.rerender());
-  return html`${busyTargetsNotice(p.ok ? p : null)}${planOrDisks(r, p)}`;
+  return planOrDisks(r, p);
 }
 
 function planOrDisks(r: SanitizeReq, p: PreviewResponse): TemplateResult | typeof nothing {
@@ -179,13 +175,9 @@ export const sanitizationConfig: WorkflowConfig<SanitizeReq> = {
     const c = facadeCall(r, 'run');
     return call<RunResponse>(c.op, c.request);
   },
-  disableRun: existingPlannedFile,
-  runBlockedReason: (_r, p) => p.targetsBusy ?? '',
+  disableRun: planBlocksRun,
   previewStatusLight: (r, p) => lightOf(sanitizeLight(r, p)),
   summarizeReq: summary,
-  onMount: (view) => {
-    mountedView = view;
-  },
   onFieldChange: (id, view) => {
     if (id === 'isEraseAction' && view.req.isEraseAction !== true && view.req.sanitizeMode !== 'erase') {
       view.updateReq({ sanitizeMode: 'erase' });

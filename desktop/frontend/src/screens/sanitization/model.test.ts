@@ -64,6 +64,7 @@ describe('preview light and plan', () => {
   it.each<[string, Partial<SanitizeReq>, Parameters<typeof sanitizeLight>[1], string, string]>([
     ['existing file, overwrite off', {}, { ok: true, diskListPlan: plan }, 'warning', 'Disk list files already exist'],
     ['existing file, overwrite on', { isOverwrite: true }, { ok: true, diskListPlan: plan }, 'success', 'Preview succeeded'],
+    ['missing folder, overwrite on', { isOverwrite: true }, { ok: true, diskListPlan: [{ target: 'a', file: 'no/a.json', folderMissing: true }] }, 'warning', 'Disk list folder does not exist'],
     ['failed', {}, { ok: false, diskListPlan: plan }, 'error', 'Preview failed'],
     ['cancelled', {}, { ok: false, cancelled: true }, 'warning', 'Dry run cancelled'],
     ['error target', { isEraseAction: true }, { ok: true, disks, targets: [{ targetId: 'x', severity: 'error' }] }, 'error', 'Preview failed'],
@@ -74,17 +75,20 @@ describe('preview light and plan', () => {
     expect(sanitizeLight(req(patch), preview)).toEqual({ kind, label });
   });
 
-  it('blocks Run only for an existing planned file without overwrite', () => {
+  it('blocks Run for an existing planned file without overwrite, and for a missing folder', () => {
     const p = { ok: true, diskListPlan: plan };
     expect(cfg.disableRun!(req() as unknown as Req, p)).toBe(true);
     expect(cfg.disableRun!(req({ isOverwrite: true }) as unknown as Req, p)).toBe(false);
     expect(cfg.disableRun!(req({ isEraseAction: true }) as unknown as Req, p)).toBe(false);
+    const missing = { ok: true, diskListPlan: [{ target: 'a', file: 'no/a.json', folderMissing: true }] };
+    expect(cfg.disableRun!(req({ isOverwrite: true }) as unknown as Req, missing)).toBe(true);
   });
 
   it.each([
     [{ exists: false }, false, 'New file', false],
     [{ exists: true }, true, 'Already exists — overwrite enabled', false],
     [{ exists: true }, false, 'Already exists — Please enable overwrite option', true],
+    [{ folderMissing: true }, true, 'Folder does not exist — create it or choose another path', true],
   ])('plan row %o, overwrite %s', (entry, overwrite, text, warning) => {
     expect(planStatus(entry, overwrite)).toEqual({ text, warning });
   });

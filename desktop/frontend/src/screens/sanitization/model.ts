@@ -166,6 +166,18 @@ export function existingPlannedFile(r: SanitizeReq, p: PreviewResponse): boolean
   return actionOf(r) === 'generate' && r.isOverwrite !== true && (p.diskListPlan ?? []).some((e) => e.exists === true);
 }
 
+/** A planned disk-list file whose folder does not exist: the tool could not write it. */
+export function plannedFolderMissing(r: SanitizeReq, p: PreviewResponse): boolean {
+  return actionOf(r) === 'generate' && (p.diskListPlan ?? []).some((e) => e.folderMissing === true);
+}
+
+/** Run waits until every planned file can be written. */
+export function planBlocksRun(r: SanitizeReq, p: PreviewResponse): boolean {
+  return plannedFolderMissing(r, p) || existingPlannedFile(r, p);
+}
+
+export const LIGHT_FOLDER_MISSING = 'Disk list folder does not exist';
+export const PLAN_FOLDER_MISSING = 'Folder does not exist — create it or choose another path';
 export const LIGHT_FILES_EXIST = 'Disk list files already exist';
 export const LIGHT_NO_DISKS = 'No disk information available.';
 
@@ -174,6 +186,7 @@ export function sanitizeLight(r: SanitizeReq, p: PreviewResponse): Light {
   const base = previewLight(p);
   if (p.cancelled) return base;
   if (base.kind === 'error') return { kind: 'error', label: 'Preview failed' };
+  if (plannedFolderMissing(r, p)) return { kind: 'warning', label: LIGHT_FOLDER_MISSING };
   if (existingPlannedFile(r, p)) return { kind: 'warning', label: LIGHT_FILES_EXIST };
   if (actionOf(r) !== 'generate' && (p.disks ?? []).length === 0) return { kind: 'warning', label: LIGHT_NO_DISKS };
   if (base.kind === 'warning') return { kind: 'warning', label: 'Preview completed with warnings' };
@@ -181,6 +194,7 @@ export function sanitizeLight(r: SanitizeReq, p: PreviewResponse): Light {
 }
 
 export function planStatus(e: DiskListPlanEntry, overwrite: boolean): { text: string; warning: boolean } {
+  if (e.folderMissing) return { text: PLAN_FOLDER_MISSING, warning: true };
   if (!e.exists) return { text: 'New file', warning: false };
   if (overwrite) return { text: 'Already exists — overwrite enabled', warning: false };
   return { text: 'Already exists — Please enable overwrite option', warning: true };

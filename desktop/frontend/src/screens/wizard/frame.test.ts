@@ -339,6 +339,22 @@ describe('error area actions', () => {
     expect(f.calls.filter(([op]) => op === 'RunSecureErase')).toHaveLength(2);
   });
 
+  it('a run that left disks not erased points at the Disk Result table', async () => {
+    const disks = [
+      { system: '10.0.0.5', disk: 'nvme0n1', serialNumber: 'S1', status: 'Success' },
+      { system: '10.0.0.5', disk: 'nvme1n1', serialNumber: 'S2', status: 'Failed' },
+    ];
+    const f = wizardFixture({
+      BuildSecureErasePreview: { ok: true, preview: 'p' },
+      RunSecureErase: { ok: false, error: 'See the Disk Result table for the disks that were not erased.', diskResults: disks },
+    });
+    await failedErase(f);
+    expect(labels(f)).toEqual(['retry', 'disk-result', 'back', 'help']);
+    // Every disk erased: nothing to point at.
+    f.wizard.s.runResult = { ...f.wizard.s.runResult!, diskResults: [disks[0]!] };
+    expect(labels(f)).not.toContain('disk-result');
+  });
+
   it('the other actions go to their tab, step back or start the tour', () => {
     const f = wizardFixture();
     f.wizard.chooseTask('sanitize');

@@ -9,6 +9,7 @@ import type { CardAction } from '../../ui/error-card-model';
 import { errorText } from '../../ui/facade';
 import type { AuthStateResponse, OperationError } from '../../ui/types';
 import type { FirmwareConfigResult, RackConfigResult } from '../../editors/index';
+import { DISK_RESULT_ACTION, hasFailedDisks } from '../../workflow/disk-results';
 import { errorCardPlan, type CardPlan } from '../../workflow/model';
 import type { ViewState, WorkflowConfig } from '../../workflow/types';
 import { outputText } from '../../workflow/model';
@@ -92,10 +93,11 @@ export const RUN_OUTPUT_EVENTS = ['remote-update:run-output', 'local-update:run-
 export const RC_MISSING = 'Load or create an RC configuration file before continuing.';
 export const ERROR_AREA_TITLE = 'Update could not continue';
 
-export type ErrorActionId = 'retry' | 'check-connection' | 'check-rc' | 'back' | 'help';
+export type ErrorActionId = 'retry' | 'disk-result' | 'check-connection' | 'check-rc' | 'back' | 'help';
 
 export const ERROR_ACTION_LABELS: Record<ErrorActionId, string> = {
   retry: 'Retry',
+  'disk-result': DISK_RESULT_ACTION.label,
   'check-connection': 'Check connection',
   'check-rc': 'Check RC settings',
   back: 'Back',
@@ -420,6 +422,8 @@ export class Wizard {
     const texts = failureTexts(errors, this.s.status);
     const ids: ErrorActionId[] = [];
     if (this.flow()?.retryAction?.()) ids.push('retry');
+    // The view scrolls to the table itself (see view.ts).
+    if (this.flow()?.current() === 'result' && hasFailedDisks(this.s.runResult?.diskResults)) ids.push('disk-result');
     const http = errors.some((e) => String(e.httpStatus ?? '').trim() !== '' && String(e.httpStatus) !== '0');
     if (http || texts.some((t) => isBackendLoginMessage(t) || CONNECTION_WORDS.test(t))) ids.push('check-connection');
     if (texts.some((t) => RC_WORDS.test(t))) ids.push('check-rc');

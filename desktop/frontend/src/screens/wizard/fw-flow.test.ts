@@ -324,6 +324,17 @@ describe('dry run and run', () => {
     expect(f.wizard.s.fw.requestAtLastRun).toBe(f.firmware.confirm.snapshot());
   });
 
+  it('Run waits while a run of another page works on the same systems', async () => {
+    const busy = { ...passed, runTargets: ['10.0.0.5'], targetsBusy: 'A remote update is running on 10.0.0.5.' };
+    const f = wizardFixture({ ...rcFacade().answers, BuildRemoteUpdatePreview: busy });
+    await toConfirm(f);
+    await f.firmware.confirm.dryRun();
+    expect(f.firmware.footerButtons().map((b) => [b.id, b.disabled])).toEqual([['run', true]]);
+    expect(f.firmware.retryAction()).toBeNull();
+    f.wizard.s.preview!.targetsBusy = '';
+    expect(f.firmware.footerButtons().map((b) => [b.id, b.disabled])).toEqual([['run', false]]);
+  });
+
   it('Export report saves the run\'s history record through the save picker', async () => {
     const f = wizardFixture({ ...rcFacade().answers, BuildRemoteUpdatePreview: passed, RunRemoteUpdate: { ok: true, historyId: 'h-7', targets: [] }, ExportRunReport: { ok: true } });
     await toConfirm(f);

@@ -461,9 +461,11 @@ export class FirmwareFlow implements WizardFlow {
     if (s.runResult && s.fw.lastRunConsole) out.push({ id: 'console', label: 'View console output', disabled: false });
     const unchanged = this.confirm.unchangedSinceRun();
     const retry = !!s.runResult && armed && unchanged;
-    if (retry) out.push({ id: 'retry-update', label: 'Retry update', disabled: busy || this.confirm.runStarting, primary: true });
+    // A run of any page on the same systems holds Run back; the step says why.
+    const held = busy || this.confirm.runStarting || !!s.preview?.targetsBusy;
+    if (retry) out.push({ id: 'retry-update', label: 'Retry update', disabled: held, primary: true });
     if (armed && unchanged) {
-      out.push({ id: 'run', label: 'Run update', disabled: busy || this.confirm.runStarting, primary: !retry });
+      out.push({ id: 'run', label: 'Run update', disabled: held, primary: !retry });
     }
     return out;
   }

@@ -1,6 +1,7 @@
 // The steps of the wizard's firmware update flow. Paths, RC values, tool output and
 // the command line are bound as text only.
 import { html, nothing, type TemplateResult } from 'lit-html';
+import { busyTargetsNotice, watchBusyTargets } from '../../workflow/busy-targets';
 import { live } from 'lit-html/directives/live.js';
 import { typedValue } from '../../ui/typed-value';
 import { loginPanel } from '../../login/index';
@@ -461,6 +462,7 @@ function confirmStep(f: FirmwareFlow, w: Wizard): TemplateResult {
   const p = s.preview;
   const local = isLocalMode(s.updateMode);
   const current = f.confirm.previewArmed() || (!!p && s.fw.previewRequest === f.confirm.snapshot());
+  if (p?.ok) watchBusyTargets(p, () => w.redraw(), undefined, () => w.s.preview === p);
   let previewBlock: TemplateResult | typeof nothing = nothing;
   if (s.previewInProgress) {
     previewBlock = html`<section class="wf-section" data-testid="dry-run-live">
@@ -490,6 +492,7 @@ function confirmStep(f: FirmwareFlow, w: Wizard): TemplateResult {
   }
   return html`${heading('Pre-update Confirmation')}
     ${selectedOptions(confirmationOptions(s))}
+    ${p?.ok && !s.running ? busyTargetsNotice(p) : nothing}
     ${previewBlock}
     ${s.running && !local
       ? html`<section class="wf-section" data-testid="run-live">

@@ -158,6 +158,12 @@ export class SanitizeFlow implements WizardFlow {
     );
   }
 
+  /** A disk-list plan names a folder that does not exist (its table says so). */
+  folderMissing(): boolean {
+    const p = this.s.preview;
+    return this.action() === 'disk-list' && !!p && (p.diskListPlan ?? []).some((e) => e.folderMissing === true);
+  }
+
   /** The preview stands for exactly the current request and passed. */
   previewArmed(): boolean {
     const p = this.s.preview;
@@ -271,7 +277,7 @@ export class SanitizeFlow implements WizardFlow {
     if (action !== 'disk-list' && !(p && p.ok && !p.cancelled)) return null;
     const label = action === 'disk-list' ? 'List disks' : action === 'decommission' ? 'Run decommission' : 'Run secure erase';
     const disabled =
-      this.s.running || this.w.busy() || this.existingFile() || !this.previewArmed() || this.runStarting || !!p?.targetsBusy;
+      this.s.running || this.w.busy() || this.existingFile() || this.folderMissing() || !this.previewArmed() || this.runStarting || !!p?.targetsBusy;
     return { id: 'run', label, disabled, primary: action === 'disk-list', danger: action !== 'disk-list' };
   }
 

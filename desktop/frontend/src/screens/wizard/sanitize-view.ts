@@ -16,6 +16,9 @@ import { sanitizeWords } from '../sanitization/model';
 import type { Wizard } from './frame';
 import type { SanitizeFlow } from './sanitize-flow';
 
+
+/** Where the result step draws its "Disk Result" table, for the failure card's link to it. */
+export const WIZARD_DISK_RESULT_ID = 'wz-disk-result';
 export const CONSOLE_ID = 'wz-console-section';
 
 export function openConsole(): void {
@@ -192,8 +195,8 @@ function resultStep(f: SanitizeFlow, w: Wizard): TemplateResult {
   return html`<div class="wf-result" data-testid="wz-result" data-state=${r.ok ? 'ok' : 'failed'}>
     ${lightHeading(lightOf(runLight(r, sanitizeWords(f.action() === 'disk-list' ? 'generate' : f.action() === 'decommission' ? 'decommission' : 'erase'))), 'Data Sanitization — Result', 'result-heading')}
     ${summaryCounts(severityCounts(r))}
-    ${f.action() === 'disk-list' ? diskTable(r.disks) : targetTable(r.targets, { hideInstruction: true, openConsole })}
-    ${f.action() === 'disk-list' ? nothing : diskResultTable(r.diskResults, 'wz-disk-result')}
+    ${f.action() === 'disk-list' ? diskTable(r.disks) : targetTable(r.targets, { hideInstruction: true, openConsole, diskResults: r.diskResults })}
+    ${f.action() === 'disk-list' ? nothing : diskResultTable(r.diskResults, WIZARD_DISK_RESULT_ID)}
     ${f.canExportReport() ? reportExportButton(f.report.for(r), () => void f.exportReport(), 'wizard') : nothing}
     ${consoleText
       ? html`<details class="wf-collapse" id=${CONSOLE_ID} data-testid="console-section">

@@ -5,12 +5,13 @@ import { errorCard } from '../../ui/error-card';
 import { icons } from '../../ui/icons';
 import { pageFrame } from '../../ui/page';
 import { stepper } from '../../ui/stepper';
+import { DISK_RESULT_ACTION, focusDiskResult } from '../../workflow/disk-results';
 import { errorCards } from '../../workflow/widgets';
 import { errorAreaPlan, footerButtons, type FooterButton, type Wizard } from './frame';
 import type { FirmwareFlow } from './fw-flow';
 import { firmwareBody } from './fw-view';
 import type { SanitizeFlow } from './sanitize-flow';
-import { openConsole, sanitizeBody } from './sanitize-view';
+import { openConsole, sanitizeBody, WIZARD_DISK_RESULT_ID } from './sanitize-view';
 
 export const TITLE = 'Wizard';
 
@@ -64,7 +65,8 @@ function errorArea(w: Wizard, sanitize: SanitizeFlow): TemplateResult | typeof n
     })}</div>`;
   }
   if (plan.cards.length === 0) return nothing;
-  return html`<div class="wz-errors">${errorCards(plan.cards, 'wizard', { actions: plan.actions, onAction: (id) => w.errorAction(id) })}</div>`;
+  const onAction = (id: string) => (id === DISK_RESULT_ACTION.id ? focusDiskResult(WIZARD_DISK_RESULT_ID) : w.errorAction(id));
+  return html`<div class="wz-errors">${errorCards(plan.cards, 'wizard', { actions: plan.actions, onAction })}</div>`;
 }
 
 function footerButton(w: Wizard, sanitize: SanitizeFlow, b: FooterButton): TemplateResult {
