@@ -31,9 +31,9 @@ async function scan(page: Page, what: string, within?: string, rules?: string[])
 const COLOUR_RULES = ['color-contrast', 'link-in-text-block'];
 
 /**
- * Waits for what is fading to end (dialogs fade in, buttons and fields fade
- * between colours): axe must see the colours they end with. Endless animations
- * (spinners) do not count.
+ * Waits for what is fading to end: a dialog fading in is half transparent, and
+ * on a slow machine a scan can catch it there and measure the contrast of a
+ * colour that never stays. Endless animations (spinners) do not count.
  */
 async function settled(page: Page): Promise<void> {
   await page.evaluate(() =>

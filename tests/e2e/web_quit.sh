@@ -9,6 +9,8 @@
 # 5. SIGHUP (a closed terminal) during a run is taken like SIGINT: the run goes on
 #    to its end, answers and is recorded; a second SIGHUP ends the host at once.
 set -euo pipefail
+# shellcheck source=x_session.sh
+source "$(dirname "$0")/x_session.sh"
 
 build=$(cd "${1:?usage: web_quit.sh BUILD_DIR}" && pwd)
 host=$build/orvik-service-gui-web
@@ -31,6 +33,13 @@ fail() {
   [[ -f "$work/host.err" ]] && sed 's/^/  host: /' "$work/host.err" >&2
   # The call's answer, when it came back early, says why a run never started.
   [[ -s "$work/answer.json" ]] && sed 's/^/  answer: /' "$work/answer.json" >&2
+  # A run that never started says where the host stood and what it had started.
+  if [[ -n "$pid" ]]; then
+    echo "  processes of the host:" >&2
+    ps -o pid,stat,etime,args --ppid "$pid" -p "$pid" 2>/dev/null | sed 's/^/    /' >&2 || true
+    print_stacks "$pid"
+  fi
+  [[ -d "$work/ws" ]] && find "$work/ws" -maxdepth 3 -newer "$work/ws/ridorivo" 2>/dev/null | sed 's/^/  new: /' >&2
   exit 1
 }
 
