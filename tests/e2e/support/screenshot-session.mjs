@@ -16,12 +16,17 @@ const require = createRequire(path.join(repo, 'desktop/frontend/package.json'));
 const { chromium } = require('@playwright/test');
 
 /**
- * Runs `shoot({page, workspace, out, sim})` in a fresh session (in the dark theme
- * unless `colorScheme` is 'light'). `prepare({workspace,
+ * Runs `shoot({page, workspace, out, sim})` in a fresh session, in the dark theme
+ * unless `colorScheme` (or ORVIK_COLOR_SCHEME) is 'light'. `prepare({workspace,
  * sim})` fills the workspace before the host starts; `sim(args)` runs the simulator
  * there as the tool would be run.
  */
-export async function withScreenshotSession({ viewport = { width: 1024, height: 768 }, colorScheme = 'dark', prepare, shoot }) {
+export async function withScreenshotSession({
+  viewport = { width: 1024, height: 768 },
+  colorScheme = process.env.ORVIK_COLOR_SCHEME ?? 'dark',
+  prepare,
+  shoot,
+}) {
   const out = path.resolve(process.argv[2] ?? path.join(repo, 'docs/screenshots'));
   const hostBin = process.env.ORVIK_WEB_HOST ?? path.join(repo, 'build/orvik-service-gui-web');
   const simBin = process.env.ORVIK_SIM ?? path.join(repo, 'build/sim/ridorivo');
