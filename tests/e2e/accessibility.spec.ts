@@ -1,5 +1,6 @@
 // Accessibility of the real page and of the shared components: an axe-core scan
-// of every screen of the navigation and of every dialog a click can open there,
+// of every screen of the navigation and of every dialog a click can open there
+// (in the dark theme, and its colours in the light one),
 // keyboard operation (tab order, visible focus, focus kept inside dialogs,
 // Escape closing them and focus going back) and announced status changes.
 //
@@ -13,11 +14,28 @@ import { expect, openLab, skipTour, startHost, test } from './ui-lab/fixtures';
 
 const DIALOG = '[role="dialog"], [role="alertdialog"]';
 
-/** Serious and critical findings of an axe scan (of `within` only, when given), one readable line each. */
-async function seriousViolations(page: Page, what: string, within?: string): Promise<string[]> {
-  // A dialog fading in is half transparent, and on a slow machine the scan can
-  // catch it there and measure the contrast of a colour that never stays. Wait
-  // for the animations that end (a spinner's never does).
+/** Serious and critical findings of one axe scan, one readable line each. */
+async function scan(page: Page, what: string, within?: string, rules?: string[]): Promise<string[]> {
+  const builder = new AxeBuilder({ page });
+  if (within) builder.include(within);
+  if (rules) builder.withRules(rules);
+  const result = await builder.analyze();
+  return result.violations
+    .filter((v) => v.impact === 'serious' || v.impact === 'critical')
+    .map((v) => `${what}: ${v.id} (${v.impact}) ${v.help} at ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`);
+}
+
+// The themes differ in colours only, so the light theme is scanned for the rules
+// about colours, in the same visit: its own browser sessions would double the
+// file's time, which is mostly spent opening screens and dialogs.
+const COLOUR_RULES = ['color-contrast', 'link-in-text-block'];
+
+/**
+ * Waits for what is fading to end: a dialog fading in is half transparent, and
+ * on a slow machine a scan can catch it there and measure the contrast of a
+ * colour that never stays. Endless animations (spinners) do not count.
+ */
+async function settled(page: Page): Promise<void> {
   await page.evaluate(() =>
     Promise.all(
       document
@@ -26,12 +44,25 @@ async function seriousViolations(page: Page, what: string, within?: string): Pro
         .map((a) => a.finished.catch(() => undefined)),
     ),
   );
-  const builder = new AxeBuilder({ page });
-  if (within) builder.include(within);
-  const result = await builder.analyze();
-  return result.violations
-    .filter((v) => v.impact === 'serious' || v.impact === 'critical')
-    .map((v) => `${what}: ${v.id} (${v.impact}) ${v.help} at ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`);
+}
+
+/** Sets the theme in effect as the sidebar's switch does. */
+async function showTheme(page: Page, theme: 'light' | 'dark'): Promise<void> {
+  await page.evaluate((t) => (document.documentElement.dataset['theme'] = t), theme);
+}
+
+/**
+ * Serious and critical findings of an axe scan (of `within` only, when given) in
+ * the dark theme, which the suite runs in, and of its colours in the light theme.
+ */
+async function seriousViolations(page: Page, what: string, within?: string): Promise<string[]> {
+  await settled(page);
+  const found = await scan(page, what, within);
+  await showTheme(page, 'light');
+  await settled(page);
+  found.push(...(await scan(page, `${what} (light theme)`, within, COLOUR_RULES)));
+  await showTheme(page, 'dark');
+  return found;
 }
 
 /** Whether the focused element shows a focus ring (outline or box shadow). */
@@ -103,6 +134,9 @@ async function screenButtons(page: Page): Promise<Locator[]> {
 }
 
 test.describe('axe scan', () => {
+  // With reduced motion the page's fades and colour transitions take no time
+  // (base.css): each scan, and each switch of the theme, needs no waiting.
+  test.use({ reducedMotion: 'reduce' });
   // The screens are independent: both workers take them, rather than one worker
   // scanning them all while the other has finished its files. Most of a screen's
   // time is waiting to see whether a button opens a dialog, not computing.

@@ -1,7 +1,8 @@
 // Check boxes, radio buttons and drop-downs are drawn by the page, not by the
 // engine: the desktop window's engine draws its toolkit's light controls unless
 // the page draws them itself. Looked at on the sanitization screen (radio
-// buttons, a check box) and on History (its native filter drop-downs).
+// buttons, a check box) and on History (its native filter drop-downs), in both
+// themes: the colours they are compared with are the theme's own.
 import type { Locator } from '@playwright/test';
 import { expect, test } from './ui-lab/fixtures';
 import { openTab, startWorkspace, type Workspace } from './support/backend-workspace';
@@ -30,30 +31,39 @@ function drawing(el: Locator) {
   });
 }
 
-test('radio buttons and check boxes of the sanitization screen are the page\'s own', async ({ page }) => {
-  await openTab(page, ws, 'secure-erase');
-  const checkedRadio = page.getByLabel('Single target');
-  await expect(checkedRadio).toBeChecked();
-  const radio = await drawing(checkedRadio);
-  expect(radio.appearance).toBe('none');
-  expect(radio.background).toBe(radio.accent);
-  const unchecked = await drawing(page.getByLabel('Multi target (system list)'));
-  expect(unchecked.background).toBe(unchecked.surface);
+for (const theme of ['dark', 'light'] as const) {
+  test.describe(`${theme} theme`, () => {
+    test.use({ colorScheme: theme });
+    test.afterEach(async ({ page }) => {
+      expect(await page.evaluate(() => document.documentElement.dataset['theme'])).toBe(theme);
+    });
 
-  await page.getByTestId('wf-next').click();
-  const box = page.getByLabel('Overwrite disk list file');
-  expect((await drawing(box)).background).toBe(unchecked.surface);
-  await box.check();
-  const ticked = await drawing(box);
-  expect(ticked.appearance).toBe('none');
-  expect(ticked.background).toBe(ticked.accent);
-});
+    test('radio buttons and check boxes of the sanitization screen are the page\'s own', async ({ page }) => {
+      await openTab(page, ws, 'secure-erase');
+      const checkedRadio = page.getByLabel('Single target');
+      await expect(checkedRadio).toBeChecked();
+      const radio = await drawing(checkedRadio);
+      expect(radio.appearance).toBe('none');
+      expect(radio.background).toBe(radio.accent);
+      const unchecked = await drawing(page.getByLabel('Multi target (system list)'));
+      expect(unchecked.background).toBe(unchecked.surface);
 
-test('the History filters are drawn in the theme\'s colours', async ({ page }) => {
-  await openTab(page, ws, 'history');
-  for (const id of ['history-filter-operation', 'history-filter-result']) {
-    const d = await drawing(page.getByTestId(id));
-    expect(d.appearance).toBe('none');
-    expect(d.background).toBe(d.surface);
-  }
-});
+      await page.getByTestId('wf-next').click();
+      const box = page.getByLabel('Overwrite disk list file');
+      expect((await drawing(box)).background).toBe(unchecked.surface);
+      await box.check();
+      const ticked = await drawing(box);
+      expect(ticked.appearance).toBe('none');
+      expect(ticked.background).toBe(ticked.accent);
+    });
+
+    test('the History filters are drawn in the theme\'s colours', async ({ page }) => {
+      await openTab(page, ws, 'history');
+      for (const id of ['history-filter-operation', 'history-filter-result']) {
+        const d = await drawing(page.getByTestId(id));
+        expect(d.appearance).toBe('none');
+        expect(d.background).toBe(d.surface);
+      }
+    });
+  });
+}

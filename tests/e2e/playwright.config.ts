@@ -19,6 +19,9 @@ export default defineConfig({
     browserName: 'chromium',
     headless: true,
     viewport: { width: 1024, height: 768 },
+    // The page follows the system's colour scheme; the suite runs in the dark
+    // theme, and the specs about themes pick their own.
+    colorScheme: 'dark',
     launchOptions: {
       executablePath: process.env.ORVIK_CHROMIUM ?? '/usr/bin/chromium',
       args: [

@@ -36,7 +36,7 @@ const browser = await chromium.launch({
     '--disable-background-networking', '--disable-component-update', '--disable-sync'],
 });
 try {
-  const page = await (await browser.newContext({ viewport: { width: 1024, height: 768 } })).newPage();
+  const page = await (await browser.newContext({ viewport: { width: 1024, height: 768 }, colorScheme: process.env.ORVIK_COLOR_SCHEME ?? 'dark' })).newPage();
   page.on('pageerror', (e) => console.error('page error:', e.message));
   await page.addInitScript(() => localStorage.setItem('orvik-gui-tour-v1-complete', '1'));
   await page.goto(url);

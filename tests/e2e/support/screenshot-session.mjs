@@ -16,11 +16,17 @@ const require = createRequire(path.join(repo, 'desktop/frontend/package.json'));
 const { chromium } = require('@playwright/test');
 
 /**
- * Runs `shoot({page, workspace, out, sim})` in a fresh session. `prepare({workspace,
+ * Runs `shoot({page, workspace, out, sim})` in a fresh session, in the dark theme
+ * unless `colorScheme` (or ORVIK_COLOR_SCHEME) is 'light'. `prepare({workspace,
  * sim})` fills the workspace before the host starts; `sim(args)` runs the simulator
  * there as the tool would be run.
  */
-export async function withScreenshotSession({ viewport = { width: 1024, height: 768 }, prepare, shoot }) {
+export async function withScreenshotSession({
+  viewport = { width: 1024, height: 768 },
+  colorScheme = process.env.ORVIK_COLOR_SCHEME ?? 'dark',
+  prepare,
+  shoot,
+}) {
   const out = path.resolve(process.argv[2] ?? path.join(repo, 'docs/screenshots'));
   const hostBin = process.env.ORVIK_WEB_HOST ?? path.join(repo, 'build/orvik-service-gui-web');
   const simBin = process.env.ORVIK_SIM ?? path.join(repo, 'build/sim/ridorivo');
@@ -44,7 +50,8 @@ export async function withScreenshotSession({ viewport = { width: 1024, height: 
       args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
         '--disable-background-networking', '--disable-component-update', '--disable-sync'],
     });
-    const page = await browser.newPage({ viewport });
+    // The page follows the system's colour scheme: the screenshots pick theirs.
+    const page = await browser.newPage({ viewport, colorScheme });
     page.on('pageerror', (e) => console.error('page error:', e.message));
     await page.addInitScript(() => localStorage.setItem('orvik-gui-tour-v1-complete', '1'));
     await page.goto(url);

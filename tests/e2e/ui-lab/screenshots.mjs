@@ -23,7 +23,7 @@ const browser = await chromium.launch({
   args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
     '--disable-background-networking', '--disable-component-update', '--disable-sync'],
 });
-const context = await browser.newContext({ viewport: { width: 1024, height: 768 } });
+const context = await browser.newContext({ viewport: { width: 1024, height: 768 }, colorScheme: process.env.ORVIK_COLOR_SCHEME ?? 'dark' });
 await context.route('http://ui.lab/**', async (route) => {
   const name = new URL(route.request().url()).pathname.slice(1) || 'index.html';
   if (name === 'index.html') return route.fulfill({ contentType: 'text/html', body: LAB_HTML });

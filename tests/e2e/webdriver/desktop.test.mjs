@@ -1,7 +1,10 @@
 // The real desktop window under WebDriver: WebKitWebDriver starts
 // orvik-service-gui --automation --workdir <workspace> (with the simulator as
 // ./ridorivo) and drives it: boot, navigation, a preview with live output events,
-// a run with its result cards, a confirmation dialog and file browsing.
+// a run with its result cards, a confirmation dialog, file browsing, and what
+// the engine of the window does its own way: output boxes that follow their end,
+// a click right after typing, a Cancel button kept while an answer is held, the
+// page's own controls, and the theme that follows the GTK theme.
 //
 //   dbus-run-session -- xvfb-run -a node --test tests/e2e/webdriver/desktop.test.mjs
 // ORVIK_DESKTOP_APP and ORVIK_SIM name the binaries (default: build/).
@@ -45,6 +48,9 @@ const NAV_LABELS = [
 ];
 
 let workspace;
+// The windows opened (see openWindow), ended after the tests; the first is the
+// one most tests drive.
+const windows = [];
 let driverProcess;
 let driver;
 
@@ -108,34 +114,47 @@ async function activeTestId() {
   return driver.executeScript('return document.activeElement && document.activeElement.dataset.testid || ""');
 }
 
-before(async () => {
-  workspace = await mkdtemp(path.join(os.tmpdir(), 'orvik-webdriver-'));
-  const home = path.join(workspace, 'home');
+/**
+ * Starts WebKitWebDriver and through it a window in the workspace, with a private
+ * home (so no stored tour state, theme or download folders of this machine
+ * count) and `env` added to what the window inherits from the driver.
+ */
+async function openWindow(name, env = {}) {
+  const home = path.join(workspace, name);
   await mkdir(home);
-  await copyFile(simBinary, path.join(workspace, 'ridorivo'));
-  await writeFile(path.join(workspace, 'system_list.txt'), '10.0.0.7 admin secret\n');
-  await scenario('');
-
   const port = await freePort();
   const url = `http://127.0.0.1:${port}`;
-  // The window inherits the driver's environment: a private home, so no stored
-  // tour state and no download folders of this machine count.
-  driverProcess = spawn(driverBinary, [`--port=${port}`], {
+  const started = spawn(driverBinary, [`--port=${port}`], {
     env: {
       ...process.env,
       HOME: home,
       XDG_DATA_HOME: path.join(home, 'data'),
       XDG_CACHE_HOME: path.join(home, 'cache'),
       XDG_CONFIG_HOME: path.join(home, 'config'),
+      ...env,
     },
     stdio: ['ignore', 'ignore', 'inherit'],
   });
+  const window = { driverProcess: started, driver: null };
+  windows.push(window);
   await waitForDriver(url);
   const caps = new Capabilities({
     'webkitgtk:browserOptions': { binary: appBinary, args: ['--automation', '--workdir', workspace] },
   });
-  driver = await WebDriver.createSession(new http.Executor(new http.HttpClient(url)), caps);
-  await driver.manage().setTimeouts({ script: 30000 });
+  window.driver = await WebDriver.createSession(new http.Executor(new http.HttpClient(url)), caps);
+  await window.driver.manage().setTimeouts({ script: 30000 });
+  return window;
+}
+
+before(async () => {
+  workspace = await mkdtemp(path.join(os.tmpdir(), 'orvik-webdriver-'));
+  await copyFile(simBinary, path.join(workspace, 'ridorivo'));
+  await copyFile(path.join(repo, 'demo/orviksvcrc.xml'), path.join(workspace, 'orviksvcrc.xml'));
+  await writeFile(path.join(workspace, 'system_list.txt'), '10.0.0.7 admin secret\n');
+  await scenario('');
+  // A dark GTK theme, as the Chromium suite runs in the dark theme; the theme
+  // test opens a second window with a light one.
+  ({ driverProcess, driver } = await openWindow('home', { GTK_THEME: 'Adwaita:dark' }));
 });
 
 // The processes the driver started (the window and WebKit's helpers), found
@@ -174,7 +193,8 @@ function printStacks(pid) {
   console.error(`threads of process ${pid}:\n${frames.join('\n')}`);
 }
 
-after(async () => {
+/** Ends a window's session and its driver, and whatever they leave running. */
+async function closeWindow({ driverProcess, driver }) {
   const started = driverProcess ? descendants(driverProcess.pid) : [];
   if (driver) {
     if (!(await within(30_000, driver.quit().then(() => true, () => true), false))) {
@@ -199,6 +219,10 @@ after(async () => {
     printStacks(pid);
     process.kill(pid, 'SIGKILL');
   }
+}
+
+after(async () => {
+  for (const w of windows.splice(0)) await closeWindow(w);
   // WebKit's helper processes may still be writing their cache for a moment.
   await rm(workspace, { recursive: true, force: true, maxRetries: 5, retryDelay: 200 });
 });
@@ -298,10 +322,11 @@ test('a confirmation dialog: focus on its default, Escape cancels, Enter confirm
   }
 });
 
-test('radio buttons, check boxes and drop-downs are drawn by the page, not by the toolkit', async () => {
-  await (await byTestId('nav-secure-erase')).click();
-  await byTestId('field-isSingle');
-  const drawn = await driver.executeScript(function () {
+/** The sanitization screen's radio buttons as drawn, with the theme's colours they should have. */
+async function radioDrawing(d) {
+  await (await d.wait(until.elementLocated(By.css('[data-testid="nav-secure-erase"]')), 10000)).click();
+  await d.wait(until.elementLocated(By.css('[data-testid="field-isSingle"]')), 10000);
+  return d.executeScript(function () {
     const probe = document.createElement('div');
     document.body.append(probe);
     const colour = (name) => {
@@ -318,9 +343,191 @@ test('radio buttons, check boxes and drop-downs are drawn by the page, not by th
     const radios = [...document.querySelectorAll('[data-testid="field-isSingle"] input[type="radio"]')];
     return { accent, surface, checked: look(radios.find((r) => r.checked)), unchecked: look(radios.find((r) => !r.checked)) };
   });
+}
+
+function assertDrawnByPage(drawn) {
   assert.equal(drawn.checked.appearance, 'none');
   assert.equal(drawn.checked.background, drawn.accent);
   assert.equal(drawn.unchecked.background, drawn.surface);
+}
+
+test('radio buttons, check boxes and drop-downs are drawn by the page, not by the toolkit', async () => {
+  assertDrawnByPage(await radioDrawing(driver));
+});
+
+/** The page anew, as after a reload: every screen at its first step. */
+async function reloadPage(d = driver) {
+  await d.executeScript('window.__beforeReload = true');
+  await d.navigate().refresh();
+  await d.wait(() => d.executeScript('return !window.__beforeReload && !!document.querySelector(\'[data-testid="version"]\')'), 10000);
+}
+
+/** Waits for the element's text to be `text`, and says what it was when it is not. */
+async function textBecomes(testId, text, ms = 10000) {
+  let seen = '';
+  await driver.wait(async () => (seen = await (await byTestId(testId)).getText()) === text, ms).catch(() => {});
+  assert.equal(seen, text, `the text of ${testId}`);
+}
+
+/**
+ * Where the line `text` lies against the box's visible area: how far the line's
+ * bottom is below the box's inner bottom edge and its top above the inner top
+ * edge (both at most 0 when it is visible), or null when it is not in the box.
+ */
+function lineOutside(box, text) {
+  return driver.executeScript(function (el, line) {
+    const walker = document.createTreeWalker(el, NodeFilter.SHOW_TEXT);
+    for (let n = walker.nextNode(); n; n = walker.nextNode()) {
+      const at = (n.nodeValue || '').lastIndexOf(line);
+      if (at === -1) continue;
+      const range = document.createRange();
+      range.setStart(n, at);
+      range.setEnd(n, at + line.length);
+      const r = range.getBoundingClientRect();
+      const b = el.getBoundingClientRect();
+      const top = b.top + el.clientTop;
+      return { below: Math.round(r.bottom - (top + el.clientHeight)), above: Math.round(top - r.top) };
+    }
+    return null;
+  }, box, text);
+}
+
+// The engine lays out the blocks of a long box lazily: a box scrolled to its end
+// before they are laid out stops short of its last line.
+for (const lines of [40, 500, 20_000]) {
+  test(`the Dry-run output of Local Update shows its last line after ${lines} lines`, async () => {
+    await reloadPage();
+    await (await byTestId('nav-local-update')).click();
+    await (await byTestId('wf-next')).click();
+    await textBecomes('bundle-availability', '2 bundle versions are available.');
+    const last = `Progress line ${lines}\n`;
+    let where = null;
+    await scenario(`runner-lines=${lines}`);
+    try {
+      await (await byTestId('wf-preview-btn')).click();
+      // The preview's own view is drawn anew when it ends: asked for by selector.
+      const state = () => driver.executeScript('const p = document.querySelector(\'[data-testid="wf-preview"]\'); return p ? p.dataset.state : ""');
+      const box = () => driver.findElement(By.id('lu-preview-output'));
+      await driver.wait(async () => (await state()) !== 'running' && (await (await box()).getText()).includes(`Progress line ${lines}`), 60000);
+      // The box follows its end after its last frame: a few frames at most.
+      await driver.wait(async () => {
+        where = await lineOutside(await box(), last);
+        return where !== null && where.below <= 0 && where.above <= 0;
+      }, 5000).catch(() => {});
+    } finally {
+      await scenario('');
+    }
+    assert.ok(where, `"Progress line ${lines}" is not in the box`);
+    assert.ok(where.below <= 0, `the last line ends ${where.below} px below the box's visible area`);
+    assert.ok(where.above <= 0, `the last line starts ${where.above} px above the box's visible area`);
+  });
+}
+
+// Leaving the field clears the error card above the footer: a layout that moved
+// on that blur would take the button away from under the pointer between its
+// press and its release.
+test('one real click on Next right after typing into a field moves on (Remote Update)', async () => {
+  await reloadPage();
+  await (await byTestId('nav-remote-update')).click();
+  await (await byTestId('wf-next')).click();
+  const step = () => driver.findElement(By.css('.stepper [aria-current="step"]')).getText();
+  await driver.wait(async () => (await step()).includes('Login Information'), 5000);
+  await (await driver.findElement(By.id('bmcUsername'))).sendKeys('admin');
+  await (await driver.findElement(By.id('bmcPassword'))).sendKeys('Bmc-Secret-1');
+  await (await byTestId('wf-next')).click();
+  await driver.wait(until.elementTextContains(await driver.findElement(By.css('.error-card')), 'BMC IP is required.'), 5000);
+
+  const ip = await driver.findElement(By.id('bmcIp'));
+  await driver.actions().click(ip).perform();
+  await driver.actions().sendKeys('192.0.2.10').perform();
+  assert.equal(await driver.executeScript('return document.activeElement.id'), 'bmcIp');
+  await driver.actions().click(await byTestId('wf-next')).perform();
+  await driver.wait(async () => (await step()).includes('Option'), 5000, 'the first click on Next did not move on');
+});
+
+// The page's calls go through window.guiapp.App: a stand-in for it holds the
+// answers of `op` until window.__release() is called.
+function holdAnswers(op) {
+  return driver.executeScript(function (op) {
+    const app = window.guiapp.App;
+    let release;
+    const held = new Promise((r) => (release = r));
+    window.__release = release;
+    window.guiapp.App = new Proxy({}, {
+      get(_t, name) {
+        const fn = app[name];
+        if (name !== op || typeof fn !== 'function') return fn;
+        return (...args) => fn(...args).then((answer) => held.then(() => answer));
+      },
+    });
+  }, op);
+}
+
+test('the Cancel button of a preview whose answer is held stays one element, and cancels', async () => {
+  await reloadPage();
+  await (await byTestId('nav-secure-erase')).click();
+  await (await byTestId('wf-next')).click();
+  await (await driver.findElement(By.id('bmcIp'))).sendKeys('10.0.0.5');
+  await (await driver.findElement(By.id('bmcUsername'))).sendKeys('admin');
+  await (await driver.findElement(By.id('bmcPassword'))).sendKeys('s3cret-pw');
+  await holdAnswers('BuildSecureErasePreview');
+  await (await byTestId('wf-preview-btn')).click();
+  const cancel = await byTestId('wf-cancel');
+  await driver.sleep(500);
+  assert.equal(
+    await driver.executeScript('return arguments[0].isConnected && arguments[0] === document.querySelector(\'[data-testid="wf-cancel"]\')', cancel),
+    true,
+    'the Cancel button was drawn anew while the answer was held',
+  );
+  await driver.actions().click(cancel).perform();
+  await byTestId('preview-cancelled');
+  await driver.executeScript('window.__release()');
+  // The late answer of the cancelled preview leaves the cancelled view alone.
+  await driver.sleep(500);
+  assert.equal(await (await byTestId('preview-cancelled')).isDisplayed(), true);
+  // Disabled with its reason as a tooltip: aria-disabled, so the keyboard reaches it.
+  assert.equal(await (await byTestId('wf-run')).getAttribute('aria-disabled'), 'true');
+});
+
+/** The theme in effect, the page's ground colour and the colour scheme of its controls. */
+function shownTheme(d) {
+  return d.executeScript(function () {
+    return {
+      theme: document.documentElement.dataset.theme || '',
+      ground: getComputedStyle(document.body).backgroundColor,
+      scheme: getComputedStyle(document.documentElement).colorScheme,
+    };
+  });
+}
+
+const THEMES = {
+  dark: { theme: 'dark', ground: 'rgb(18, 24, 38)', scheme: 'dark' },
+  light: { theme: 'light', ground: 'rgb(243, 245, 249)', scheme: 'light' },
+};
+
+test('the theme: the window follows the GTK theme\'s dark preference, and the sidebar\'s switch overrides it', async () => {
+  // The main window runs with a dark GTK theme.
+  await reloadPage();
+  assert.deepEqual(await shownTheme(driver), THEMES.dark);
+  await driver.actions().click(await byTestId('theme-light')).perform();
+  await driver.wait(async () => (await shownTheme(driver)).theme === 'light', 5000);
+  // Colours fade for a moment after the switch.
+  await driver.wait(async () => (await shownTheme(driver)).ground === THEMES.light.ground, 5000);
+  assert.deepEqual(await shownTheme(driver), THEMES.light);
+  await reloadPage();
+  assert.deepEqual(await shownTheme(driver), THEMES.light, 'the choice is remembered');
+  await driver.actions().click(await byTestId('theme-system')).perform();
+  await driver.wait(async () => (await shownTheme(driver)).ground === THEMES.dark.ground, 5000);
+
+  // A window with a light GTK theme opens in the light theme.
+  const light = await openWindow('home-light', { GTK_THEME: 'Adwaita' });
+  await light.driver.wait(until.elementLocated(By.css('[data-testid="tour-card"]')), 10000);
+  assert.deepEqual(await shownTheme(light.driver), THEMES.light);
+  await light.driver.actions().sendKeys(Key.ESCAPE).perform();
+  const drawn = await radioDrawing(light.driver);
+  assertDrawnByPage(drawn);
+  assert.notEqual(drawn.surface, (await radioDrawing(driver)).surface, 'the light theme has its own surface colour');
+  await closeWindow(windows.splice(windows.indexOf(light), 1)[0]);
 });
 
 test('file browsing: the places start in the working directory and list its files', async () => {

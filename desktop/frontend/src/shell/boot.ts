@@ -10,6 +10,7 @@ import { watchActiveRuns } from './active-runs';
 import { runLoginChangeSubscribers, setLoginChangeListener } from './auth';
 import { allScreens } from './screens';
 import { markShellDrawn, startupPhase } from './startup-mark';
+import { installTheme } from './theme';
 import {
   attachShell,
   currentTab,
@@ -27,6 +28,8 @@ function failed(root: HTMLElement, e: unknown): void {
 }
 
 export async function boot(root: HTMLElement): Promise<void> {
+  // Before anything is drawn, so no frame shows the other theme.
+  installTheme();
   let prereq: PrereqResult;
   // The first frame needs both answers, and the login state does not depend on
   // the tool check: both questions go out at once, so the start waits for one

@@ -11,6 +11,7 @@ import { EXTRA_NAV_ITEMS, NAV_ITEMS, NavigationLock, isTabId, type LockKind, typ
 import { screenFor } from './screens';
 import { tabOfRun, type ActiveOperation } from './active-runs';
 import { startTour } from './tour';
+import { themeSwitch } from './theme';
 
 export const APP_VERSION = 'v2.1.0';
 
@@ -178,6 +179,7 @@ function layout(): TemplateResult {
         <nav class="nav nav--extra" aria-label="Records">${EXTRA_NAV_ITEMS.map(navButton)}</nav>
         <button type="button" class="btn btn--ghost btn--small tour-btn" data-testid="take-tour"
           @click=${() => startTour(true)}>Take a tour</button>
+        ${themeSwitch()}
         ${footerState()}
       </div>
     </aside>

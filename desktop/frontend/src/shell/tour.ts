@@ -140,7 +140,7 @@ export function startTour(force: boolean): void {
     const view = { width: window.innerWidth, height: window.innerHeight };
     const last = state.index === state.steps.length - 1;
     return html`<svg class="tour__shade" width=${view.width} height=${view.height} aria-hidden="true">
-        <path d=${shadePath(view, hole, layout.radius)} fill="rgba(3, 7, 18, 0.78)" fill-rule="evenodd"></path>
+        <path d=${shadePath(view, hole, layout.radius)} class="tour__shade-fill" fill-rule="evenodd"></path>
         ${hole ? svg`<path class="tour__ring" d=${roundedRectPath(hole, layout.radius)} fill="none"></path>` : nothing}
         ${layout.line
           ? svg`<line class="tour__line" x1=${layout.line.from.x} y1=${layout.line.from.y} x2=${layout.line.to.x} y2=${layout.line.to.y}></line>
