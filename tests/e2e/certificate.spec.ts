@@ -6,7 +6,7 @@
 // checked against its fingerprint, and the browser's print to PDF offered in a
 // new tab.
 import { createHash } from 'node:crypto';
-import { readFile, stat } from 'node:fs/promises';
+import { mkdir, readFile, stat, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import type { Page } from '@playwright/test';
 import { expect, skipTour, startHost, test, type HostRun } from './ui-lab/fixtures';
@@ -16,11 +16,12 @@ const out = () => process.env['ORVIK_E2E_OUT'] ?? host.workspace;
 // ORVIK_SCREENSHOTS=docs/screenshots refreshes the certificate's picture in the docs.
 const shots = () => process.env['ORVIK_SCREENSHOTS'] ?? out();
 
+const writeScenario = (words: string) => writeFile(path.join(host.workspace, 'ridorivo-sim.scenario'), `${words}\n`);
+
 test.beforeAll(async () => {
   host = await startHost({ withTool: true });
-  const { writeFile } = await import('node:fs/promises');
   await writeFile(path.join(host.workspace, 'systems.txt'), '10.0.0.1 admin pw-1\n10.0.0.2 admin pw-2\n10.0.0.3 admin pw-3\n');
-  await writeFile(path.join(host.workspace, 'ridorivo-sim.scenario'), 'se-step-ms=1,se-partial\n');
+  await mkdir(path.join(host.workspace, 'out'), { recursive: true });
 });
 test.afterAll(async () => {
   await host.stop();
@@ -47,11 +48,10 @@ function canonical(v: unknown): string {
 }
 
 test('a three-system erase with one failed disk gets a certificate that matches its record', async ({ page }) => {
+  await writeScenario('se-step-ms=1,se-partial');
   await skipTour(page);
   await page.goto(host.url);
   const request = { isSingle: false, systemList: 'systems.txt', diskListFile: 'out/disks.json' };
-  const { mkdir } = await import('node:fs/promises');
-  await mkdir(path.join(host.workspace, 'out'), { recursive: true });
   expect((await facade<{ ok: boolean }>(page, 'RunSecureErase', { ...request, isEraseAction: false, isOverwrite: true })).ok).toBe(true);
   const erase = await facade<{ ok: boolean; historyId?: string }>(page, 'RunSecureErase', { ...request, isEraseAction: true });
   expect(erase.ok).toBe(false); // se-partial: the last disk fails
@@ -151,4 +151,64 @@ test('a three-system erase with one failed disk gets a certificate that matches 
   await tab.setViewportSize({ width: 1000, height: 900 });
   await tab.screenshot({ path: path.join(shots(), 'erasure-certificate.png'), fullPage: true });
   await page.screenshot({ path: path.join(out(), 'history-certificate.png'), fullPage: true });
+});
+
+test('as a technician would: an erase from the Sanitization screen, a decommission refused meanwhile, its certificate exported twice', async ({ page, browser }) => {
+  test.setTimeout(120_000);
+  // Slow enough progress for a second window to try the same systems meanwhile.
+  await writeScenario('se-step-ms=80,se-partial');
+  await skipTour(page);
+  await page.addInitScript(() =>
+    window.localStorage.setItem('orvik.reportOperator', JSON.stringify({ name: 'Ana Tech', organisation: 'Orvik Lab' })),
+  );
+  await page.goto(host.url);
+  expect((await facade<{ ok: boolean }>(page, 'RunSecureErase', {
+    isSingle: false, systemList: 'systems.txt', diskListFile: 'out/disks.json', isEraseAction: false, isOverwrite: true,
+  })).ok).toBe(true);
+  await page.getByTestId('nav-secure-erase').click();
+  await page.getByLabel('Multi target (system list)').check();
+  await page.getByLabel('System decommission and secure erase by disk list').check();
+  await page.getByTestId('wf-next').click();
+  await page.locator('#systemList').fill('systems.txt');
+  await page.locator('#diskListFile').fill('out/disks.json');
+  await page.getByTestId('wf-preview-btn').click();
+  await expect(page.getByTestId('disks-to-erase').locator('tbody tr')).toHaveCount(6);
+  await page.getByTestId('wf-run').click();
+  const dialog = page.getByTestId('confirm-dialog');
+  await dialog.getByTestId('confirm-typed').fill('3');
+  await dialog.locator('[data-role="confirm"]').click();
+  await expect(page.getByTestId('wf-result')).toHaveAttribute('data-state', 'running');
+
+  // A browser window beside it asks to decommission the same list: refused, the tool not started.
+  const other = await browser.newPage();
+  await other.goto(host.url);
+  const refused = await facade<{ ok: boolean; error?: string }>(other, 'RunDecomServer', {
+    isSingle: false, isDecom: true, systemList: 'systems.txt', diskListFile: 'out/disks.json',
+  });
+  expect(refused.ok).toBe(false);
+  expect(refused.error).toMatch(/secure erase/i);
+  expect(refused.error).toContain('10.0.0.1');
+  await other.close();
+
+  await expect(page.getByTestId('result-heading').getByTestId('status-light')).toHaveAttribute('aria-label', 'Erase failed', { timeout: 60_000 });
+  await page.getByTestId('wf-export-report').click();
+  const picker = page.getByTestId('file-picker');
+  await expect(picker.getByTestId('picker-filename')).toHaveValue(/^secure-erase-certificate-\d{8}-\d{6}\.html$/);
+  const name = await picker.getByTestId('picker-filename').inputValue();
+  await picker.getByTestId('picker-confirm').click();
+  const saved = path.join(host.workspace, name);
+  await expect(page.getByTestId('wf-export-report-done')).toHaveText(`Report saved to ${saved}`);
+  const html = await readFile(saved, 'utf8');
+  expect(html).toContain('<th>Operator</th><td>Ana Tech</td>');
+  expect(html).toContain('<th>Disks failed</th><td class="bad">1</td>');
+
+  // The second export of the same run asks before replacing the first.
+  await page.getByTestId('wf-export-report').click();
+  await picker.getByTestId('picker-confirm').click();
+  const ask = page.getByTestId('confirm-dialog');
+  await expect(ask.locator('.dialog__message')).toHaveText(`${saved} already exists. Replace it?`);
+  await page.screenshot({ path: path.join(out(), 'certificate-replace.png') });
+  await ask.locator('[data-role="confirm"]').click();
+  await expect(page.getByTestId('wf-export-report-done')).toHaveText(`Report saved to ${saved}`);
+  await page.screenshot({ path: path.join(out(), 'certificate-result-step.png'), fullPage: true });
 });

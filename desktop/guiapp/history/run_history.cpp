@@ -447,7 +447,7 @@ thead th{background:#eef1f5}table.facts th{width:11em;background:#f6f7f9;font-we
 code,.mono{font-family:ui-monospace,"DejaVu Sans Mono",monospace;font-size:.92em;word-break:break-all}
 .ok{color:#116329;font-weight:600}.warn{color:#8a5a00;font-weight:600}.bad{color:#a40e26;font-weight:600}.info{color:#0a5fa8;font-weight:600}
 .muted{color:#57606a}footer{margin-top:2em;font-size:.85em;color:#57606a}
-@media print{body{margin:0;max-width:none}h2{break-after:avoid}tr{break-inside:avoid}}
+@media print{body{margin:0;max-width:none}h2,h3{break-after:avoid;page-break-after:avoid}tr,section.system{break-inside:avoid;page-break-inside:avoid}}
 )";
 
 }  // namespace
@@ -524,7 +524,8 @@ std::string RenderRunReportHtml(const RunRecord& r, const ReportOperator& by) {
       if (std::find(systems.begin(), systems.end(), d.target) == systems.end()) systems.push_back(d.target);
     }
     for (const auto& system : systems) {
-      h += "<h3>System " + EscapeHtml(system.empty() ? "(unnamed)" : system) + "</h3>\n";
+      // A system's heading and table stay on one printed page where they fit.
+      h += "<section class=\"system\">\n<h3>System " + EscapeHtml(system.empty() ? "(unnamed)" : system) + "</h3>\n";
       h += "<table><thead><tr><th>Disk</th><th>Serial number</th>";
       if (erasure) h += "<th>Result</th>";
       h += "</tr></thead><tbody>\n";
@@ -541,7 +542,7 @@ std::string RenderRunReportHtml(const RunRecord& r, const ReportOperator& by) {
         }
         h += "</tr>\n";
       }
-      h += "</tbody></table>\n";
+      h += "</tbody></table>\n</section>\n";
     }
   }
 

@@ -192,7 +192,9 @@ function filters(): TemplateResult {
     ${day('to', 'Started until (UTC)', 'history-filter-to')}
     ${text('system', 'System address', 'history-filter-system', '10.0.0.1')}
     ${text('serialNumber', 'Disk serial number', 'history-filter-serial', 'S698362')}
-    <button type="submit" class="btn btn--small btn--primary" data-testid="history-search" ?disabled=${state.loading}>Search</button>
+    <!-- Never disabled: a disabled submit button would swallow Enter typed while an
+      earlier search loads; the newer search wins (each request is numbered). -->
+    <button type="submit" class="btn btn--small btn--primary" data-testid="history-search">Search</button>
     <button type="button" class="btn btn--small" data-testid="history-clear" ?disabled=${state.loading}
       @click=${clearSearch}>Clear</button>
     <button type="button" class="btn btn--small" data-testid="history-refresh" ?disabled=${state.loading}
