@@ -5,8 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <iterator>
+#include <thread>
 
 #include "desktop/guiapp/history/history_import.h"
 #include "internal/infra/base/json_util.h"
@@ -148,6 +150,22 @@ MaybeError exec(sqlite3* db, const char* sql, const char* what) {
   return Error{std::string("run history database: ") + what + ": " + text};
 }
 
+// Switching a new database to WAL needs it to itself: SQLite answers "database is
+// locked" at once, without the busy handler, when another process opens it at the
+// same moment (the window and a browser host starting together). The switch is
+// tried again until it is done, by this process or the other, within the busy
+// timeout.
+MaybeError enterWal(sqlite3* db) {
+  using clock = std::chrono::steady_clock;
+  const auto until = clock::now() + std::chrono::milliseconds(RunHistoryStore::kBusyTimeoutMs);
+  while (true) {
+    MaybeError bad = exec(db, "PRAGMA journal_mode=WAL", "WAL mode");
+    const int code = sqlite3_errcode(db) & 0xff;
+    if (!bad || (code != SQLITE_BUSY && code != SQLITE_LOCKED) || clock::now() >= until) return bad;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
 // A write transaction that rolls back unless committed. BEGIN IMMEDIATE takes the
 // write lock at once, so a second process waits in the busy handler instead of
 // failing halfway through its transaction.
@@ -200,7 +218,7 @@ MaybeError RunHistoryStore::openLocked() {
   // WAL lets readers and a writer of other processes work at once; FULL syncs the
   // log at every commit, so a finished run's record survives a power cut too, as
   // the fsync of the earlier file did.
-  MaybeError bad = exec(db, "PRAGMA journal_mode=WAL", "WAL mode");
+  MaybeError bad = enterWal(db);
   if (!bad) bad = exec(db, "PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON", "settings");
   if (bad) {
     sqlite3_close_v2(db);
