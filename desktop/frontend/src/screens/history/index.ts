@@ -126,13 +126,12 @@ async function exportSelected(record: RunRecord, format: ReportFormat | 'print')
   state.exportError = '';
   state.exportDone = '';
   redraw();
-  // The tab opens on the click's own turn, before any await, so that no pop-up
-  // blocker takes it for an unasked window.
-  let tab: Window | null | undefined;
-  const openTab = () => (tab === undefined ? (tab = window.open('', '_blank')) : tab);
+  // The tab opens once the operator is known, still within the user activation
+  // of the click (or of the operator dialog's Continue), so a pop-up blocker lets
+  // it through; a blocked tab is reported.
   const res =
     format === 'print'
-      ? await printRunReport(call, record.id, openTab)
+      ? await printRunReport(call, record.id, () => window.open('', '_blank'))
       : await exportRunReport(record, format).then((r) => ({ ...r, message: r.ok ? `Report saved to ${r.path}` : '' }));
   state.exporting = false;
   // The user may have picked another run meanwhile: the message belongs to this one.
