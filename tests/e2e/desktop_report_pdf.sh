@@ -8,6 +8,7 @@
 # record's fingerprint as History shows it, the operator and the totals; the
 # second export to the same file is refused without overwrite.
 # Runs itself in a display and a session bus of its own (x_session.sh).
+# ORVIK_KEEP=1 keeps the temporary workspace (answers, disk lists, PDF) for a look.
 set -euo pipefail
 
 build=$(cd "${1:?usage: desktop_report_pdf.sh BUILD_DIR [OUT_DIR]}" && pwd)
