@@ -12,7 +12,7 @@ packages=(
   libwebkit2gtk-4.1-dev libgtk-3-dev libx11-dev
   nodejs npm chromium xvfb xdotool imagemagick zip unzip
   webkit2gtk-driver desktop-file-utils appstream file dpkg-dev curl x11-utils
-  dbus-daemon gdb
+  dbus-daemon gdb poppler-utils
 )
 
 missing=()

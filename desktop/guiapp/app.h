@@ -70,6 +70,9 @@ struct RunHistoryResponse;
 struct RunHistoryDeleteRequest;
 struct RunHistoryDeleteResponse;
 struct RunRecordResponse;
+struct RunReportRequest;
+struct RunReportResponse;
+struct ReportFormatsResponse;
 class RunHistoryStore;
 class ExclusiveTargets;
 
@@ -197,8 +200,12 @@ class App {
   RunRecordResponse GetRunRecord(const std::string& id);
   // Deletes the records of runs that started before a day; the page asks first.
   RunHistoryDeleteResponse DeleteRunHistory(const RunHistoryDeleteRequest& req);
-  // Writes the report of one run ("html" or "json") to path, replacing a file there.
-  ActionResponse ExportRunReport(const std::string& id, const std::string& format, const std::string& path);
+  // Writes the report of one run ("html", "json", or "pdf" where the window
+  // prints) to an absolute path; an existing file only with `overwrite`.
+  RunReportResponse ExportRunReport(const RunReportRequest& req);
+  // The HTML report of one run in the answer, for the browser to show and print.
+  RunReportResponse RenderRunReport(const RunReportRequest& req);
+  ReportFormatsResponse GetReportFormats();
   // The store runs are recorded in; by default in the user's state folder.
   void SetRunHistory(std::shared_ptr<RunHistoryStore> store);
   std::shared_ptr<RunHistoryStore> runHistory();

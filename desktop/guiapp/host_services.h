@@ -47,6 +47,15 @@ class HostServices : public EventPublisher {
   virtual void WarningDialog(const std::string& title, const std::string& message,
                              const std::string& button) = 0;
   virtual void Quit() = 0;
+  // Prints a self-contained HTML page to a PDF file at `path`, without a dialog;
+  // a host that cannot print answers an error (the browser host: the user prints
+  // the report from the browser).
+  virtual bool PrintsPdf() const { return false; }
+  virtual MaybeError PrintHtmlToPdf(const std::string& html, const std::string& path) {
+    (void)html;
+    (void)path;
+    return Error{"this window cannot write a PDF"};
+  }
 };
 
 }  // namespace orvik::guiapp

@@ -215,7 +215,7 @@ test('a run streams its output and holds the navigation and Home until it ends',
   // The finished run is in the run history; its report is saved from the result.
   await page.getByTestId('wf-export-report').click();
   const picker = page.getByTestId('file-picker');
-  await expect(picker.getByTestId('picker-filename')).toHaveValue('bundle-sync-report.html');
+  await expect(picker.getByTestId('picker-filename')).toHaveValue(/^bundle-sync-report-\d{8}-\d{6}\.html$/);
   await picker.getByTestId('picker-filename').fill('upload');
   await picker.getByTestId('picker-confirm').click();
   const saved = ws.file('upload.html');

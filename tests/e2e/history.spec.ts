@@ -1,6 +1,7 @@
 // The History screen through the browser host and the simulator: a disk-list
 // generation and a partly failed erase found in History newest first, filtered,
-// opened, and both report formats saved through the save picker.
+// opened, and both report formats saved through the save picker (the erase's
+// report is its certificate: the first export asks who issues it).
 import { readFile, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import type { Page } from '@playwright/test';
@@ -79,10 +80,16 @@ test('an erase is found in History, opened and exported as HTML and JSON', async
   const stamp = record.record.startedAt.replace(/[^0-9T]/g, '').replace('T', '-');
 
   await detail.getByTestId('history-export-html').click();
-  const htmlPath = await saveHere(page, `secure-erase-report-${stamp}.html`);
+  // No operator remembered yet: the certificate asks who issues it.
+  const who = page.getByTestId('report-operator-dialog');
+  await who.getByTestId('report-operator-name').fill('Ana Tech');
+  await who.getByTestId('report-operator-org').fill('Orvik Lab');
+  await who.getByTestId('report-operator-ok').click();
+  const htmlPath = await saveHere(page, `secure-erase-certificate-${stamp}.html`);
   await expect(detail.getByTestId('history-export-done')).toContainText(htmlPath);
   const html = await readFile(htmlPath, 'utf8');
   expect(html).toContain('Erasure report');
+  expect(html).toContain('<td>Ana Tech</td>');
   expect(html).toContain('System 10.0.0.1');
   expect(html).toContain('System 10.0.0.2');
   for (const d of record.record.disks) expect(html).toContain(d.serialNumber);
@@ -90,24 +97,33 @@ test('an erase is found in History, opened and exported as HTML and JSON', async
   expect(html).not.toMatch(/<script|src=|href=/);
 
   await detail.getByTestId('history-export-json').click();
-  const jsonPath = await saveHere(page, `secure-erase-report-${stamp}.json`);
+  // Remembered: the second export asks no more.
+  const jsonPath = await saveHere(page, `secure-erase-certificate-${stamp}.json`);
   await expect(detail.getByTestId('history-export-done')).toContainText(jsonPath);
   const text = await readFile(jsonPath, 'utf8');
   expect(text).not.toContain(SECRET);
-  const json = JSON.parse(text) as { id: string; disks: { result: string }[]; targets: unknown[] };
-  expect(json.id).toBe(erase.historyId);
-  expect(json.disks.map((d) => d.result)).toEqual(['Success', 'Success', 'Success', 'Failed']);
-  expect(json.targets).toHaveLength(2);
+  const json = JSON.parse(text) as {
+    record: { id: string; disks: { result: string }[]; targets: unknown[] };
+    operator: { name: string };
+  };
+  expect(json.record.id).toBe(erase.historyId);
+  expect(json.record.disks.map((d) => d.result)).toEqual(['Success', 'Success', 'Success', 'Failed']);
+  expect(json.record.targets).toHaveLength(2);
+  expect(json.operator.name).toBe('Ana Tech');
 
   // Opened offline as a file, the report shows its disk tables.
   await page.goto(`file://${htmlPath}`);
-  await expect(page.getByRole('heading', { name: 'Secure erase report' })).toBeVisible();
-  await expect(page.locator('table')).toHaveCount(4);
+  await expect(page.getByRole('heading', { name: 'Secure erase certificate' })).toBeVisible();
+  // Run facts, totals, targets and one disk table per system.
+  await expect(page.locator('table')).toHaveCount(5);
   await page.screenshot({ path: path.join(process.env['ORVIK_E2E_OUT'] ?? host.workspace, 'history-report.png'), fullPage: true });
 });
 
 test('after an erase, History finds it by a disk serial number, opens it and exports its report', async ({ page }) => {
   await skipTour(page);
+  await page.addInitScript(() =>
+    window.localStorage.setItem('orvik.reportOperator', JSON.stringify({ name: 'Ana Tech', organisation: '' })),
+  );
   await page.goto(host.url);
   const erase = await facade<{ ok: boolean; historyId?: string }>(page, 'RunSecureErase', {
     isSingle: false, systemList: 'systems.txt', diskListFile: 'disks.json', isEraseAction: true,
@@ -141,7 +157,7 @@ test('after an erase, History finds it by a disk serial number, opens it and exp
 
   const stamp = record.record.startedAt.replace(/[^0-9T]/g, '').replace('T', '-');
   await found.first().getByTestId('history-found-export').click();
-  const htmlPath = await saveHere(page, `secure-erase-report-${stamp}.html`);
+  const htmlPath = await saveHere(page, `secure-erase-certificate-${stamp}.html`);
   await expect(detail.getByTestId('history-export-done')).toContainText(htmlPath);
   const html = await readFile(htmlPath, 'utf8');
   expect(html).toContain(disk.serialNumber);

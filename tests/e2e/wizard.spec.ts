@@ -261,11 +261,16 @@ test('a failed erase: its card offers Retry, the Disk Result table, Back and Hel
   expect((await ws.recorded()).filter((a) => a.includes('--erase_file'))).toHaveLength(1);
 
   await page.getByTestId('wf-export-report').click();
+  // The erase's report is its certificate: the first export asks who issues it.
+  const who = page.getByTestId('report-operator-dialog');
+  await who.getByTestId('report-operator-name').fill('Ana Tech');
+  await who.getByTestId('report-operator-ok').click();
   const picker = page.getByTestId('file-picker');
-  await expect(picker.getByTestId('picker-filename')).toHaveValue('secure-erase-report.html');
+  await expect(picker.getByTestId('picker-filename')).toHaveValue(/^secure-erase-certificate-\d{8}-\d{6}\.html$/);
   await expect(picker.getByTestId('picker-status')).toHaveText('HTML files');
+  const name = await picker.getByTestId('picker-filename').inputValue();
   await picker.getByTestId('picker-confirm').click();
-  const saved = ws.file('secure-erase-report.html');
+  const saved = ws.file(name);
   await expect(page.getByTestId('wf-export-report-done')).toHaveText(`Report saved to ${saved}`);
   const report = await readFile(saved, 'utf8');
   // Each erased disk by the serial number its disk list gave it.
@@ -274,6 +279,7 @@ test('a failed erase: its card offers Retry, the Disk Result table, Back and Hel
   for (const serial of serials) expect(report).toContain(serial);
   expect(report).toContain('10.0.0.5');
   expect(report).toContain('Failed');
+  expect(report).toContain('<td>Ana Tech</td>');
   expect(report).not.toContain('Wz-Secret-9');
 
   // Back on the card, from the keyboard, is the footer's Back: to the confirmation of the same erase.

@@ -63,8 +63,8 @@ class RunHistoryTest : public ::testing::Test {
     EXPECT_EQ(r.toolVersion, "");
     const std::string html = ws_.Path(r.id + ".html").string();
     const std::string json = ws_.Path(r.id + ".json").string();
-    ASSERT_TRUE(app_.ExportRunReport(r.id, "html", html).ok);
-    ASSERT_TRUE(app_.ExportRunReport(r.id, "json", json).ok);
+    ASSERT_TRUE(app_.ExportRunReport({r.id, "html", html, false, "", ""}).ok);
+    ASSERT_TRUE(app_.ExportRunReport({r.id, "json", json, false, "", ""}).ok);
     const std::string all = nlohmann::json(r).dump() + ws_.ReadFile(r.id + ".html") + ws_.ReadFile(r.id + ".json");
     for (const auto& secret : secrets) EXPECT_EQ(all.find(secret), std::string::npos) << secret;
     for (const auto& t : r.targets) EXPECT_NE(ws_.ReadFile(r.id + ".html").find(t.targetId), std::string::npos) << t.targetId;
@@ -157,7 +157,7 @@ TEST_F(RunHistoryTest, GenerateEraseAndDecommissionAreRecordedWithTheirDisks) {
 
   // The reports of the erase: every disk with its serial number, no secret.
   const std::string html = ws_.Path("erase.html").string();
-  ASSERT_TRUE(app_.ExportRunReport(e.id, "html", html).ok);
+  ASSERT_TRUE(app_.ExportRunReport({e.id, "html", html, false, "", ""}).ok);
   const std::string text = ws_.ReadFile("erase.html");
   for (const auto& disk : e.disks) EXPECT_NE(text.find(disk.serialNumber), std::string::npos);
   EXPECT_EQ(text.find("Erase-pw"), std::string::npos);

@@ -268,6 +268,8 @@ int RunDiskErase(const Args& args, bool decommission) {
   const auto failDisk = ScenarioValue("se-fail-disk");  // a serial number or disk name
   const bool partial = ScenarioHas("se-partial");
 
+  // The method the drives are told to use; the disk-list entries are NVMe disks.
+  Out("Erase method: " + ScenarioValue("se-method").value_or("NVMe Sanitize (Crypto Erase)") + "\n");
   std::vector<std::string> status;
   for (size_t i = 0; i < rows.size(); ++i) {
     const auto& r = rows[i];
@@ -283,11 +285,17 @@ int RunDiskErase(const Args& args, bool decommission) {
   }
 
   Out("\n------------------------- Disk Result -------------------------\n");
-  Out("No | System | Disk | Status | SN\n");
+  // se-table-short: the table of older tool versions, without the system column.
+  const bool shortTable = ScenarioHas("se-table-short");
+  Out(shortTable ? "No | Disk Name | SN | Status\n" : "No | System | Disk | Status | SN\n");
   size_t failures = 0;
   for (size_t i = 0; i < rows.size(); ++i) {
-    Out(std::to_string(i + 1) + "  | " + rows[i].system + " | " + rows[i].disk + " | " + status[i] + " | " +
-        rows[i].sn + "\n");
+    const std::string no = std::to_string(i + 1) + "  | ";
+    if (shortTable) {
+      Out(no + rows[i].disk + " | " + rows[i].sn + " | " + status[i] + "\n");
+    } else {
+      Out(no + rows[i].system + " | " + rows[i].disk + " | " + status[i] + " | " + rows[i].sn + "\n");
+    }
     if (status[i] != "Success") ++failures;
   }
   Out("---------------------------------------------------------------\n");

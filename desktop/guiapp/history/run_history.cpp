@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <sodium.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +14,8 @@
 #include <mutex>
 #include <random>
 #include <re2/re2.h>
+
+#include <climits>
 
 #include "desktop/guiapp/bundlesync/bundle_sync.h"
 #include "desktop/guiapp/failure.h"
@@ -36,6 +40,10 @@ void to_json(json& j, const RunRecord& v) {
            {"severity", v.severity}};
   PutIfNotEmpty(j, "command", v.command);
   PutIfNotEmpty(j, "toolVersion", v.toolVersion);
+  PutIfNotEmpty(j, "hostName", v.hostName);
+  PutIfNotEmpty(j, "appVersion", v.appVersion);
+  PutIfNotEmpty(j, "toolPath", v.toolPath);
+  PutIfNotEmpty(j, "eraseMethod", v.eraseMethod);
   PutIfNotEmpty(j, "logPaths", v.logPaths);
   json targets = json::array();
   for (const auto& t : v.targets) {
@@ -63,6 +71,10 @@ void from_json(const json& j, RunRecord& v) {
   GetIfPresent(j, "severity", v.severity);
   GetIfPresent(j, "command", v.command);
   GetIfPresent(j, "toolVersion", v.toolVersion);
+  GetIfPresent(j, "hostName", v.hostName);
+  GetIfPresent(j, "appVersion", v.appVersion);
+  GetIfPresent(j, "toolPath", v.toolPath);
+  GetIfPresent(j, "eraseMethod", v.eraseMethod);
   GetIfPresent(j, "logPaths", v.logPaths);
   GetIfPresent(j, "errors", v.errors);
   if (auto it = j.find("targets"); it != j.end() && it->is_array()) {
@@ -96,8 +108,19 @@ void from_json(const json& j, RunHistoryQuery& v) {
   GetIfPresent(j, "serialNumber", v.serialNumber);
 }
 
+namespace {
+// A record as the page gets it: with its fingerprint beside the stored members.
+json pageRecord(const RunRecord& r) {
+  json j = r;
+  j["fingerprint"] = RunRecordFingerprint(r);
+  return j;
+}
+}  // namespace
+
 void to_json(json& j, const RunHistoryResponse& v) {
-  j = json{{"ok", v.ok}, {"records", v.records}, {"total", v.total}};
+  json records = json::array();
+  for (const auto& r : v.records) records.push_back(pageRecord(r));
+  j = json{{"ok", v.ok}, {"records", std::move(records)}, {"total", v.total}};
   PutIfNotEmpty(j, "error", v.error);
 }
 
@@ -110,9 +133,29 @@ void to_json(json& j, const RunHistoryDeleteResponse& v) {
 
 void to_json(json& j, const RunRecordResponse& v) {
   j = json{{"ok", v.ok}};
-  if (v.ok) j["record"] = v.record;
+  if (v.ok) j["record"] = pageRecord(v.record);
   PutIfNotEmpty(j, "error", v.error);
 }
+
+void from_json(const json& j, RunReportRequest& v) {
+  GetIfPresent(j, "id", v.id);
+  GetIfPresent(j, "format", v.format);
+  GetIfPresent(j, "path", v.path);
+  GetIfPresent(j, "overwrite", v.overwrite);
+  GetIfPresent(j, "operatorName", v.operatorName);
+  GetIfPresent(j, "organisation", v.organisation);
+}
+
+void to_json(json& j, const RunReportResponse& v) {
+  j = json{{"ok", v.ok}};
+  PutIfNotEmpty(j, "path", v.path);
+  if (v.exists) j["exists"] = true;
+  PutIfNotEmpty(j, "html", v.html);
+  PutIfNotEmpty(j, "error", v.error);
+  if (!v.errors.empty()) j["errors"] = v.errors;
+}
+
+void to_json(json& j, const ReportFormatsResponse& v) { j = json{{"formats", v.formats}}; }
 
 // ---- the folder ----
 
@@ -168,7 +211,87 @@ std::string FindToolVersionLine(const std::string& output) {
   return "";
 }
 
+std::string FindEraseMethod(const std::string& output) {
+  static const RE2 method(R"((?mi)^\s*Erase method\s*:\s*(\S[^\r\n]*?)\s*$)");
+  std::string name;
+  return RE2::PartialMatch(output, method, &name) ? name : "";
+}
+
+std::string RunRecordCanonicalJson(const RunRecord& record) { return jsonutil::Dump(json(record)); }
+
+std::string RunRecordFingerprint(const RunRecord& record) {
+  const std::string bytes = RunRecordCanonicalJson(record);
+  unsigned char digest[crypto_hash_sha256_BYTES];
+  crypto_hash_sha256(digest, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string hex;
+  hex.reserve(2 * sizeof digest);
+  for (unsigned char b : digest) {
+    hex += kHex[b >> 4];
+    hex += kHex[b & 0xf];
+  }
+  return hex;
+}
+
+DiskTotals CountDiskResults(const RunRecord& record) {
+  DiskTotals t;
+  for (const auto& d : record.disks) {
+    if (d.result == kNotAttempted) {
+      ++t.notAttempted;
+    } else if (str::ToLower(str::Trim(d.result)) == "success") {
+      ++t.erased;
+    } else {
+      ++t.failed;
+    }
+  }
+  return t;
+}
+
 namespace {
+
+std::string machineHostName() {
+  char name[HOST_NAME_MAX + 1] = {};
+  if (::gethostname(name, sizeof name - 1) != 0) return "";
+  return name;
+}
+
+// The tool as the runner starts it: its path in the working directory.
+std::string absoluteToolPath() {
+  const std::string tool = core::RidorivoPath();
+  char cwd[PATH_MAX];
+  if (!::getcwd(cwd, sizeof cwd)) return tool;
+  std::string dir = cwd;
+  if (dir != "/") dir += "/";
+  return dir + (tool.starts_with("./") ? tool.substr(2) : tool);
+}
+
+// A serial number names one disk; without one on both sides, the system and the
+// disk name do (every system has its nvme0n1).
+bool sameDisk(const RunDisk& d, const DiskListEntry& p) {
+  if (!p.serialNumber.empty() && !d.serialNumber.empty()) return d.serialNumber == p.serialNumber;
+  return d.diskName == p.diskName && (d.target.empty() || d.target == p.target);
+}
+
+// Joins the result table with the disk list the run used: the list names the
+// system of a row that has none, and every listed disk the table leaves out was
+// not attempted.
+void joinPlannedDisks(std::vector<RunDisk>& disks, const std::vector<DiskListEntry>& planned,
+                      const std::vector<RunTarget>& targets) {
+  for (auto& d : disks) {
+    if (!d.target.empty()) continue;
+    for (const auto& p : planned) {
+      if (sameDisk(d, p)) {
+        d.target = p.target;
+        break;
+      }
+    }
+    if (d.target.empty() && targets.size() == 1) d.target = targets.front().targetId;
+  }
+  for (const auto& p : planned) {
+    const bool named = std::any_of(disks.begin(), disks.end(), [&](const RunDisk& d) { return sameDisk(d, p); });
+    if (!named) disks.push_back({p.target, p.diskName, p.serialNumber, kNotAttempted});
+  }
+}
 
 struct RunAnswer {
   bool ok = false;
@@ -180,6 +303,7 @@ struct RunAnswer {
   const std::vector<OperationError>* errors = nullptr;
   std::string error;
   const SecretScrubber* scrub = nullptr;
+  const std::vector<DiskListEntry>* planned = nullptr;
 };
 
 bool isErasure(const std::string& operation) { return operation == "secure-erase" || operation == "decommission"; }
@@ -194,6 +318,9 @@ RunRecord buildRecord(const std::string& operation, RunClock::time_point started
   r.result = a.ok ? "ok" : (a.cancelled ? "cancelled" : "failed");
   r.command = argv.empty() ? "" : DisplayCommand(argv);
   if (a.output) r.toolVersion = FindToolVersionLine(*a.output);
+  r.hostName = machineHostName();
+  r.appVersion = "Orvik Service GUI " ORVIK_VERSION;
+  r.toolPath = absoluteToolPath();
 
   std::string worst;
   if (a.targets) {
@@ -218,10 +345,14 @@ RunRecord buildRecord(const std::string& operation, RunClock::time_point started
     r.severity = (worst.empty() || severityRank(worst) < severityRank("error")) ? "error" : worst;
   }
 
-  if (isErasure(operation) && a.output) {
-    for (const auto& row : parseSecureEraseDiskTable(*a.output).rows) {
-      r.disks.push_back({row.system, row.disk, row.serialNumber, row.status});
+  if (isErasure(operation)) {
+    if (a.output) {
+      for (const auto& row : parseSecureEraseDiskTable(*a.output).rows) {
+        r.disks.push_back({row.system, row.disk, row.serialNumber, row.status});
+      }
+      r.eraseMethod = FindEraseMethod(*a.output);
     }
+    if (a.planned) joinPlannedDisks(r.disks, *a.planned, r.targets);
   }
   if (r.disks.empty() && a.disks) {
     for (const auto& d : *a.disks) r.disks.push_back({d.target, d.diskName, d.serialNumber, ""});
@@ -230,6 +361,7 @@ RunRecord buildRecord(const std::string& operation, RunClock::time_point started
     r.command = a.scrub->Apply(r.command);
     for (auto& t : r.targets) t.message = a.scrub->Apply(t.message);
     for (auto& e : r.errors) e = a.scrub->Apply(e);
+    r.eraseMethod = a.scrub->Apply(r.eraseMethod);
   }
   return r;
 }
@@ -238,9 +370,10 @@ RunRecord buildRecord(const std::string& operation, RunClock::time_point started
 
 RunRecord BuildRunRecord(const std::string& operation, RunClock::time_point started, RunClock::time_point ended,
                          const std::vector<std::string>& argv, const RunTextResponse& resp,
-                         const SecretScrubber* scrub) {
+                         const SecretScrubber* scrub, const std::vector<DiskListEntry>* planned) {
   RunAnswer a;
   a.scrub = scrub;
+  a.planned = planned;
   a.ok = resp.ok;
   // A cancelled run answers only its identifier and output.
   a.cancelled = !resp.ok && resp.error.empty() && resp.errors.empty();
@@ -316,13 +449,22 @@ thead th{background:#eef1f5}table.facts th{width:11em;background:#f6f7f9;font-we
 code,.mono{font-family:ui-monospace,"DejaVu Sans Mono",monospace;font-size:.92em;word-break:break-all}
 .ok{color:#116329;font-weight:600}.warn{color:#8a5a00;font-weight:600}.bad{color:#a40e26;font-weight:600}.info{color:#0a5fa8;font-weight:600}
 .muted{color:#57606a}footer{margin-top:2em;font-size:.85em;color:#57606a}
-@media print{body{margin:0;max-width:none}h2{break-after:avoid}tr{break-inside:avoid}}
+@media print{body{margin:0;max-width:none}h2,h3{break-after:avoid;page-break-after:avoid}tr,section.system{break-inside:avoid;page-break-inside:avoid}}
 )";
 
 }  // namespace
 
-std::string RenderRunReportHtml(const RunRecord& r) {
-  const std::string title = operationTitle(r.operation) + " report";
+std::string RunReportTitle(const std::string& operation) {
+  if (operation == "secure-erase") return "Secure erase certificate";
+  if (operation == "decommission") return "Server decommission certificate";
+  return operationTitle(operation) + " report";
+}
+
+std::string RenderRunReportHtml(const RunRecord& r, const ReportOperator& by) {
+  const bool erasure = isErasure(r.operation);
+  const std::string title = RunReportTitle(r.operation);
+  const std::string notReported = "not reported";
+  auto orNot = [&](const std::string& v) { return v.empty() ? notReported : v; };
   std::string h;
   h += "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">\n";
   h += "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; style-src 'unsafe-inline'\">\n";
@@ -331,13 +473,30 @@ std::string RenderRunReportHtml(const RunRecord& r) {
   h += "<p class=\"muted\">Orvik Service GUI run history, record " + EscapeHtml(r.id) + "</p>\n";
   h += "<h2>Run</h2>\n<table class=\"facts\">\n";
   row(h, "Operation", operationTitle(r.operation));
+  if (erasure || !by.name.empty()) row(h, "Operator", orNot(by.name));
+  if (erasure || !by.organisation.empty()) row(h, "Organisation", orNot(by.organisation));
+  row(h, "Host", orNot(r.hostName));
+  row(h, "Application", orNot(r.appVersion));
   row(h, "Started (UTC)", r.startedAt);
   row(h, "Ended (UTC)", r.endedAt);
   h += "<tr><th>Result</th><td class=\"" + severityClass(r.severity) + "\">" + EscapeHtml(r.result) + " (" +
        EscapeHtml(r.severity) + ")</td></tr>\n";
   if (!r.command.empty()) h += "<tr><th>Command</th><td><code>" + EscapeHtml(r.command) + "</code></td></tr>\n";
-  row(h, "Tool version", r.toolVersion.empty() ? "not reported" : r.toolVersion);
+  if (!r.toolPath.empty()) h += "<tr><th>Tool path</th><td><code>" + EscapeHtml(r.toolPath) + "</code></td></tr>\n";
+  row(h, "Tool version", orNot(r.toolVersion));
+  if (erasure) row(h, "Erase method", orNot(r.eraseMethod));
   h += "</table>\n";
+
+  if (erasure) {
+    const DiskTotals t = CountDiskResults(r);
+    h += "<h2>Totals</h2>\n<table class=\"facts totals\">\n";
+    h += "<tr><th>Disks erased</th><td class=\"ok\">" + std::to_string(t.erased) + "</td></tr>\n";
+    h += "<tr><th>Disks failed</th><td class=\"" + std::string(t.failed ? "bad" : "") + "\">" +
+         std::to_string(t.failed) + "</td></tr>\n";
+    h += "<tr><th>Not attempted</th><td class=\"" + std::string(t.notAttempted ? "warn" : "") + "\">" +
+         std::to_string(t.notAttempted) + "</td></tr>\n";
+    h += "</table>\n";
+  }
 
   h += "<h2>Targets</h2>\n";
   if (r.targets.empty()) {
@@ -358,15 +517,17 @@ std::string RenderRunReportHtml(const RunRecord& r) {
   }
 
   if (!r.disks.empty()) {
-    const bool erasure = isErasure(r.operation);
     h += erasure ? "<h2>Erasure report</h2>\n" : "<h2>Disks</h2>\n";
+    // The disk-list files the tool writes name a disk and its serial number only.
+    h += "<p class=\"muted\">Model and capacity: not in the disk list the tool wrote.</p>\n";
     // One table per system, in the order the systems first appear.
     std::vector<std::string> systems;
     for (const auto& d : r.disks) {
       if (std::find(systems.begin(), systems.end(), d.target) == systems.end()) systems.push_back(d.target);
     }
     for (const auto& system : systems) {
-      h += "<h3>System " + EscapeHtml(system.empty() ? "(unnamed)" : system) + "</h3>\n";
+      // A system's heading and table stay on one printed page where they fit.
+      h += "<section class=\"system\">\n<h3>System " + EscapeHtml(system.empty() ? "(unnamed)" : system) + "</h3>\n";
       h += "<table><thead><tr><th>Disk</th><th>Serial number</th>";
       if (erasure) h += "<th>Result</th>";
       h += "</tr></thead><tbody>\n";
@@ -376,12 +537,14 @@ std::string RenderRunReportHtml(const RunRecord& r) {
              EscapeHtml(d.serialNumber) + "</td>";
         if (erasure) {
           const std::string result = d.result.empty() ? "unknown" : d.result;
-          h += "<td class=\"" + severityClass(str::ToLower(d.result) == "success" ? "success" : "error") + "\">" +
-               EscapeHtml(result) + "</td>";
+          const std::string cls = d.result == kNotAttempted                       ? "warn"
+                                  : str::ToLower(str::Trim(d.result)) == "success" ? "ok"
+                                                                                   : "bad";
+          h += "<td class=\"" + cls + "\">" + EscapeHtml(result) + "</td>";
         }
         h += "</tr>\n";
       }
-      h += "</tbody></table>\n";
+      h += "</tbody></table>\n</section>\n";
     }
   }
 
@@ -390,11 +553,27 @@ std::string RenderRunReportHtml(const RunRecord& r) {
     for (const auto& p : r.logPaths) h += "<li><code>" + EscapeHtml(p) + "</code></li>\n";
     h += "</ul>\n";
   }
+  h += "<h2>Fingerprint</h2>\n<p><code class=\"fingerprint\">" + RunRecordFingerprint(r) + "</code></p>\n";
+  h += "<p class=\"muted\">SHA-256 of the run record as the history stores it. History shows the same "
+       "fingerprint for this run; a copy whose fingerprint differs is not this run's record.</p>\n";
   h += "<footer>Passwords and tokens are never recorded; the command line is shown masked.</footer>\n";
   h += "</body></html>\n";
   return h;
 }
 
-std::string RenderRunReportJson(const RunRecord& record) { return jsonutil::Dump(json(record), 2) + "\n"; }
+std::string RenderRunReportJson(const RunRecord& record, const ReportOperator& by) {
+  json j{{"report", RunReportTitle(record.operation)},
+         {"fingerprint", RunRecordFingerprint(record)},
+         {"record", record}};
+  json op = json::object();
+  PutIfNotEmpty(op, "name", by.name);
+  PutIfNotEmpty(op, "organisation", by.organisation);
+  if (!op.empty()) j["operator"] = std::move(op);
+  if (isErasure(record.operation)) {
+    const DiskTotals t = CountDiskResults(record);
+    j["totals"] = json{{"erased", t.erased}, {"failed", t.failed}, {"notAttempted", t.notAttempted}};
+  }
+  return jsonutil::Dump(j, 2) + "\n";
+}
 
 }  // namespace orvik::guiapp

@@ -28,7 +28,9 @@ struct RunTarget {
   bool operator==(const RunTarget&) const = default;
 };
 
-// One disk of an erasure, or of a generated disk list (result empty).
+// One disk of an erasure, or of a generated disk list (result empty). A disk that
+// the run's disk list named but its result table did not is kept with the result
+// kNotAttempted.
 struct RunDisk {
   std::string target;
   std::string diskName;
@@ -36,6 +38,8 @@ struct RunDisk {
   std::string result;
   bool operator==(const RunDisk&) const = default;
 };
+
+inline constexpr const char* kNotAttempted = "Not attempted";
 
 struct RunRecord {
   std::string id;
@@ -48,6 +52,13 @@ struct RunRecord {
   std::string severity;  // the worst target severity, else "success"/"error"
   std::string command;   // redacted
   std::string toolVersion;
+  // Where the run happened and with what: the machine's host name, this
+  // application's name and version, the tool's absolute path, and for an erasure
+  // the erase method in the tool's own words (blank when it named none).
+  std::string hostName;
+  std::string appVersion;
+  std::string toolPath;
+  std::string eraseMethod;
   std::vector<std::string> logPaths;
   std::vector<RunTarget> targets;
   std::vector<std::string> errors;  // messages of the error cards
@@ -68,19 +79,46 @@ Result<std::string> DefaultRunHistoryDir();
 using RunClock = std::chrono::system_clock;
 std::string FormatUtc(RunClock::time_point t);
 std::string NewRunId(RunClock::time_point started);
+// `planned` (an erasure) are the disks of the disk list the run used: those the
+// result table does not name are recorded as not attempted, and a result row
+// without a system takes the system of its disk in the list.
 RunRecord BuildRunRecord(const std::string& operation, RunClock::time_point started, RunClock::time_point ended,
                          const std::vector<std::string>& argv, const RunTextResponse& resp,
-                         const SecretScrubber* scrub = nullptr);
+                         const SecretScrubber* scrub = nullptr, const std::vector<DiskListEntry>* planned = nullptr);
 RunRecord BuildRunRecord(const std::string& operation, RunClock::time_point started, RunClock::time_point ended,
                          const std::vector<std::string>& argv, const RunResponse& resp);
 
 // The tool's version line ("... v1.0.0 Build ...") from the start of its output.
 std::string FindToolVersionLine(const std::string& output);
 
+// The erase method the tool names in its output ("Erase method: ..."), else blank.
+std::string FindEraseMethod(const std::string& output);
+
+// The fingerprint of a record: the lower-case hex SHA-256 of its canonical JSON,
+// the bytes the history stores (compact, members sorted by name).
+std::string RunRecordCanonicalJson(const RunRecord& record);
+std::string RunRecordFingerprint(const RunRecord& record);
+
+struct DiskTotals {
+  size_t erased = 0;
+  size_t failed = 0;
+  size_t notAttempted = 0;
+};
+DiskTotals CountDiskResults(const RunRecord& record);
+
+// Who hands the report out; asked by the page, not part of the record.
+struct ReportOperator {
+  std::string name;
+  std::string organisation;
+};
+
 // The report of one run: a self-contained, printable page (inline style only, no
-// script, every text escaped), or the record as indented JSON.
-std::string RenderRunReportHtml(const RunRecord& record);
-std::string RenderRunReportJson(const RunRecord& record);
+// script, every text escaped), or a JSON document holding the record as stored
+// with its fingerprint, the operator and the disk totals. An erase or
+// decommission report is its certificate.
+std::string RunReportTitle(const std::string& operation);
+std::string RenderRunReportHtml(const RunRecord& record, const ReportOperator& by = {});
+std::string RenderRunReportJson(const RunRecord& record, const ReportOperator& by = {});
 std::string EscapeHtml(const std::string& text);
 
 // ---- facade records ----
@@ -125,5 +163,34 @@ struct RunRecordResponse {
   std::string error;
 };
 void to_json(json& j, const RunRecordResponse& v);
+
+// A report of one run to write (html, json or pdf) or, with no path, to answer as
+// HTML for the browser to print. An existing file is replaced only with
+// `overwrite`; without it the answer says `exists`.
+struct RunReportRequest {
+  std::string id;
+  std::string format;
+  std::string path;
+  bool overwrite = false;
+  std::string operatorName;
+  std::string organisation;
+};
+void from_json(const json& j, RunReportRequest& v);
+
+struct RunReportResponse {
+  bool ok = false;
+  std::string path;
+  bool exists = false;
+  std::string html;  // RenderRunReport only
+  std::string error;
+  std::vector<OperationError> errors;
+};
+void to_json(json& j, const RunReportResponse& v);
+
+// Which report formats this window writes itself ("pdf" only where it prints).
+struct ReportFormatsResponse {
+  std::vector<std::string> formats;
+};
+void to_json(json& j, const ReportFormatsResponse& v);
 
 }  // namespace orvik::guiapp

@@ -1,7 +1,14 @@
 // The run history operations of the facade.
+#include <errno.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstring>
+
 #include "desktop/guiapp/app.h"
 #include "desktop/guiapp/history/run_history.h"
 #include "desktop/guiapp/history/run_history_store.h"
+#include "desktop/guiapp/host_services.h"
 #include "internal/infra/base/strings.h"
 #include "internal/infra/fileio/fileio.h"
 
@@ -128,27 +135,93 @@ RunRecordResponse App::GetRunRecord(const std::string& id) {
   return resp;
 }
 
-ActionResponse App::ExportRunReport(const std::string& id, const std::string& format, const std::string& path) {
-  ActionResponse resp;
-  auto fail = [&](const std::string& message) {
-    resp.error = message;
-    OperationError card;
-    card.message = message;
-    card.severity = "error";
-    resp.errors = {card};
+namespace {
+
+RunReportResponse reportFailure(const std::string& message) {
+  RunReportResponse resp;
+  resp.error = message;
+  OperationError card;
+  card.message = message;
+  card.severity = "error";
+  resp.errors = {card};
+  return resp;
+}
+
+ReportOperator operatorOf(const RunReportRequest& req) {
+  return {str::Trim(req.operatorName), str::Trim(req.organisation)};
+}
+
+// The PDF as the window prints it: into a file of its own beside the target,
+// read back and then put in place like every other report.
+Result<std::string> printPdf(HostServices& host, const std::string& html, const std::string& target) {
+  const auto slash = target.rfind('/');
+  std::string temp = target.substr(0, slash + 1) + ".report-XXXXXX";
+  const int fd = ::mkstemp(temp.data());
+  if (fd < 0) return Error{std::string(std::strerror(errno))};
+  ::close(fd);
+  auto printed = host.PrintHtmlToPdf(html, temp);
+  auto bytes = printed ? Result<std::string>(*printed) : fileio::ReadRegularFile(temp);
+  ::unlink(temp.c_str());
+  if (bytes.ok() && bytes.value().rfind("%PDF", 0) != 0) return Error{"the printed file is not a PDF"};
+  return bytes;
+}
+
+}  // namespace
+
+ReportFormatsResponse App::GetReportFormats() {
+  ReportFormatsResponse resp;
+  resp.formats = {"html", "json"};
+  if (auto h = host(); h && h->PrintsPdf()) resp.formats.push_back("pdf");
+  return resp;
+}
+
+RunReportResponse App::RenderRunReport(const RunReportRequest& req) {
+  auto r = findRecord(*this, req.id);
+  if (!r.ok()) return reportFailure(r.error().message);
+  RunReportResponse resp;
+  resp.ok = true;
+  resp.html = RenderRunReportHtml(r.value(), operatorOf(req));
+  return resp;
+}
+
+RunReportResponse App::ExportRunReport(const RunReportRequest& req) {
+  const std::string& format = req.format;
+  const std::string& path = req.path;
+  if (format != "html" && format != "json" && format != "pdf") {
+    return reportFailure("unknown report format \"" + format + "\"");
+  }
+  if (path.empty() || path.front() != '/') return reportFailure("choose where to save the report");
+  auto r = findRecord(*this, req.id);
+  if (!r.ok()) return reportFailure(r.error().message);
+  RunReportResponse resp;
+  resp.path = path;
+  auto existing = [&] {
+    resp.exists = true;
+    resp.error = "File already exists.";
     return resp;
   };
-  if (format != "html" && format != "json") return fail("unknown report format \"" + format + "\"");
-  if (path.empty() || path.front() != '/') return fail("choose where to save the report");
-  auto r = findRecord(*this, id);
-  if (!r.ok()) return fail(r.error().message);
-  const std::string text = format == "html" ? RenderRunReportHtml(r.value()) : RenderRunReportJson(r.value());
+  if (!req.overwrite) {
+    auto present = fileio::PathExists(path);
+    if (present.ok() && *present) return existing();
+  }
+  const ReportOperator by = operatorOf(req);
+  std::string text;
+  if (format == "pdf") {
+    auto h = host();
+    if (!h || !h->PrintsPdf()) return reportFailure("this window cannot write a PDF: open the report and print it");
+    auto pdf = printPdf(*h, RenderRunReportHtml(r.value(), by), path);
+    if (!pdf.ok()) return reportFailure("cannot print the report to " + path + ": " + pdf.error().message);
+    text = std::move(pdf.value());
+  } else {
+    text = format == "html" ? RenderRunReportHtml(r.value(), by) : RenderRunReportJson(r.value(), by);
+  }
   fileio::ReplaceOptions options;
   options.tempPrefix = ".report-";
+  options.overwrite = req.overwrite;
   auto out = fileio::ReplaceFile(path, text, options);
-  if (!out.ok()) {
-    return fail("cannot save the report to " + path + ": " + (out.error ? out.error->message : "file exists"));
-  }
+  // A file that appeared since the check is not replaced either.
+  if (out.exists) return existing();
+  if (out.error) return reportFailure("cannot save the report to " + path + ": " + out.error->message);
   resp.ok = true;
   return resp;
 }

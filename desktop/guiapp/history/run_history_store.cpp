@@ -150,21 +150,19 @@ MaybeError exec(sqlite3* db, const char* sql, const char* what) {
   return Error{std::string("run history database: ") + what + ": " + text};
 }
 
-// Switching a new database to WAL upgrades a read lock to a write lock. When
-// several processes open the new file at once, each holds its read lock and
-// wants the upgrade; SQLite answers "database is locked" at once rather than
-// wait in the busy handler (waiting could deadlock). Releasing and trying again
-// lets one of them through, and the others then find WAL already set.
-MaybeError execRetryingBusy(sqlite3* db, const char* sql, const char* what, int timeoutMs) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  for (int attempt = 0;; ++attempt) {
-    MaybeError bad = exec(db, sql, what);
+// Switching a new database to WAL needs it to itself: SQLite answers "database is
+// locked" at once, without the busy handler, when another process opens it at the
+// same moment (the window and a browser host starting together). The switch is
+// tried again until it is done, by this process or the other, within the busy
+// timeout.
+MaybeError enterWal(sqlite3* db) {
+  using clock = std::chrono::steady_clock;
+  const auto until = clock::now() + std::chrono::milliseconds(RunHistoryStore::kBusyTimeoutMs);
+  while (true) {
+    MaybeError bad = exec(db, "PRAGMA journal_mode=WAL", "WAL mode");
     const int code = sqlite3_errcode(db) & 0xff;
-    if (!bad || (code != SQLITE_BUSY && code != SQLITE_LOCKED) || std::chrono::steady_clock::now() >= deadline) {
-      return bad;
-    }
-    // Spread the retries of the processes that collided.
-    std::this_thread::sleep_for(std::chrono::milliseconds(1 + (::getpid() + attempt * 7) % 13));
+    if (!bad || (code != SQLITE_BUSY && code != SQLITE_LOCKED) || clock::now() >= until) return bad;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
 }
 
@@ -220,7 +218,7 @@ MaybeError RunHistoryStore::openLocked() {
   // WAL lets readers and a writer of other processes work at once; FULL syncs the
   // log at every commit, so a finished run's record survives a power cut too, as
   // the fsync of the earlier file did.
-  MaybeError bad = execRetryingBusy(db, "PRAGMA journal_mode=WAL", "WAL mode", kBusyTimeoutMs);
+  MaybeError bad = enterWal(db);
   if (!bad) bad = exec(db, "PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON", "settings");
   if (bad) {
     sqlite3_close_v2(db);

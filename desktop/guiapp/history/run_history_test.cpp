@@ -218,8 +218,65 @@ TEST(RunReport, HtmlIsSelfContainedEscapedAndListsDisksPerSystem) {
   EXPECT_NE(html.find(">Failed</td>"), std::string::npos);
 
   const json back = json::parse(RenderRunReportJson(r));
-  EXPECT_EQ(back.at("disks").size(), 3u);
-  EXPECT_EQ(back.at("disks")[2].at("serialNumber"), "SN-C3");
+  EXPECT_EQ(back.at("record").at("disks").size(), 3u);
+  EXPECT_EQ(back.at("record").at("disks")[2].at("serialNumber"), "SN-C3");
+}
+
+TEST(RunReport, AnErasureCertificateStatesWhoWhereHowAndTheTotals) {
+  // Three systems; the table has no system column, so the disk list names them;
+  // the third system's second disk is in the list but not in the table.
+  RunTextResponse resp;
+  resp.output =
+      "Erase method: NVMe Sanitize (Block Erase)\n"
+      "------------ Disk Result ------------\n"
+      "No | Disk Name | SN | Status\n"
+      "1  | nvme0n1 | SN-A1 | Success\n"
+      "2  | nvme0n1 | SN-B1 | Failed\n"
+      "3  | nvme0n1 | SN-C1 | Success\n"
+      "-------------------------------------\n";
+  resp.errors = {errorCard("Secure erase failed on 1 of 3 disk(s)")};
+  resp.targets = {TargetOutcome{"10.0.0.1", "success", "", "", nullptr},
+                  TargetOutcome{"10.0.0.2", "error", "", "", nullptr},
+                  TargetOutcome{"10.0.0.3", "success", "", "", nullptr}};
+  const std::vector<DiskListEntry> planned = {{"10.0.0.1", "nvme0n1", "SN-A1", "No"},
+                                              {"10.0.0.2", "nvme0n1", "SN-B1", "No"},
+                                              {"10.0.0.3", "nvme0n1", "SN-C1", "No"},
+                                              {"10.0.0.3", "nvme1n1", "SN-C2", "No"}};
+  const RunRecord r = BuildRunRecord("secure-erase", RunClock::now(), RunClock::now(), {}, resp, nullptr, &planned);
+  EXPECT_EQ(r.disks, (std::vector<RunDisk>{{"10.0.0.1", "nvme0n1", "SN-A1", "Success"},
+                                           {"10.0.0.2", "nvme0n1", "SN-B1", "Failed"},
+                                           {"10.0.0.3", "nvme0n1", "SN-C1", "Success"},
+                                           {"10.0.0.3", "nvme1n1", "SN-C2", kNotAttempted}}));
+  EXPECT_EQ(r.eraseMethod, "NVMe Sanitize (Block Erase)");
+  EXPECT_FALSE(r.hostName.empty());
+  EXPECT_EQ(r.appVersion, "Orvik Service GUI " ORVIK_VERSION);
+  EXPECT_TRUE(r.toolPath.starts_with("/") && r.toolPath.ends_with("/ridorivo")) << r.toolPath;
+
+  const std::string html = RenderRunReportHtml(r, {"Ana <Tech>", "Orvik & Co"});
+  const std::string fingerprint = RunRecordFingerprint(r);
+  EXPECT_EQ(fingerprint.size(), 64u);
+  for (const std::string& want :
+       {std::string("<h1>Secure erase certificate</h1>"), std::string("<th>Operator</th><td>Ana &lt;Tech&gt;</td>"),
+        std::string("<th>Organisation</th><td>Orvik &amp; Co</td>"), "<th>Host</th><td>" + r.hostName + "</td>",
+        std::string("<th>Erase method</th><td>NVMe Sanitize (Block Erase)</td>"),
+        std::string("<th>Tool version</th><td>not reported</td>"),
+        std::string("<th>Disks erased</th><td class=\"ok\">2</td>"),
+        std::string("<th>Disks failed</th><td class=\"bad\">1</td>"),
+        std::string("<th>Not attempted</th><td class=\"warn\">1</td>"), std::string("<h3>System 10.0.0.3</h3>"),
+        std::string("Model and capacity: not in the disk list"), fingerprint}) {
+    EXPECT_NE(html.find(want), std::string::npos) << want;
+  }
+
+  // The JSON copy carries the record whose fingerprint it states.
+  const json doc = json::parse(RenderRunReportJson(r, {"Ana", ""}));
+  EXPECT_EQ(doc.at("fingerprint"), fingerprint);
+  EXPECT_EQ(doc.at("operator"), (json{{"name", "Ana"}}));
+  EXPECT_EQ(doc.at("totals"), (json{{"erased", 2}, {"failed", 1}, {"notAttempted", 1}}));
+  EXPECT_EQ(RunRecordFingerprint(doc.at("record").get<RunRecord>()), fingerprint);
+  // Any change to the record changes the fingerprint.
+  RunRecord altered = r;
+  altered.disks[1].result = "Success";
+  EXPECT_NE(RunRecordFingerprint(altered), fingerprint);
 }
 
 class HistoryFacade : public ::testing::Test {
@@ -296,30 +353,56 @@ TEST_F(HistoryFacade, GetsAndExportsOneRun) {
 
   const std::string html = (tmp_.path() / "r.html").string();
   const std::string js = (tmp_.path() / "r.json").string();
-  ASSERT_TRUE(app_.ExportRunReport("e1", "html", html).ok);
-  ASSERT_TRUE(app_.ExportRunReport("e1", "json", js).ok);
-  EXPECT_NE(ReadFile(html).find("Secure erase report"), std::string::npos);
-  EXPECT_EQ(json::parse(ReadFile(js)).at("id"), "e1");
-  // Exporting again replaces the file.
-  ASSERT_TRUE(app_.ExportRunReport("u1", "json", js).ok);
-  EXPECT_EQ(json::parse(ReadFile(js)).at("id"), "u1");
+  auto exportRun = [&](const char* id, const char* format, const std::string& path, bool overwrite = false) {
+    return app_.ExportRunReport({id, format, path, overwrite, "Ana", "Orvik"});
+  };
+  ASSERT_TRUE(exportRun("e1", "html", html).ok);
+  ASSERT_TRUE(exportRun("e1", "json", js).ok);
+  EXPECT_NE(ReadFile(html).find("Secure erase certificate"), std::string::npos);
+  EXPECT_NE(ReadFile(html).find("<td>Ana</td>"), std::string::npos);
+  EXPECT_EQ(json::parse(ReadFile(js)).at("record").at("id"), "e1");
+  // The stored record and the page's copy have the same fingerprint as the report.
+  auto stored = store_->Get("e1");
+  ASSERT_TRUE(stored.ok() && stored.value());
+  const std::string fingerprint = RunRecordFingerprint(*stored.value());
+  EXPECT_EQ(json(app_.GetRunRecord("e1")).at("record").at("fingerprint"), fingerprint);
+  EXPECT_EQ(json(app_.ListRunHistory({})).at("records")[2].at("fingerprint"), fingerprint);
+  EXPECT_EQ(json::parse(ReadFile(js)).at("fingerprint"), fingerprint);
+
+  // A second export to the same file asks first: nothing is replaced without overwrite.
+  auto again = exportRun("u1", "json", js);
+  EXPECT_FALSE(again.ok);
+  EXPECT_TRUE(again.exists);
+  EXPECT_EQ(json::parse(ReadFile(js)).at("record").at("id"), "e1");
+  ASSERT_TRUE(exportRun("u1", "json", js, true).ok);
+  EXPECT_EQ(json::parse(ReadFile(js)).at("record").at("id"), "u1");
+
+  // The browser prints the answer's HTML itself.
+  auto page = app_.RenderRunReport({"e1", "", "", false, "Ana", ""});
+  ASSERT_TRUE(page.ok);
+  EXPECT_NE(page.html.find(fingerprint), std::string::npos);
+  // Without a window that prints, no PDF is offered and none is written.
+  EXPECT_EQ(app_.GetReportFormats().formats, (std::vector<std::string>{"html", "json"}));
 
   struct Bad {
     const char* id;
     const char* format;
     std::string path;
   } bad[] = {
-      {"e1", "pdf", html},
+      {"e1", "pdf", (tmp_.path() / "r.pdf").string()},
+      {"e1", "docx", html},
       {"e1", "html", "relative.html"},
       {"e1", "html", ""},
-      {"nope", "html", html},
+      {"nope", "html", (tmp_.path() / "n.html").string()},
       {"e1", "html", (tmp_.path() / "no-such-folder" / "r.html").string()},
   };
   for (const auto& b : bad) {
-    auto resp = app_.ExportRunReport(b.id, b.format, b.path);
+    auto resp = exportRun(b.id, b.format, b.path);
     EXPECT_FALSE(resp.ok) << b.format << " " << b.path;
+    EXPECT_FALSE(resp.exists) << b.format << " " << b.path;
     EXPECT_FALSE(resp.errors.empty());
   }
+  EXPECT_FALSE(fs::exists(tmp_.path() / "r.pdf"));
 }
 
 }  // namespace

@@ -223,8 +223,10 @@ PreviewTextResponse runPreview(App& app, const SanitizeJob& job, Build build, Fo
   return resp;
 }
 
-// The run itself, inside the operation scope that its caller holds.
-RunTextResponse runJob(App& app, const OperationScope& op, const SanitizeJob& job, bool loadRowsAfterGenerate) {
+// The run itself, inside the operation scope that its caller holds. An erasure
+// leaves the disks of its disk list in `planned`.
+RunTextResponse runJob(App& app, const OperationScope& op, const SanitizeJob& job, bool loadRowsAfterGenerate,
+                       std::vector<DiskListEntry>& planned) {
   RunTextResponse resp;
   resp.operationId = op.id();
   const std::string identity = ResolveRemoteTargetIdentity(job.systemList, job.bmcIp, "", "");
@@ -236,11 +238,13 @@ RunTextResponse runJob(App& app, const OperationScope& op, const SanitizeJob& jo
     return resp;
   }
   if (job.erase) {
-    if (auto rows = loadRowsForErase(job); !rows.ok()) {
+    auto rows = loadRowsForErase(job);
+    if (!rows.ok()) {
       applyFailure(resp, rows.failure, job.scrub);
       enrichRunResponse(job.systemList, identity, single, resp);
       return resp;
     }
+    planned = toDiskListEntries(rows.value);
   }
 
   auto [output, res] = runToolStreamed(app, op.ctx(), job.runEvent, job.argv, &job.scrub);
@@ -283,9 +287,10 @@ RunTextResponse recordedJob(App& app, const SanitizeJob& job, bool loadRowsAfter
     return refused;
   }
   OperationScope op(app, std::move(begun.value()));
-  RunTextResponse resp = runJob(app, op, job, loadRowsAfterGenerate);
-  resp.historyId = app.recordRun(
-      BuildRunRecord(job.erase ? eraseOperation : "disk-list", started, RunClock::now(), job.argv, resp, &job.scrub));
+  std::vector<DiskListEntry> planned;
+  RunTextResponse resp = runJob(app, op, job, loadRowsAfterGenerate, planned);
+  resp.historyId = app.recordRun(BuildRunRecord(job.erase ? eraseOperation : "disk-list", started, RunClock::now(),
+                                                job.argv, resp, &job.scrub, &planned));
   return resp;
 }
 

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <initializer_list>
+#include <optional>
 #include <set>
 #include <string_view>
 #include <unordered_map>
@@ -445,10 +447,50 @@ std::string ResolveRemoteTargetIdentity(const std::string& systemListPath, const
   return firstListTarget(secondListPath);
 }
 
+namespace {
+
+// Where each cell of a disk result row is. The tool's own layout is
+// No | System | Disk | Status | SN; a table that brings a header row is read by
+// its header, so a table laid out No | Disk Name | SN | Status never puts a disk
+// name where a system belongs.
+struct DiskColumns {
+  std::optional<size_t> system, disk, status, serial;
+};
+
+constexpr DiskColumns kToolDiskColumns{1, 2, 3, 4};
+
+bool oneOf(const std::string& cell, std::initializer_list<std::string_view> names) {
+  for (auto n : names) {
+    if (str::EqualFold(cell, n)) return true;
+  }
+  return false;
+}
+
+// The columns named by a header row, or nothing when the line is not one (it
+// must name the status column and at least one other).
+std::optional<DiskColumns> diskHeaderColumns(const std::vector<std::string>& cells) {
+  DiskColumns c;
+  for (size_t i = 0; i < cells.size(); ++i) {
+    const std::string& cell = cells[i];
+    if (!c.system && oneOf(cell, {"System", "System Name", "BMC IP", "BMC Address", "Target", "Host"})) c.system = i;
+    if (!c.disk && oneOf(cell, {"Disk", "Disk Name", "Device", "Disk Index"})) c.disk = i;
+    if (!c.status && oneOf(cell, {"Status", "Result"})) c.status = i;
+    if (!c.serial && oneOf(cell, {"SN", "Serial", "Serial Number", "Serial No"})) c.serial = i;
+  }
+  if (!c.status || !(c.system || c.disk || c.serial)) return std::nullopt;
+  return c;
+}
+
+std::string cellAt(const std::vector<std::string>& cells, std::optional<size_t> col) {
+  return col && *col < cells.size() ? cells[*col] : std::string();
+}
+
+}  // namespace
+
 DiskTableResult parseSecureEraseDiskTable(const std::string& output) {
   static const RE2 heading(R"((?m)^-+\s*Disk Result\s*-+\s*$)");
   static const RE2 rule(R"((?m)^-{5,})");
-  static const RE2 row(R"((?m)^\d+\s*\|([^|]+)\|([^|]+)\|([^|\n]+)(?:\|([^\n]*))?)");
+  static const RE2 row(R"(^\d+\s*\|[^|]+\|[^|]+\|[^|]+)");
   re2::StringPiece whole(output);
   re2::StringPiece m;
   if (!heading.Match(whole, 0, output.size(), RE2::UNANCHORED, &m, 1)) return {};
@@ -459,15 +501,29 @@ DiskTableResult parseSecureEraseDiskTable(const std::string& output) {
   if (rule.Match(whole, from, output.size(), RE2::UNANCHORED, &r, 1)) {
     to = static_cast<size_t>(r.data() - output.data());
   }
-  re2::StringPiece section(output.data() + from, to - from);
   DiskTableResult result;
-  std::string system, disk, status, serial;
+  DiskColumns cols = kToolDiskColumns;
+  bool headerSeen = false;
   bool allSucceeded = true;
-  while (RE2::FindAndConsume(&section, row, &system, &disk, &status, &serial)) {
+  std::vector<std::string> cells;
+  for (const std::string& line : str::Split(std::string_view(output).substr(from, to - from), "\n")) {
+    if (!RE2::PartialMatch(line, row)) {
+      // Only a header above the first row names the columns.
+      if (!headerSeen && !result.present) {
+        cellsOf(line, cells);
+        if (auto named = diskHeaderColumns(cells)) {
+          cols = *named;
+          headerSeen = true;
+        }
+      }
+      continue;
+    }
+    cellsOf(line, cells);
+    const std::string status = cellAt(cells, cols.status);
+    if (status.empty()) continue;
     result.present = true;
-    if (str::ToLower(str::Trim(status)) != "success") allSucceeded = false;
-    result.rows.push_back({str::Trim(system), str::Trim(disk), str::Trim(status), str::Trim(serial)});
-    serial.clear();
+    if (str::ToLower(status) != "success") allSucceeded = false;
+    result.rows.push_back({cellAt(cells, cols.system), cellAt(cells, cols.disk), status, cellAt(cells, cols.serial)});
   }
   if (result.present) result.severity = allSucceeded ? "success" : "error";
   return result;

@@ -205,6 +205,26 @@ TEST(ParseSecureEraseDiskTable, Cases) {
   EXPECT_FALSE(parseSecureEraseDiskTable("1 | a | b | Success\n").present);
 }
 
+TEST(ParseSecureEraseDiskTable, ReadsColumnsByTheHeaderRow) {
+  using Row = std::vector<std::string>;  // system, disk, status, serial
+  auto rowsOf = [](const DiskTableResult& t) {
+    std::vector<Row> out;
+    for (const auto& r : t.rows) out.push_back({r.system, r.disk, r.status, r.serialNumber});
+    return out;
+  };
+  // A table without a system column names no system rather than a disk.
+  EXPECT_EQ(rowsOf(parseSecureEraseDiskTable(readFixture("disk_result_named_columns.txt"))),
+            (std::vector<Row>{{"", "nvme0n1", "Success", "SN-AX0001"}, {"", "nvme1n1", "Failed", "SN-AX0002"}}));
+  EXPECT_EQ(rowsOf(parseSecureEraseDiskTable(readFixture("disk_result_mixed.txt"))),
+            (std::vector<Row>{{"", "/dev/sda", "Success", "S123"}, {"", "/dev/sdb", "Failed", "S456"}}));
+  // The tool's own layout, with its header and without one.
+  const std::string tool =
+      "----- Disk Result -----\nNo | System | Disk | Status | SN\n1  | 10.0.0.5 | nvme0n1 | Success | SN-1\n-----\n";
+  EXPECT_EQ(rowsOf(parseSecureEraseDiskTable(tool)), (std::vector<Row>{{"10.0.0.5", "nvme0n1", "Success", "SN-1"}}));
+  EXPECT_EQ(rowsOf(parseSecureEraseDiskTable("--- Disk Result ---\n1 | 10.0.0.5 | nvme0n1 | Failed | SN-1\n")),
+            (std::vector<Row>{{"10.0.0.5", "nvme0n1", "Failed", "SN-1"}}));
+}
+
 TEST(ShouldFabricateSuccess, Cases) {
   EXPECT_TRUE(shouldFabricateSuccess("Done.", ""));
   EXPECT_FALSE(shouldFabricateSuccess("Done with a Warning.", ""));

@@ -73,6 +73,8 @@ class GtkHost : public guiapp::HostServices, public std::enable_shared_from_this
   void Quit() override {
     Dispatch([] { gtk_main_quit(); });
   }
+  bool PrintsPdf() const override { return true; }
+  MaybeError PrintHtmlToPdf(const std::string& html, const std::string& path) override;
 
   // The way out of the window, shared by its close button and by SIGINT, SIGTERM
   // and SIGHUP.
@@ -223,6 +225,111 @@ Result<std::string> GtkHost::fileDialog(const guiapp::FileDialogOptions& o, bool
   }
   g_object_unref(native);
   return chosen;
+}
+
+namespace {
+
+// One report printed to a PDF file: an offscreen view of its own (the page's view
+// and its scheme are not involved), printed once the HTML has loaded, with GTK's
+// print-to-file settings so that no dialog opens. Lives until the print ends.
+struct PdfJob {
+  std::string uri;
+  std::shared_ptr<std::promise<MaybeError>> done;
+  GtkWidget* window = nullptr;
+  WebKitWebView* view = nullptr;
+  bool printing = false;
+  bool answered = false;
+
+  void finish(MaybeError result) {
+    if (!answered) {
+      answered = true;
+      done->set_value(std::move(result));
+    }
+    // Not inside the view's own signal: the window goes once the handler returned.
+    Dispatch([this] {
+      gtk_widget_destroy(window);
+      delete this;
+    });
+  }
+
+  void print() {
+    printing = true;
+    WebKitPrintOperation* op = webkit_print_operation_new(view);
+    GtkPrintSettings* settings = gtk_print_settings_new();
+    gtk_print_settings_set_printer(settings, "Print to File");
+    gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
+    gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_URI, uri.c_str());
+    webkit_print_operation_set_print_settings(op, settings);
+    GtkPaperSize* a4 = gtk_paper_size_new(GTK_PAPER_NAME_A4);
+    GtkPageSetup* page = gtk_page_setup_new();
+    gtk_page_setup_set_paper_size_and_default_margins(page, a4);
+    webkit_print_operation_set_page_setup(op, page);
+    g_object_unref(page);
+    gtk_paper_size_free(a4);
+    g_object_unref(settings);
+    g_signal_connect(op, "failed", G_CALLBACK(+[](WebKitPrintOperation*, GError* error, gpointer self) {
+                       static_cast<PdfJob*>(self)->answerOnly(Error{error ? error->message : "printing failed"});
+                     }),
+                     this);
+    g_signal_connect(op, "finished", G_CALLBACK(+[](WebKitPrintOperation* op, gpointer self) {
+                       static_cast<PdfJob*>(self)->finish(std::nullopt);
+                       g_object_unref(op);
+                     }),
+                     this);
+    webkit_print_operation_print(op);
+  }
+
+  // "failed" comes before "finished": the error is the answer, "finished" ends the job.
+  void answerOnly(MaybeError result) {
+    if (answered) return;
+    answered = true;
+    done->set_value(std::move(result));
+  }
+};
+
+}  // namespace
+
+MaybeError GtkHost::PrintHtmlToPdf(const std::string& html, const std::string& path) {
+  auto done = std::make_shared<std::promise<MaybeError>>();
+  auto answer = done->get_future();
+  gchar* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
+  if (!uri) return Error{"not a file path: " + path};
+  auto* job = new PdfJob{uri, done};
+  g_free(uri);
+  Dispatch([job, html] {
+    job->window = gtk_offscreen_window_new();
+    gtk_window_set_default_size(GTK_WINDOW(job->window), 900, 1200);
+    WebKitSettings* settings = webkit_settings_new();
+    // The report has no script of its own.
+    webkit_settings_set_enable_javascript(settings, FALSE);
+    webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    job->view = WEBKIT_WEB_VIEW(webkit_web_view_new_with_settings(settings));
+    g_object_unref(settings);
+    gtk_container_add(GTK_CONTAINER(job->window), GTK_WIDGET(job->view));
+    g_signal_connect(job->view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer self) {
+                       auto* j = static_cast<PdfJob*>(self);
+                       if (event == WEBKIT_LOAD_FINISHED && !j->printing) j->print();
+                     }),
+                     job);
+    g_signal_connect(job->view, "load-failed",
+                     G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent, gchar*, GError* error, gpointer self) -> gboolean {
+                       auto* j = static_cast<PdfJob*>(self);
+                       if (!j->printing) {
+                         j->printing = true;
+                         j->finish(Error{std::string("the report did not load: ") + (error ? error->message : "")});
+                       }
+                       return TRUE;
+                     }),
+                     job);
+    gtk_widget_show_all(job->window);
+    webkit_web_view_load_html(job->view, html.c_str(), "about:blank");
+  });
+  // A print that never ends must not hold the call forever; the job then still
+  // ends on its own and answers nobody.
+  if (answer.wait_for(std::chrono::minutes(2)) != std::future_status::ready) {
+    return Error{"printing the report did not finish"};
+  }
+  return answer.get();
 }
 
 void GtkHost::warningDialog(const std::string& title, const std::string& message, const std::string& button) {

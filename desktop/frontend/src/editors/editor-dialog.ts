@@ -108,33 +108,7 @@ export function runEditor<R>(def: EditorDef<R>): Promise<R | undefined> {
   });
 }
 
-/** A save answer of the list-file operations. */
-export interface ListSaveAnswer {
-  ok: boolean;
-  path?: string;
-  exists?: boolean;
-  error?: string;
-}
-
-/**
- * Sends a save; when the target exists and was not to be replaced, asks and
- * sends it again with overwrite. Answers null when the user declined.
- */
-export async function saveAskingToReplace(
-  send: (overwrite: boolean) => Promise<ListSaveAnswer>,
-  overwrite: boolean,
-  title: string,
-): Promise<ListSaveAnswer | null> {
-  const first = await send(overwrite);
-  if (first?.ok || !first?.exists) return first;
-  const replace = await confirmDialog('This file already exists. Replace it?', {
-    title,
-    confirmLabel: 'Overwrite',
-    variant: 'danger',
-  });
-  if (!replace) return null;
-  return send(true);
-}
+export { saveAskingToReplace, type ListSaveAnswer } from '../ui/replace-file';
 
 /** The last cell of an editable row: Remove, refused while it is the only row. */
 export function removeRowCell<T>(rows: T[], row: T, ctx: EditorContext): TemplateResult {

@@ -8,7 +8,8 @@ export type SavePreset =
   | 'firmwareConfigSave'
   | 'systemListSave'
   | 'reportHtmlSave'
-  | 'reportJsonSave';
+  | 'reportJsonSave'
+  | 'reportPdfSave';
 
 export interface PresetOptions {
   mode: PickerMode;
@@ -26,6 +27,7 @@ const SAVE_PRESETS: Record<SavePreset, { kind: PickerKind; title: string; empty:
   systemListSave: { kind: 'txt', title: 'Save system list', empty: '', name: 'system_list.txt' },
   reportHtmlSave: { kind: 'html', title: 'Save run report (HTML)', empty: '', name: 'run-report.html' },
   reportJsonSave: { kind: 'json', title: 'Save run report (JSON)', empty: '', name: 'run-report.json' },
+  reportPdfSave: { kind: 'pdf', title: 'Save run report (PDF)', empty: '', name: 'run-report.pdf' },
 };
 
 /** Options of a save preset for the current value of its path box. */

@@ -1,10 +1,10 @@
 // The pure rules of the in-page file picker: kinds, titles, preset defaults,
 // paths, breadcrumbs and the answer of a save.
 
-export type PickerKind = 'any' | 'dir' | 'path' | 'xml' | 'zip' | 'txt' | 'json' | 'html';
+export type PickerKind = 'any' | 'dir' | 'path' | 'xml' | 'zip' | 'txt' | 'json' | 'html' | 'pdf';
 export type PickerMode = 'open' | 'save';
 
-const EXTENSIONS: Partial<Record<PickerKind, string>> = { xml: '.xml', zip: '.zip', txt: '.txt', json: '.json', html: '.html' };
+const EXTENSIONS: Partial<Record<PickerKind, string>> = { xml: '.xml', zip: '.zip', txt: '.txt', json: '.json', html: '.html', pdf: '.pdf' };
 
 export function extensionOf(kind: PickerKind): string {
   return EXTENSIONS[kind] ?? '';

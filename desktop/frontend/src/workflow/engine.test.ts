@@ -462,9 +462,12 @@ describe('export report', () => {
     h.engine.s.runResult = { ok: true, historyId: 'run-1' };
     const picked: (string | undefined)[] = ['/tmp/r.html', undefined];
     h.engine.svc.pickReportFile = async () => picked.shift();
+    h.callAnswers.set('GetRunRecord', () => ({ ok: true, record: { id: 'run-1', operation: 'remote-update', startedAt: '' } }));
     h.callAnswers.set('ExportRunReport', () => ({ ok: true }));
     await Promise.all([h.engine.exportReport(), h.engine.exportReport()]);
-    expect(h.calls.filter((c) => c.op === 'ExportRunReport').map((c) => c.args)).toEqual([['run-1', 'html', '/tmp/r.html']]);
+    expect(h.calls.filter((c) => c.op === 'ExportRunReport').map((c) => c.args)).toEqual([
+      [{ id: 'run-1', format: 'html', path: '/tmp/r.html', overwrite: false, operatorName: '', organisation: '' }],
+    ]);
     expect(h.engine.reportFor().message).toBe('Report saved to /tmp/r.html');
     expect(h.engine.reportFor().busy).toBe(false);
 
@@ -476,6 +479,7 @@ describe('export report', () => {
     const h = harness();
     h.engine.s.runResult = { ok: true, historyId: 'run-1' };
     h.engine.svc.pickReportFile = async () => '/tmp/r.html';
+    h.callAnswers.set('GetRunRecord', () => ({ ok: true, record: { id: 'run-1', operation: 'remote-update', startedAt: '' } }));
     h.callAnswers.set('ExportRunReport', () => ({ ok: false, error: 'disk full' }));
     await h.engine.exportReport();
     expect(h.engine.reportFor().error).toBe('disk full');

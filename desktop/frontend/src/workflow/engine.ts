@@ -411,7 +411,7 @@ export class WorkflowEngine {
 
   async exportReport(): Promise<void> {
     if (!this.svc.pickReportFile) return;
-    await this.report.export(this.s.runResult, `${this.cfg.tabId}-report.html`);
+    await this.report.export(this.s.runResult);
   }
 
   applySuccessAction(patch: Req | undefined): void {

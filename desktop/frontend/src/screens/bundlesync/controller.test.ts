@@ -203,7 +203,14 @@ describe('BundleSync run', () => {
 
 describe('BundleSync export report', () => {
   it('is offered for a recorded run on the result step and saves its HTML report', async () => {
-    const f = fixture({ RunBundleSync: { ok: false, error: 'Token expired', historyId: 'run-9' }, ExportRunReport: { ok: true } }, { reportPath: '/r/bs.html' });
+    const f = fixture(
+      {
+        RunBundleSync: { ok: false, error: 'Token expired', historyId: 'run-9' },
+        GetRunRecord: { ok: true, record: { id: 'run-9', operation: 'bundle-sync', startedAt: '2026-12-18T00:41:07Z' } },
+        ExportRunReport: { ok: true },
+      },
+      { reportPath: '/r/bs.html' },
+    );
     Object.assign(f.screen.state.request, { action: 'push', mirrorFile: 'up.zip' });
     f.screen.state.step = 'preview';
     f.screen.state.preview = { ok: true, preview: { Action: 'push' } };
@@ -211,8 +218,11 @@ describe('BundleSync export report', () => {
     await f.screen.run();
     expect(f.screen.canExportReport()).toBe(true);
     await f.screen.exportReport();
-    expect(f.log).toContain('pick report bundle-sync-report.html');
-    expect(f.calls.at(-1)).toEqual(['ExportRunReport', ['run-9', 'html', '/r/bs.html']]);
+    expect(f.log).toContain('pick report bundle-sync-report-20261218-004107.html');
+    expect(f.calls.at(-1)).toEqual([
+      'ExportRunReport',
+      [{ id: 'run-9', format: 'html', path: '/r/bs.html', overwrite: false, operatorName: '', organisation: '' }],
+    ]);
     expect(f.screen.report.for(f.screen.state.result).message).toBe('Report saved to /r/bs.html');
 
     f.screen.done();

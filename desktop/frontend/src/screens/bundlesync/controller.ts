@@ -219,7 +219,7 @@ export class BundleSync {
 
   async exportReport(): Promise<void> {
     if (!this.canExportReport()) return;
-    await this.report.export(this.state.result, 'bundle-sync-report.html');
+    await this.report.export(this.state.result);
   }
 
   done(): void {

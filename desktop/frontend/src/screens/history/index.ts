@@ -1,8 +1,9 @@
 // The History screen: finished runs newest first, searched by operation, result,
 // days, system address and disk serial number; the disks found by their serial
 // number, each linked to its run and its report; one run's detail with its target
-// cards and disks, and its report saved as HTML or JSON through the save picker;
-// records older than a day deleted after a question.
+// cards, disks and fingerprint, and its report saved as HTML, JSON or (where the
+// window prints) PDF through the save picker, or opened in a new tab for the
+// browser's print to PDF; records older than a day deleted after a question.
 import { html, nothing, render, type TemplateResult } from 'lit-html';
 import type { ScreenDef } from '../../shell/screens';
 import { confirmDialog } from '../../ui/dialog';
@@ -10,7 +11,8 @@ import { errorCard } from '../../ui/error-card';
 import { call, errorText } from '../../ui/facade';
 import { pickSaveFile } from '../../ui/file-picker';
 import { pageFrame } from '../../ui/page';
-import { saveRunReport, type SavedReport } from '../../workflow/report-export';
+import { printRunReport, saveRunReport, type SavedReport } from '../../workflow/report-export';
+import { askReportOperator, rememberedOperator } from '../../workflow/report-operator';
 import { severityBadge, statusLight } from '../../workflow/widgets';
 import {
   LIST_LIMIT,
@@ -18,12 +20,13 @@ import {
   RESULTS,
   dayBefore,
   disksWithSerial,
+  isErasure,
   operationLabel,
-  reportFileName,
   resultLabel,
   runLightKind,
   shownTime,
   type RunHistoryQuery,
+  type ReportFormat,
   type RunHistoryResponse,
   type RunRecord,
 } from './model';
@@ -49,6 +52,9 @@ const state = {
   deleting: false,
   deleteError: '',
   deleteDone: '',
+  // Whether this window writes PDFs itself; otherwise the browser prints them.
+  pdfFormat: false,
+  operatorTick: 0,
 };
 let host: HTMLElement | null = null;
 // Each list request gets a number; an answer that is not the latest is dropped.
@@ -107,25 +113,47 @@ function select(id: string): void {
   redraw();
 }
 
+const PICKER_PRESET = { html: 'reportHtmlSave', json: 'reportJsonSave', pdf: 'reportPdfSave' } as const;
+
 /** Opens the save picker for a run's report and writes it there; the run is exported by its identifier. */
-export function exportRunReport(record: Pick<RunRecord, 'id' | 'operation' | 'startedAt'>, format: 'html' | 'json'): Promise<SavedReport> {
-  const preset = format === 'html' ? 'reportHtmlSave' : 'reportJsonSave';
-  return saveRunReport(call, (name) => pickSaveFile(preset, name), record.id, format, reportFileName(record, format));
+export function exportRunReport(record: Pick<RunRecord, 'id'>, format: ReportFormat): Promise<SavedReport> {
+  return saveRunReport(call, (name) => pickSaveFile(PICKER_PRESET[format], name), record.id, format);
 }
 
-async function exportSelected(record: RunRecord, format: 'html' | 'json'): Promise<void> {
+async function exportSelected(record: RunRecord, format: ReportFormat | 'print'): Promise<void> {
   if (state.exporting) return;
   state.exporting = true;
   state.exportError = '';
   state.exportDone = '';
   redraw();
-  const res = await exportRunReport(record, format);
+  // The tab opens once the operator is known, still within the user activation
+  // of the click (or of the operator dialog's Continue), so a pop-up blocker lets
+  // it through; a blocked tab is reported.
+  const res =
+    format === 'print'
+      ? await printRunReport(call, record.id, () => window.open('', '_blank'))
+      : await exportRunReport(record, format).then((r) => ({ ...r, message: r.ok ? `Report saved to ${r.path}` : '' }));
   state.exporting = false;
   // The user may have picked another run meanwhile: the message belongs to this one.
   if (state.selectedId === record.id) {
-    if (res.ok) state.exportDone = `Report saved to ${res.path}`;
+    if (res.ok) state.exportDone = res.message ?? '';
     else if (res.error) state.exportError = res.error;
   }
+  redraw();
+}
+
+async function loadReportFormats(): Promise<void> {
+  try {
+    const resp = await call<{ formats?: string[] }>('GetReportFormats');
+    state.pdfFormat = (resp?.formats ?? []).includes('pdf');
+  } catch {
+    state.pdfFormat = false;
+  }
+  redraw();
+}
+
+async function changeOperator(): Promise<void> {
+  if (await askReportOperator(rememberedOperator())) state.operatorTick++;
   redraw();
 }
 
@@ -163,7 +191,9 @@ function filters(): TemplateResult {
     ${day('to', 'Started until (UTC)', 'history-filter-to')}
     ${text('system', 'System address', 'history-filter-system', '10.0.0.1')}
     ${text('serialNumber', 'Disk serial number', 'history-filter-serial', 'S698362')}
-    <button type="submit" class="btn btn--small btn--primary" data-testid="history-search" ?disabled=${state.loading}>Search</button>
+    <!-- Never disabled: a disabled submit button would swallow Enter typed while an
+      earlier search loads; the newer search wins (each request is numbered). -->
+    <button type="submit" class="btn btn--small btn--primary" data-testid="history-search">Search</button>
     <button type="button" class="btn btn--small" data-testid="history-clear" ?disabled=${state.loading}
       @click=${clearSearch}>Clear</button>
     <button type="button" class="btn btn--small" data-testid="history-refresh" ?disabled=${state.loading}
@@ -302,6 +332,18 @@ function diskRows(r: RunRecord): TemplateResult | typeof nothing {
     </table>`;
 }
 
+/** Who the reports name; a certificate asks at its first export. */
+function operatorLine(): TemplateResult {
+  const by = rememberedOperator();
+  return html`<p class="muted history-operator" data-testid="history-operator">
+    ${by
+      ? html`Reports are issued by <strong>${by.name}</strong>${by.organisation ? html`, ${by.organisation}` : nothing}.`
+      : html`Erase and decommission certificates name their operator: asked at the first export.`}
+    <button type="button" class="link-btn" data-testid="history-operator-change" @click=${() => void changeOperator()}>
+      ${by ? 'Change' : 'Set now'}</button>
+  </p>`;
+}
+
 function detail(): TemplateResult | typeof nothing {
   const r = state.records.find((x) => x.id === state.selectedId);
   if (!r) return nothing;
@@ -312,7 +354,14 @@ function detail(): TemplateResult | typeof nothing {
       <dt>Started</dt><dd class="mono">${shownTime(r.startedAt)}</dd>
       <dt>Ended</dt><dd class="mono">${shownTime(r.endedAt)}</dd>
       ${r.command ? html`<dt>Command</dt><dd class="mono" data-testid="history-command">${r.command}</dd>` : nothing}
+      ${r.hostName ? html`<dt>Host</dt><dd class="mono">${r.hostName}</dd>` : nothing}
+      ${r.toolPath ? html`<dt>Tool path</dt><dd class="mono">${r.toolPath}</dd>` : nothing}
       <dt>Tool</dt><dd>${r.toolVersion || 'not reported'}</dd>
+      ${isErasure(r.operation) ? html`<dt>Erase method</dt><dd>${r.eraseMethod || 'not reported'}</dd>` : nothing}
+      ${r.fingerprint
+        ? html`<dt>Fingerprint</dt><dd class="mono history-fingerprint" data-testid="history-fingerprint"
+            title="SHA-256 of this run's record; its reports print the same">${r.fingerprint}</dd>`
+        : nothing}
     </dl>
     <h3>Targets</h3>
     ${(r.targets ?? []).length === 0
@@ -337,7 +386,14 @@ function detail(): TemplateResult | typeof nothing {
         @click=${() => void exportSelected(r, 'html')}>Export HTML</button>
       <button type="button" class="btn" data-testid="history-export-json" ?disabled=${state.exporting}
         @click=${() => void exportSelected(r, 'json')}>Export JSON</button>
+      ${state.pdfFormat
+        ? html`<button type="button" class="btn" data-testid="history-export-pdf" ?disabled=${state.exporting}
+            @click=${() => void exportSelected(r, 'pdf')}>Export PDF</button>`
+        : html`<button type="button" class="btn" data-testid="history-print" ?disabled=${state.exporting}
+            title="Opens the report in a new tab for the browser's Print → Save as PDF"
+            @click=${() => void exportSelected(r, 'print')}>Print to PDF…</button>`}
     </div>
+    ${operatorLine()}
     ${state.exportDone ? html`<p class="history-saved" role="status" data-testid="history-export-done">${state.exportDone}</p>` : nothing}
     ${state.exportError
       ? errorCard({ title: 'Export failed', message: state.exportError, idPrefix: 'history', testId: 'export-error' })
@@ -355,7 +411,10 @@ function view(): TemplateResult {
       '- Every update, bundle sync, secure erase, decommission and disk-list generation is recorded when it ends, on this machine only.\n' +
       '- Search by operation, result, days (UTC), a system address or a disk serial number; a disk found by its serial number opens its run or saves its report.\n' +
       '- Open a run to see its targets, errors, disks and log files.\n' +
-      '- Export HTML saves a report that prints on its own (for an erase, one disk table per system); Export JSON saves the record.\n' +
+      '- Export HTML saves a report that prints on its own (for an erase or decommission, a certificate: operator, host, totals, one disk table per system); Export JSON saves the record with its fingerprint.\n' +
+      '- Export PDF (in the desktop window) writes the report as a PDF; in a browser, Print to PDF… opens the report in a new tab: print it there and choose "Save as PDF".\n' +
+      '- The fingerprint (SHA-256 of the run\'s record) is printed on every report: a copy with another fingerprint is not this record.\n' +
+      '- An existing file is replaced only after you confirm.\n' +
       '- Records are kept until you delete them: "Delete records older than…" asks before it deletes.\n' +
       '- No password or token is ever recorded.',
     body: html`${filters()}
@@ -374,5 +433,6 @@ export const historyScreen: ScreenDef = {
     host = el;
     redraw();
     void loadHistory();
+    void loadReportFormats();
   },
 };

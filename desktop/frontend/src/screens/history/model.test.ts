@@ -11,7 +11,10 @@ describe('history model', () => {
   });
 
   it.each([
-    [{ operation: 'secure-erase', startedAt: '2026-12-18T00:41:07Z' }, 'html', 'secure-erase-report-20261218-004107.html'],
+    [{ operation: 'secure-erase', startedAt: '2026-12-18T00:41:07Z' }, 'html', 'secure-erase-certificate-20261218-004107.html'],
+    [{ operation: 'decommission', startedAt: '2026-12-18T00:41:07Z' }, 'pdf', 'decommission-certificate-20261218-004107.pdf'],
+    [{ operation: 'disk-list', startedAt: '2026-12-18T00:41:07Z' }, 'json', 'disk-list-report-20261218-004107.json'],
+    [{ operation: 'bundle-sync', startedAt: '2026-12-18T00:41:07Z' }, 'html', 'bundle-sync-report-20261218-004107.html'],
     [{ operation: '../x/..', startedAt: '' }, 'json', 'x-report.json'],
     [{ operation: '', startedAt: 'bad' }, 'json', 'run-report.json'],
   ] as const)('names the report of %j', (r, format, want) => {

@@ -23,6 +23,12 @@ export interface RunRecord {
   severity: string;
   command?: string;
   toolVersion?: string;
+  hostName?: string;
+  appVersion?: string;
+  toolPath?: string;
+  eraseMethod?: string;
+  /** SHA-256 of the record as stored; the facade adds it, the report prints it. */
+  fingerprint?: string;
   logPaths?: string[];
   targets?: RunTarget[];
   errors?: string[];
@@ -107,11 +113,26 @@ export function shownTime(iso: string): string {
   return m ? `${m[1]} ${m[2]} UTC` : (iso ?? '');
 }
 
-/** A file name for the report of a run: operation, start time, format. */
-export function reportFileName(r: Pick<RunRecord, 'operation' | 'startedAt'>, format: 'html' | 'json'): string {
+export type ReportFormat = 'html' | 'json' | 'pdf';
+
+/** The report of an erasure is its certificate; the file says so. */
+const REPORT_NAMES: Record<string, string> = {
+  'secure-erase': 'secure-erase-certificate',
+  decommission: 'decommission-certificate',
+  'disk-list': 'disk-list-report',
+};
+
+/** A file name for the report of a run: by its operation, start time, format. */
+export function reportFileName(r: Pick<RunRecord, 'operation' | 'startedAt'>, format: ReportFormat): string {
   const stamp = (r.startedAt ?? '').replace(/[^0-9T]/g, '').replace(/T/, '-');
-  const op = (r.operation ?? '').replace(/[^a-z0-9-]/gi, '') || 'run';
-  return `${op}-report${stamp ? `-${stamp}` : ''}.${format}`;
+  const op = (r.operation ?? '').replace(/[^a-z0-9-]/gi, '');
+  const name = REPORT_NAMES[op] ?? `${op || 'run'}-report`;
+  return `${name}${stamp ? `-${stamp}` : ''}.${format}`;
+}
+
+/** Erase and decommission reports are certificates: they name who issued them. */
+export function isErasure(operation: string | undefined): boolean {
+  return operation === 'secure-erase' || operation === 'decommission';
 }
 
 /** The status light of a run: its severity, with a cancelled run as a warning. */

@@ -213,6 +213,6 @@ export class FwConfirm {
 
   async exportReport(): Promise<void> {
     if (!this.canExportReport()) return;
-    await this.report.export(this.s.runResult, 'wizard-firmware-report.html');
+    await this.report.export(this.s.runResult);
   }
 }

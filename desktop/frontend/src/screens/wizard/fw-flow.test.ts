@@ -336,7 +336,8 @@ describe('dry run and run', () => {
   });
 
   it('Export report saves the run\'s history record through the save picker', async () => {
-    const f = wizardFixture({ ...rcFacade().answers, BuildRemoteUpdatePreview: passed, RunRemoteUpdate: { ok: true, historyId: 'h-7', targets: [] }, ExportRunReport: { ok: true } });
+    const f = wizardFixture({ ...rcFacade().answers, BuildRemoteUpdatePreview: passed, RunRemoteUpdate: { ok: true, historyId: 'h-7', targets: [] },
+      GetRunRecord: { ok: true, record: { id: 'h-7', operation: 'remote-update', startedAt: '' } }, ExportRunReport: { ok: true } });
     await toConfirm(f);
     expect(f.firmware.confirm.canExportReport()).toBe(false);
     await f.firmware.confirm.dryRun();
@@ -344,7 +345,9 @@ describe('dry run and run', () => {
     f.deps.pickReportFile = async () => '/tmp/report.html';
     expect(f.firmware.confirm.canExportReport()).toBe(true);
     await f.firmware.confirm.exportReport();
-    expect(f.calls.find(([op]) => op === 'ExportRunReport')?.[1]).toEqual(['h-7', 'html', '/tmp/report.html']);
+    expect(f.calls.find(([op]) => op === 'ExportRunReport')?.[1]).toEqual([
+      { id: 'h-7', format: 'html', path: '/tmp/report.html', overwrite: false, operatorName: '', organisation: '' },
+    ]);
     expect(f.firmware.confirm.report.for(f.wizard.s.runResult).message).toBe('Report saved to /tmp/report.html');
   });
 

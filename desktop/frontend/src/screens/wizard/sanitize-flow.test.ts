@@ -1,4 +1,5 @@
-import { describe, expect, it } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { OPERATOR_KEY } from '../../workflow/report-operator';
 import { RECENT_KEY } from './recent';
 import { MSG_ACTION, MSG_BIOS, MSG_DISK_LIST, MSG_EXISTS, MSG_SCOPE, MSG_TARGET, sanitizeCall } from './sanitize-flow';
 import { stableJson } from './state';
@@ -276,12 +277,20 @@ describe('run', () => {
 });
 
 describe('export report', () => {
+  // The operator a certificate names is remembered in the page's storage.
+  beforeEach(() => {
+    const store = new Map([[OPERATOR_KEY, JSON.stringify({ name: 'Ana', organisation: 'Orvik' })]]);
+    vi.stubGlobal('window', { localStorage: { getItem: (k: string) => store.get(k) ?? null, setItem: () => {} } });
+  });
+  afterEach(() => vi.unstubAllGlobals());
+
   it.each([
-    ['disk-list', undefined, 'disk-list-report.html'],
-    ['server-sanitize', 'erase', 'secure-erase-report.html'],
-    ['server-sanitize', 'decommission', 'decommission-report.html'],
-  ] as const)('the %s %s result saves its recorded run as %s', async (branch, item, name) => {
-    const f = wizardFixture({ ExportRunReport: { ok: true } }, { reportPath: '/r/out.html' });
+    ['disk-list', undefined, 'disk-list', 'disk-list-report-20261218-004107.html'],
+    ['server-sanitize', 'erase', 'secure-erase', 'secure-erase-certificate-20261218-004107.html'],
+    ['server-sanitize', 'decommission', 'decommission', 'decommission-certificate-20261218-004107.html'],
+  ] as const)('the %s %s result saves its recorded %s run as %s, signed by the remembered operator', async (branch, item, operation, name) => {
+    const record = { id: 'run-3', operation, startedAt: '2026-12-18T00:41:07Z' };
+    const f = wizardFixture({ GetRunRecord: { ok: true, record }, ExportRunReport: { ok: true } }, { reportPath: '/r/out.html' });
     atAction(f);
     f.sanitize.chooseBranch(branch);
     if (item) f.sanitize.chooseEraseItem(item);
@@ -293,12 +302,17 @@ describe('export report', () => {
     expect(f.sanitize.canExportReport()).toBe(true);
     await f.sanitize.exportReport();
     expect(f.log.filter((l) => l.startsWith('pick report'))).toEqual([`pick report ${name}`]);
-    expect(f.calls.filter(([op]) => op === 'ExportRunReport')).toEqual([['ExportRunReport', ['run-3', 'html', '/r/out.html']]]);
+    expect(f.calls.filter(([op]) => op === 'ExportRunReport')).toEqual([
+      ['ExportRunReport', [{ id: 'run-3', format: 'html', path: '/r/out.html', overwrite: false, operatorName: 'Ana', organisation: 'Orvik' }]],
+    ]);
     expect(f.sanitize.report.for(f.wizard.s.runResult).message).toBe('Report saved to /r/out.html');
   });
 
   it('a new run shows no message of the previous export', async () => {
-    const f = wizardFixture({ ExportRunReport: { ok: false, error: 'Permission denied' } }, { reportPath: '/r/out.html' });
+    const f = wizardFixture(
+      { GetRunRecord: { ok: true, record: { id: 'run-1', operation: 'disk-list', startedAt: '' } }, ExportRunReport: { ok: false, error: 'Permission denied' } },
+      { reportPath: '/r/out.html' },
+    );
     atAction(f);
     f.sanitize.chooseBranch('disk-list');
     f.wizard.s.sanitizeStep = 'result';

@@ -45,7 +45,6 @@ export function sanitizeCall(
 }
 
 /** The run history's name of each action, which also names its report file. */
-const HISTORY_OPERATIONS: Record<SanitizeAction, string> = { 'disk-list': 'disk-list', erase: 'secure-erase', decommission: 'decommission' };
 
 export class SanitizeFlow implements WizardFlow {
   readonly task = 'sanitize' as const;
@@ -357,8 +356,7 @@ export class SanitizeFlow implements WizardFlow {
 
   async exportReport(): Promise<void> {
     if (!this.canExportReport()) return;
-    const op = HISTORY_OPERATIONS[this.action() || 'disk-list'];
-    await this.report.export(this.s.runResult, `${op}-report.html`);
+    await this.report.export(this.s.runResult);
   }
 
   /** What a card's "Retry" presses: the run button on Confirmation, "Retry" on a failed result. */
