@@ -68,6 +68,8 @@ const rounds = arg('--rounds', 3);
 const idleLines = arg('--lines', 40);
 const pacedSeconds = arg('--seconds', 3);
 const mib = arg('--mib', 20);
+// Only the large output, in both hosts: what a change of the output's way is measured with.
+const largeOnly = process.argv.includes('--large-only');
 const compareAt = process.argv.indexOf('--compare');
 const compareBinary = compareAt > 0 ? path.resolve(process.argv[compareAt + 1]) : null;
 const hostBinary = process.env.ORVIK_WEB_HOST ?? path.join(repo, 'build/orvik-service-gui-web');
@@ -95,6 +97,7 @@ import { html, render } from 'lit-html';
 import { liveOutputBox } from './src/ui/live-output';
 import { EventStreamParser } from './src/event-stream';
 import { forgetGrowth, markShown, recordGrowth } from './src/output-growth';
+import { decodeMessage } from './src/wire-event';
 
 type App = Record<string, (...args: unknown[]) => Promise<unknown>>;
 interface Guiapp { App: App; on(name: string, cb: (...a: unknown[]) => void): () => void }
@@ -123,8 +126,8 @@ let waiting: string | null = null;
 let pieceStamps: number[] = [];  // of the lines in the pieces not yet handed to the box
 function mirror(data: string): void {
   if (!feedBox || data.indexOf(NAME) < 0) return;
-  const event = JSON.parse(data) as { seq: number; name: string; args?: unknown[]; base?: number; append?: string };
-  if (event.name !== NAME) return;
+  const event = decodeMessage(data);
+  if (!event || event.name !== NAME) return;
   let text: string;
   if (typeof event.append === 'string') {
     if (!mirrored || mirrored.seq !== event.base) return;
@@ -160,20 +163,37 @@ window.fetch = async (input: RequestInfo | URL, init?: RequestInit) => {
       const { value, done } = await reader.read();
       if (done) return;
       for (const data of parser.push(value)) {
+        const t0 = performance.now();
         arrived(data);
         mirror(data);
+        received(t0, data.length);
       }
     }
   })();
   return new Response(theirs, { status: response.status, statusText: response.statusText, headers: response.headers });
 };
 
+// Every message the page received while a large output is measured: when, how
+// long the page took for it (parsing, the probe's copy, the bridge), its size.
+let messages: { at: number; ms: number; chars: number }[] | null = null;
+function received(t0: number, chars: number): void {
+  messages?.push({ at: t0, ms: performance.now() - t0, chars });
+}
+
 // The desktop window: the host calls the bridge's receive function with each event.
 function hookDesktop(): void {
   const bridge = w.__orvikBridge;
   if (!bridge || (bridge as { hooked?: boolean }).hooked) return;
   const receive = bridge.receive;
-  w.__orvikBridge = { receive: (text: string) => { arrived(text); mirror(text); receive(text); } };
+  w.__orvikBridge = {
+    receive: (text: string) => {
+      const t0 = performance.now();
+      arrived(text);
+      mirror(text);
+      receive(text);
+      received(t0, text.length);
+    },
+  };
   (w.__orvikBridge as { hooked?: boolean }).hooked = true;
 }
 
@@ -316,6 +336,13 @@ w.__probe = {
       if (running) requestAnimationFrame(frame);
     };
     requestAnimationFrame(frame);
+    messages = [];
+    let frames = 0;
+    const countFrames = () => {
+      frames++;
+      if (running) requestAnimationFrame(countFrames);
+    };
+    requestAnimationFrame(countFrames);
     try {
       await bundleSync((text) => {
         const t0 = performance.now();
@@ -332,7 +359,20 @@ w.__probe = {
       running = false;
       box.remove();
     }
-    return { ms: whole - first, events, listenerMs };
+    const got = messages;
+    messages = null;
+    const firstAt = got.length ? got[0].at : first;
+    return {
+      ms: whole - first,
+      fromArrival: whole - firstAt,
+      events,
+      listenerMs,
+      frames,
+      messages: got.length,
+      chars: got.reduce((n, m) => n + m.chars, 0),
+      receiveMs: got.reduce((n, m) => n + m.ms, 0),
+      arrivalSpan: got.length ? got[got.length - 1].at - firstAt : 0,
+    };
   },
 };
 `;
@@ -551,37 +591,39 @@ async function main() {
     await floorPage.goto(`${floor.origin}/`);
     const floorRun = (name, ...args) => floorPage.evaluate(`(${FLOOR[name].toString().replace(/^async \w+/, 'async function')})(...${JSON.stringify(args)})`);
 
-    // The hosts and the floor take turns, so that a change of the machine's load
-    // falls on all of them.
-    const least = [];
-    for (const h of hosts) Object.assign(h, { call: [], get: [] });
-    for (let r = 0; r < rounds; r++) {
-      const line = [];
-      for (const h of hosts) {
-        const m = await h.run('calls', calls, h.browserHost);
-        h.call.push(...m.call);
-        h.get.push(...m.get);
-        line.push(`${h.label}: call p50 ${ms(quantile(m.call, 0.5))}${h.browserHost ? `, GET / p50 ${ms(quantile(m.get, 0.5))}` : ''}`);
+    if (!largeOnly) {
+      // The hosts and the floor take turns, so that a change of the machine's load
+      // falls on all of them.
+      const least = [];
+      for (const h of hosts) Object.assign(h, { call: [], get: [] });
+      for (let r = 0; r < rounds; r++) {
+        const line = [];
+        for (const h of hosts) {
+          const m = await h.run('calls', calls, h.browserHost);
+          h.call.push(...m.call);
+          h.get.push(...m.get);
+          line.push(`${h.label}: call p50 ${ms(quantile(m.call, 0.5))}${h.browserHost ? `, GET / p50 ${ms(quantile(m.get, 0.5))}` : ''}`);
+        }
+        const f = await floorRun('requests', calls);
+        least.push(...f);
+        console.log(`round ${r + 1} (${calls} each): ${line.join('; ')}; least request p50 ${ms(quantile(f, 0.5))}`);
       }
-      const f = await floorRun('requests', calls);
-      least.push(...f);
-      console.log(`round ${r + 1} (${calls} each): ${line.join('; ')}; least request p50 ${ms(quantile(f, 0.5))}`);
-    }
 
-    for (const h of hosts) {
-      await pacedScenario(h.dir, 5, idleLines);
-      h.idle = await h.run('idle');
-      if (h.idle.read.length < idleLines * 0.9) throw new Error(`${h.label}: only ${h.idle.read.length} of ${idleLines} lines arrived`);
-    }
-    const leastEvent = await floorRun('events', idleLines);
-    for (const rate of RATES) {
       for (const h of hosts) {
-        await pacedScenario(h.dir, rate, rate * pacedSeconds);
-        const m = await h.run('paced');
-        if (m.drawn.length < rate * pacedSeconds) throw new Error(`${h.label}: ${m.drawn.length} of ${rate * pacedSeconds} lines drawn`);
-        h[`paced${rate}`] = m;
-        console.log(`${rate} lines/s, ${h.label}: write to drawn ${spread(m.drawn, 0.95)} (${m.drawn.length} lines, ${m.listenerMs.toFixed(1)} ms in the listener); ` +
-          `write to arrival ${spread(m.arrived, 0.95)}`);
+        await pacedScenario(h.dir, 5, idleLines);
+        h.idle = await h.run('idle');
+        if (h.idle.read.length < idleLines * 0.9) throw new Error(`${h.label}: only ${h.idle.read.length} of ${idleLines} lines arrived`);
+      }
+      const leastEvent = await floorRun('events', idleLines);
+      for (const rate of RATES) {
+        for (const h of hosts) {
+          await pacedScenario(h.dir, rate, rate * pacedSeconds);
+          const m = await h.run('paced');
+          if (m.drawn.length < rate * pacedSeconds) throw new Error(`${h.label}: ${m.drawn.length} of ${rate * pacedSeconds} lines drawn`);
+          h[`paced${rate}`] = m;
+          console.log(`${rate} lines/s, ${h.label}: write to drawn ${spread(m.drawn, 0.95)} (${m.drawn.length} lines, ${m.listenerMs.toFixed(1)} ms in the listener); ` +
+            `write to arrival ${spread(m.arrived, 0.95)}`);
+        }
       }
     }
     await floorPage.close();
@@ -592,11 +634,15 @@ async function main() {
         const m = await h.run('output', mib * 1048576);
         if (!(m.ms > 0)) throw new Error(`${h.label}: the last line of ${mib} MiB was not drawn`);
         h.output.push(m.ms);
-        console.log(`${mib} MiB, ${h.label}: first event to last line drawn ${ms(m.ms)} (${m.events} listener calls, ${m.listenerMs.toFixed(1)} ms in the listener)`);
+        console.log(`${mib} MiB, ${h.label}: first event to last line drawn ${ms(m.ms)} (${m.events} listener calls, ${m.listenerMs.toFixed(1)} ms in the listener); ` +
+          `first message to last line drawn ${ms(m.fromArrival)}, ${m.messages} messages of ${(m.chars / 1048576).toFixed(1)} Mi characters over ${ms(m.arrivalSpan)}, ` +
+          `${ms(m.receiveMs)} in receiving them, ${m.frames} frames`);
       }
     }
 
     console.log('');
+    if (largeOnly) for (const h of hosts) console.log(`[${h.label}] ${mib} MiB, first event to last line drawn: ${ms(quantile(h.output, 0.5))} (median of ${h.output.length})`);
+    else {
     console.log(`least request (Node.js answers "ok"):             ${spread(least, 0.9)} (${least.length}; Chromium's own cost on this machine now)`);
     console.log(`least event (Node.js writes a message):           ${spread(leastEvent, 0.95)} (${leastEvent.length}; write to arrival)`);
     for (const h of hosts) {
@@ -627,6 +673,7 @@ async function main() {
         const p95 = quantile(h[`paced${rate}`].drawn, 0.95);
         console.log(`${tag} ${rate} lines/s p95 write to drawn within ${target.toFixed(1)} ms:`.padEnd(64) + `${yes(p95 <= target)} (${ms(p95)})`);
       }
+    }
     }
     const desktop = hosts.find((h) => !h.browserHost);
     if (desktop) {

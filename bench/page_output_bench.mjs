@@ -65,14 +65,15 @@ async function startHost(workspace) {
 }
 
 // The output as the host sends it: an event stream of messages carrying pieces
-// of at most 256 KiB, the first a whole text, each later one appended to it.
+// of at most 256 KiB, the first a whole text, each later one appended to it; each
+// piece raw after its JSON header line, every line of the message a "data" line.
 function wireMessages(text) {
   const PIECE = 256 * 1024;
   let out = ': connected\n\n';
   for (let at = 0, seq = 1; at < text.length; at += PIECE, seq++) {
     const piece = text.slice(at, at + PIECE);
-    const event = seq === 1 ? { seq, name: 'bundlesync:output', args: [piece] } : { seq, name: 'bundlesync:output', base: seq - 1, append: piece };
-    out += `data: ${JSON.stringify(event)}\n\n`;
+    const header = seq === 1 ? { seq, name: 'bundlesync:output' } : { seq, name: 'bundlesync:output', base: seq - 1 };
+    out += `data: ${JSON.stringify(header)}\n${piece}`.replaceAll('\n', '\ndata: ') + '\n\n';
   }
   return Buffer.from(out);
 }
@@ -108,6 +109,7 @@ async function startWireServer(bytes) {
 const COMPONENTS = `
 import { EventStreamParser } from './src/event-stream';
 import { EventAssembler } from './src/bridge';
+import { decodeMessage } from './src/wire-event';
 window.__components = {
   async bytes(url) {
     const response = await fetch(url, { cache: 'no-store' });
@@ -133,7 +135,7 @@ window.__components = {
       const t0 = performance.now();
       if (!first) first = t0;
       for (const data of parser.push(value)) {
-        const out = assembler.accept(JSON.parse(data));
+        const out = assembler.accept(decodeMessage(data));
         if ('args' in out) text = out.args[0];
       }
       parsing += performance.now() - t0;
@@ -142,8 +144,9 @@ window.__components = {
     return { ms: performance.now() - first, parsing, length: text.length };
   },
   // The pieces of the text rebuilt last, taken from a message two ways: JSON.parse
-  // of the message as the host sends it, and the raw text after a small JSON header
-  // with its line breaks split over event-stream "data:" lines (an untried wire form).
+  // of the JSON form (the form before the raw one, still sent for text with a
+  // carriage return), and the raw form's message as the event-stream parser hands
+  // it over, read by the bridge's decodeMessage.
   parseForms() {
     const text = window.__rebuiltText;
     const json = [];
@@ -152,18 +155,14 @@ window.__components = {
       const piece = text.slice(at, at + 256 * 1024);
       json.push(JSON.stringify({ seq, name: 'bundlesync:output', base: seq - 1, append: piece }));
       // Joined, so that both messages are flat strings as the decoder makes them.
-      raw.push([JSON.stringify({ seq, name: 'bundlesync:output', base: seq - 1 }), ...piece.split('\\n')].join('\\ndata: '));
+      raw.push([JSON.stringify({ seq, name: 'bundlesync:output', base: seq - 1 }), piece].join('\n'));
     }
     let n = 0;
     let t0 = performance.now();
     for (const m of json) n += JSON.parse(m).append.length;
     const jsonMs = performance.now() - t0;
     t0 = performance.now();
-    for (const m of raw) {
-      const nl = m.indexOf('\\n');
-      const header = JSON.parse(m.slice(0, nl));
-      n += m.slice(nl + 7).replaceAll('\\ndata: ', '\\n').length + header.seq * 0;
-    }
+    for (const m of raw) n += decodeMessage(m).append.length;
     const rawMs = performance.now() - t0;
     if (n !== 2 * text.length) throw new Error('the two forms disagree');
     return { jsonMs, rawMs, pieces: json.length };
@@ -284,11 +283,13 @@ async function main() {
     console.log(`${mib} MiB, bytes into the page:        ${floorMs.toFixed(1)} ms (median; Chromium's network path, read and dropped)`);
     console.log(`${mib} MiB, read and rebuilt:           ${median(rebuiltMs).toFixed(1)} ms (median; ${median(parsingMs).toFixed(1)} ms parsing and appending)`);
     console.log(`${mib} MiB, drawing:                    ${median(drawMs).toFixed(1)} ms (median; the listener and the box)`);
-    console.log(`${mib} MiB, pieces parsed:              ${median(formsJson).toFixed(1)} ms with JSON.parse, ${median(formsRaw).toFixed(1)} ms as raw text (medians; not yet the wire form)`);
+    console.log(`${mib} MiB, pieces parsed:              ${median(formsJson).toFixed(1)} ms with JSON.parse, ${median(formsRaw).toFixed(1)} ms as raw text (medians)`);
     console.log(`ratio page / cat:                 ${(shownMs / catMs).toFixed(2)}`);
     console.log(`ratio page / simulator:           ${(shownMs / toolMs).toFixed(2)}`);
     console.log(`ratio bytes into the page / cat:  ${(floorMs / catMs).toFixed(2)}`);
     console.log(`ratio page without the bytes' way into the page / cat: ${((shownMs - floorMs) / catMs).toFixed(2)}`);
+    const ratio = shownMs / floorMs;
+    console.log(`ratio page / bytes into the page, target 2:        ${ratio.toFixed(2)} ${ratio <= 2 ? 'yes' : 'no'}`);
   } finally {
     await browser?.close();
     if (host) {

@@ -203,7 +203,15 @@ TEST_F(WebHostTest, EventStreamDeliversEventsInOrder) {
     while ((pos = received.find("data: ", pos)) != std::string::npos) {
       size_t end = received.find("\n\n", pos);
       if (end == std::string::npos) break;
-      messages.push_back(json::parse(received.substr(pos + 6, end - pos - 6)));
+      // A message's lines are "data: " lines; joined, they are the hub's message.
+      std::string message;
+      for (size_t line = pos; line < end;) {
+        size_t lineEnd = std::min(received.find('\n', line), end);
+        if (!message.empty() || line != pos) message += '\n';
+        message += received.substr(line + 6, lineEnd - line - 6);
+        line = lineEnd + 1;
+      }
+      messages.push_back(DecodeEventMessage(message).value());
       pos = end;
     }
   }
