@@ -37,7 +37,7 @@
 // the repository), ORVIK_CHROMIUM (default /usr/bin/chromium), ORVIK_WEBDRIVER
 // (default /usr/bin/WebKitWebDriver). Without a display it re-runs itself under
 // xvfb-run.
-import { spawn, spawnSync } from 'node:child_process';
+import { execFileSync, spawn, spawnSync } from 'node:child_process';
 import http from 'node:http';
 import { copyFile, mkdir, mkdtemp, rm, writeFile } from 'node:fs/promises';
 import { createRequire } from 'node:module';
@@ -46,6 +46,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { createInterface } from 'node:readline';
 import { fileURLToPath } from 'node:url';
+import { bytesIntoPage, sendWire, wireMessages } from './output-wire.mjs';
 
 const self = fileURLToPath(import.meta.url);
 const repo = path.resolve(path.dirname(self), '..');
@@ -76,6 +77,7 @@ const hostBinary = process.env.ORVIK_WEB_HOST ?? path.join(repo, 'build/orvik-se
 const appBinary = process.env.ORVIK_DESKTOP_APP ?? path.join(repo, 'build/orvik-service-gui');
 const simBinary = process.env.ORVIK_SIM ?? path.join(repo, 'build/sim/ridorivo');
 const driverBinary = process.env.ORVIK_WEBDRIVER ?? '/usr/bin/WebKitWebDriver';
+const miniBrowser = process.env.ORVIK_MINIBROWSER ?? '/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser';
 const FRAME_MS = 1000 / 60;
 const SINK_MS = 50;  // OutputSink's coalescing interval
 const RATES = [100, 10000];
@@ -175,9 +177,9 @@ window.fetch = async (input: RequestInfo | URL, init?: RequestInit) => {
 
 // Every message the page received while a large output is measured: when, how
 // long the page took for it (parsing, the probe's copy, the bridge), its size.
-let messages: { at: number; ms: number; chars: number }[] | null = null;
-function received(t0: number, chars: number): void {
-  messages?.push({ at: t0, ms: performance.now() - t0, chars });
+let messages: { at: number; ms: number; chars: number; bridgeMs: number }[] | null = null;
+function received(t0: number, chars: number, bridgeMs = 0): void {
+  messages?.push({ at: t0, ms: performance.now() - t0, chars, bridgeMs });
 }
 
 // The desktop window: the host calls the bridge's receive function with each event.
@@ -190,8 +192,9 @@ function hookDesktop(): void {
       const t0 = performance.now();
       arrived(text);
       mirror(text);
+      const t1 = performance.now();
       receive(text);
-      received(t0, text.length);
+      received(t0, text.length, performance.now() - t1);
     },
   };
   (w.__orvikBridge as { hooked?: boolean }).hooked = true;
@@ -371,6 +374,7 @@ w.__probe = {
       messages: got.length,
       chars: got.reduce((n, m) => n + m.chars, 0),
       receiveMs: got.reduce((n, m) => n + m.ms, 0),
+      bridgeMs: got.reduce((n, m) => n + m.bridgeMs, 0),
       arrivalSpan: got.length ? got[got.length - 1].at - firstAt : 0,
     };
   },
@@ -431,7 +435,9 @@ async function openBrowserHost(browser, label, binary, dir, probe) {
 // write with Nagle's algorithm off. Its /events sends an event stream of five
 // messages a second, each carrying the wall-clock time of its write.
 async function startFloorServer() {
+  const state = { wire: Buffer.alloc(0) };
   const server = http.createServer((req, res) => {
+    if (req.url === '/wire') return sendWire(res, state.wire);
     if (req.url.startsWith('/events')) {
       const count = Number(new URL(req.url, 'http://x').searchParams.get('n'));
       res.writeHead(200, { 'Content-Type': 'text/event-stream', 'Cache-Control': 'no-store' });
@@ -454,7 +460,7 @@ async function startFloorServer() {
   });
   server.keepAliveTimeout = 30_000;
   await new Promise((r) => server.listen(0, '127.0.0.1', r));
-  return { server, origin: `http://127.0.0.1:${server.address().port}` };
+  return { server, state, origin: `http://127.0.0.1:${server.address().port}` };
 }
 
 const FLOOR = {
@@ -504,20 +510,23 @@ function freePort() {
   });
 }
 
-/** The desktop window under WebKitWebDriver, the probe added once its page has loaded. */
-async function openDesktop(dir, probe) {
+/** WebKitWebDriver with a session of `binary` (a WebKitGTK browser with `args`), its home in dir/home. */
+async function webkitSession(dir, binary, args) {
   const { Capabilities, WebDriver } = require('selenium-webdriver');
   const wdHttp = require('selenium-webdriver/http');
-  await newWorkspace(dir);
   const home = path.join(dir, 'home');
-  await mkdir(home);
+  await mkdir(home, { recursive: true });
   const port = await freePort();
   const url = `http://127.0.0.1:${port}`;
   const driverProcess = spawn(driverBinary, [`--port=${port}`], {
     env: { ...process.env, HOME: home, XDG_DATA_HOME: path.join(home, 'data'), XDG_CACHE_HOME: path.join(home, 'cache'), XDG_CONFIG_HOME: path.join(home, 'config') },
     stdio: ['ignore', 'ignore', 'inherit'],
   });
-  let driver;
+  const stop = async (driver) => {
+    await driver?.quit().catch(() => {});
+    driverProcess.kill('SIGTERM');
+    await Promise.race([new Promise((r) => driverProcess.once('exit', r)), sleep(5000)]);
+  };
   try {
     for (let i = 0; ; i++) {
       try {
@@ -527,8 +536,35 @@ async function openDesktop(dir, probe) {
       }
       await sleep(100);
     }
-    const caps = new Capabilities({ 'webkitgtk:browserOptions': { binary: appBinary, args: ['--automation', '--workdir', dir] } });
-    driver = await WebDriver.createSession(new wdHttp.Executor(new wdHttp.HttpClient(url)), caps);
+    const caps = new Capabilities({ 'webkitgtk:browserOptions': { binary, args } });
+    const driver = await WebDriver.createSession(new wdHttp.Executor(new wdHttp.HttpClient(url)), caps);
+    return { driver, stop: () => stop(driver) };
+  } catch (e) {
+    await stop();
+    throw e;
+  }
+}
+
+/** A page of `url` in WebKitGTK's MiniBrowser; run() runs an async script body there. */
+async function openWebKitPage(dir, url) {
+  const { driver, stop } = await webkitSession(dir, miniBrowser, ['--automation']);
+  await driver.manage().setTimeouts({ script: 120_000 });
+  await driver.get(url);
+  return {
+    run: (body) =>
+      driver.executeAsyncScript(
+        `const done = arguments[arguments.length - 1];
+         (async () => { ${body} })().then(done, (e) => done({ error: String(e) }));`,
+      ),
+    close: stop,
+  };
+}
+
+/** The desktop window under WebKitWebDriver, the probe added once its page has loaded. */
+async function openDesktop(dir, probe) {
+  await newWorkspace(dir);
+  const { driver, stop } = await webkitSession(dir, appBinary, ['--automation', '--workdir', dir]);
+  try {
     await driver.manage().setTimeouts({ script: 120_000 });
     for (let i = 0; i < 100; i++) {
       if (await driver.executeScript(`return 'guiapp' in window && document.querySelector('[data-testid^="nav-"]') !== null`)) break;
@@ -538,8 +574,7 @@ async function openDesktop(dir, probe) {
     await sleep(1000);
     await driver.executeScript(`${probe}; return true`);
   } catch (e) {
-    await driver?.quit().catch(() => {});
-    driverProcess.kill('SIGTERM');
+    await stop();
     throw e;
   }
   return {
@@ -553,11 +588,7 @@ async function openDesktop(dir, probe) {
         name,
         args,
       ),
-    async close() {
-      await driver.quit().catch(() => {});
-      driverProcess.kill('SIGTERM');
-      await Promise.race([new Promise((r) => driverProcess.once('exit', r)), sleep(5000)]);
-    },
+    close: stop,
   };
 }
 
@@ -568,6 +599,8 @@ async function main() {
   const hosts = [];
   let browser;
   let floor;
+  let webkitFloor;
+  let floors = [];
   try {
     const probe = (await esbuild.build({
       stdin: { contents: PROBE, resolveDir: path.join(repo, 'desktop/frontend'), sourcefile: 'probe.ts', loader: 'ts' },
@@ -626,19 +659,42 @@ async function main() {
         }
       }
     }
-    await floorPage.close();
+    // The browsers' own floor for the large output: the same event-stream bytes
+    // from the Node.js server, read by fetch() and dropped, in Chromium and in
+    // WebKitGTK (its MiniBrowser under WebKitWebDriver: the desktop window's
+    // engine, whose own page only reaches its host).
+    const outputText = execFileSync(simBinary, ['-c', 'BundleSync'], {
+      env: { ...process.env, RIDORIVO_SIM_SCENARIO: `runner-large=${mib}` },
+      maxBuffer: (mib + 1) << 20,
+      encoding: 'utf8',
+    });
+    floor.state.wire = wireMessages(outputText);
+    floors = [{ label: 'Chromium', run: () => floorPage.evaluate(`(${bytesIntoPage})('/wire')`), ms: [] }];
+    if (withDesktop) {
+      webkitFloor = await openWebKitPage(path.join(workspace, 'minibrowser'), `${floor.origin}/`);
+      floors.push({ label: 'WebKitGTK', run: () => webkitFloor.run(`return (${bytesIntoPage})('/wire')`), ms: [] });
+    }
     for (const h of hosts) {
       await writeFile(path.join(h.dir, 'ridorivo-sim.scenario'), `runner-large=${mib}\n`);
       h.output = [];
-      for (let r = 0; r < rounds; r++) {
+    }
+    for (let r = 0; r < rounds; r++) {
+      for (const f of floors) {
+        const b = await f.run();
+        if (b.bytes !== floor.state.wire.length) throw new Error(`${f.label}: ${b.bytes} of ${floor.state.wire.length} bytes read`);
+        f.ms.push(b.ms);
+        console.log(`${mib} MiB, bytes into the page, ${f.label}: ${ms(b.ms)} (${(b.bytes / 1048576).toFixed(1)} MiB read and dropped)`);
+      }
+      for (const h of hosts) {
         const m = await h.run('output', mib * 1048576);
         if (!(m.ms > 0)) throw new Error(`${h.label}: the last line of ${mib} MiB was not drawn`);
-        h.output.push(m.ms);
+        h.output.push(m.fromArrival);
         console.log(`${mib} MiB, ${h.label}: first event to last line drawn ${ms(m.ms)} (${m.events} listener calls, ${m.listenerMs.toFixed(1)} ms in the listener); ` +
           `first message to last line drawn ${ms(m.fromArrival)}, ${m.messages} messages of ${(m.chars / 1048576).toFixed(1)} Mi characters over ${ms(m.arrivalSpan)}, ` +
-          `${ms(m.receiveMs)} in receiving them, ${m.frames} frames`);
+          `${ms(m.receiveMs)} in receiving them (${ms(m.bridgeMs)} of it the bridge's), ${m.frames} frames`);
       }
     }
+    await floorPage.close();
 
     console.log('');
     if (largeOnly) for (const h of hosts) console.log(`[${h.label}] ${mib} MiB, first event to last line drawn: ${ms(quantile(h.output, 0.5))} (median of ${h.output.length})`);
@@ -675,6 +731,14 @@ async function main() {
       }
     }
     }
+    for (const h of hosts) {
+      if (h.label === 'compared build') continue;
+      const f = floors.find((x) => x.label === (h.browserHost ? 'Chromium' : 'WebKitGTK'));
+      if (!f) continue;
+      const ratio = quantile(h.output, 0.5) / quantile(f.ms, 0.5);
+      console.log(`[${h.label}] ${mib} MiB to the last line drawn within 2x the bytes into ${f.label}:`.padEnd(64) +
+        `${yes(ratio <= 2)} (ratio ${ratio.toFixed(2)}; ${ms(quantile(h.output, 0.5))} against ${ms(quantile(f.ms, 0.5))})`);
+    }
     const desktop = hosts.find((h) => !h.browserHost);
     if (desktop) {
       console.log(`ratio ${mib} MiB to the last line drawn, desktop window / browser host:`.padEnd(64) +
@@ -682,6 +746,7 @@ async function main() {
     }
   } finally {
     await browser?.close();
+    await webkitFloor?.close();
     floor?.server.close();
     for (const h of hosts) await h.close().catch(() => {});
     await rm(workspace, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });

@@ -24,6 +24,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { createInterface } from 'node:readline';
 import { fileURLToPath } from 'node:url';
+import { bytesIntoPage, sendWire, wireMessages } from './output-wire.mjs';
 
 const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
 const require = createRequire(path.join(repo, 'desktop/frontend/package.json'));
@@ -64,22 +65,8 @@ async function startHost(workspace) {
   return { child, url: new URL(url) };
 }
 
-// The output as the host sends it: an event stream of messages carrying pieces
-// of at most 256 KiB, the first a whole text, each later one appended to it; each
-// piece raw after its JSON header line, every line of the message a "data" line.
-function wireMessages(text) {
-  const PIECE = 256 * 1024;
-  let out = ': connected\n\n';
-  for (let at = 0, seq = 1; at < text.length; at += PIECE, seq++) {
-    const piece = text.slice(at, at + PIECE);
-    const header = seq === 1 ? { seq, name: 'bundlesync:output' } : { seq, name: 'bundlesync:output', base: seq - 1 };
-    out += `data: ${JSON.stringify(header)}\n${piece}`.replaceAll('\n', '\ndata: ') + '\n\n';
-  }
-  return Buffer.from(out);
-}
-
-// Serves the same event-stream bytes to the page from this process, written in
-// 1 MiB pieces, so that the page's side can be measured without the host.
+// Serves the same event-stream bytes to the page from this process, so that the
+// page's side can be measured without the host.
 async function startWireServer(bytes) {
   const server = http.createServer((req, res) => {
     if (req.url !== '/wire') {
@@ -87,17 +74,7 @@ async function startWireServer(bytes) {
       res.end('<!doctype html><html><head><meta charset="utf-8"><title>wire</title></head><body></body></html>');
       return;
     }
-    res.writeHead(200, { 'Content-Type': 'text/event-stream', 'Cache-Control': 'no-store' });
-    let at = 0;
-    const next = () => {
-      while (at < bytes.length) {
-        const piece = bytes.subarray(at, at + (1 << 20));
-        at += piece.length;
-        if (!res.write(piece)) return res.once('drain', next);
-      }
-      res.end();
-    };
-    next();
+    sendWire(res, bytes);
   });
   await new Promise((r) => server.listen(0, '127.0.0.1', r));
   return { server, origin: `http://127.0.0.1:${server.address().port}` };
@@ -111,18 +88,6 @@ import { EventStreamParser } from './src/event-stream';
 import { EventAssembler } from './src/bridge';
 import { decodeMessage } from './src/wire-event';
 window.__components = {
-  async bytes(url) {
-    const response = await fetch(url, { cache: 'no-store' });
-    const reader = response.body.getReader();
-    let first = 0, n = 0;
-    for (;;) {
-      const { value, done } = await reader.read();
-      if (done) break;
-      if (!first) first = performance.now();
-      n += value.length;
-    }
-    return { ms: performance.now() - first, bytes: n };
-  },
   async rebuilt(url) {
     const response = await fetch(url, { cache: 'no-store' });
     const reader = response.body.pipeThrough(new TextDecoderStream()).getReader();
@@ -260,7 +225,7 @@ async function main() {
     const formsJson = [];
     const formsRaw = [];
     for (let r = 0; r < rounds; r++) {
-      const b = await side.evaluate(() => window.__components.bytes('/wire'));
+      const b = await side.evaluate(`(${bytesIntoPage})('/wire')`);
       const t = await side.evaluate(() => window.__components.rebuilt('/wire'));
       if (t.length !== outputText.length) throw new Error(`rebuilt ${t.length} characters of ${outputText.length}`);
       const f = await side.evaluate(() => window.__components.parseForms());
