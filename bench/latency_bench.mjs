@@ -39,6 +39,7 @@
 // xvfb-run.
 import { execFileSync, spawn, spawnSync } from 'node:child_process';
 import http from 'node:http';
+import { readdirSync, readFileSync } from 'node:fs';
 import { copyFile, mkdir, mkdtemp, rm, writeFile } from 'node:fs/promises';
 import { createRequire } from 'node:module';
 import { createServer } from 'node:net';
@@ -69,6 +70,7 @@ const rounds = arg('--rounds', 3);
 const idleLines = arg('--lines', 40);
 const pacedSeconds = arg('--seconds', 3);
 const mib = arg('--mib', 20);
+const longMib = arg('--long', 200);
 // Only the large output, in both hosts: what a change of the output's way is measured with.
 const largeOnly = process.argv.includes('--large-only');
 const compareAt = process.argv.indexOf('--compare');
@@ -378,6 +380,69 @@ w.__probe = {
       arrivalSpan: got.length ? got[got.length - 1].at - firstAt : 0,
     };
   },
+
+  // A long run into the box inside a "Console output" section, as a result step
+  // shows it: every 200 ms a click opens or closes the section; from the moment the
+  // click was due (a timer, late when the page's main thread is busy, as a queued
+  // input event would be) to the end of the frame that shows the change.
+  async long(bytes: number) {
+    hookDesktop();
+    const section = document.createElement('details');
+    section.open = true;
+    section.style.cssText = 'position:fixed;left:0;bottom:0;width:900px;z-index:99999;background:#fff';
+    const summary = document.createElement('summary');
+    summary.textContent = 'Console output';
+    const box = document.createElement('div');
+    section.append(summary, box);
+    document.body.append(section);
+    const clicks: number[] = [];
+    let drawnLines = 0;
+    let note = '';
+    let running = true;
+    let done = false;
+    let whole = 0;
+    const channel = new MessageChannel();
+    let waiting: (() => void) | null = null;
+    channel.port1.onmessage = () => {
+      const w = waiting;
+      waiting = null;
+      w?.();
+    };
+    const afterFrame = () => new Promise<void>((resolve) => {
+      requestAnimationFrame(() => {
+        waiting = resolve;
+        channel.port2.postMessage(0);
+      });
+    });
+    const clicking = (async () => {
+      while (running) {
+        const due = performance.now() + 200;
+        await new Promise((r) => setTimeout(r, 200));
+        if (!running) break;
+        summary.click();
+        await afterFrame();
+        clicks.push(performance.now() - due);
+      }
+    })();
+    const t0 = performance.now();
+    try {
+      await bundleSync((text) => {
+        render(liveOutputBox('probe-output', text, 'Probe output'), box);
+        if (text.length >= bytes && !done) {
+          done = true;
+          void afterFrame().then(() => (whole = performance.now()));
+        }
+      }, true);
+      for (let i = 0; i < 100 && !whole; i++) await new Promise((r) => setTimeout(r, 20));
+      drawnLines = [...box.querySelectorAll('.live-output__lines')].reduce((n, b) => n + (b.textContent ?? '').split('\\n').length - 1, 0);
+      note = box.querySelector('.live-output__trimmed')?.textContent ?? '';
+    } finally {
+      running = false;
+      await clicking;
+      section.remove();
+    }
+    return { ms: whole - t0, clicks, drawnLines, note };
+  },
 };
 `;
 
@@ -499,6 +564,49 @@ const FLOOR = {
 
 // ---- the desktop window ----
 
+/** The processes below `pid`, from /proc. */
+function descendants(pid) {
+  const parent = new Map();
+  for (const name of readdirSync('/proc')) {
+    if (!/^\d+$/.test(name)) continue;
+    try {
+      const stat = readFileSync(`/proc/${name}/stat`, 'utf8');
+      parent.set(Number(name), Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]));
+    } catch {
+      // gone meanwhile
+    }
+  }
+  const out = [];
+  const todo = [pid];
+  while (todo.length) {
+    const p = todo.pop();
+    for (const [child, pp] of parent) if (pp === p) { out.push(child); todo.push(child); }
+  }
+  return out;
+}
+
+/** Resident memory of a process in bytes (0 once it is gone). */
+function rss(pid) {
+  try {
+    const m = /VmRSS:\s+(\d+) kB/.exec(readFileSync(`/proc/${pid}/status`, 'utf8'));
+    return m ? Number(m[1]) * 1024 : 0;
+  } catch {
+    return 0;
+  }
+}
+
+/** The web process of the desktop window started by the WebKitWebDriver process `driverPid`. */
+function webProcessOf(driverPid) {
+  const procs = descendants(driverPid).filter((p) => {
+    try {
+      return readFileSync(`/proc/${p}/cmdline`, 'utf8').includes('WebKitWebProcess');
+    } catch {
+      return false;
+    }
+  });
+  return procs.sort((a, b) => rss(b) - rss(a))[0];
+}
+
 function freePort() {
   return new Promise((resolve, reject) => {
     const server = createServer();
@@ -538,7 +646,7 @@ async function webkitSession(dir, binary, args) {
     }
     const caps = new Capabilities({ 'webkitgtk:browserOptions': { binary, args } });
     const driver = await WebDriver.createSession(new wdHttp.Executor(new wdHttp.HttpClient(url)), caps);
-    return { driver, stop: () => stop(driver) };
+    return { driver, stop: () => stop(driver), pid: driverProcess.pid };
   } catch (e) {
     await stop();
     throw e;
@@ -563,7 +671,7 @@ async function openWebKitPage(dir, url) {
 /** The desktop window under WebKitWebDriver, the probe added once its page has loaded. */
 async function openDesktop(dir, probe) {
   await newWorkspace(dir);
-  const { driver, stop } = await webkitSession(dir, appBinary, ['--automation', '--workdir', dir]);
+  const { driver, stop, pid } = await webkitSession(dir, appBinary, ['--automation', '--workdir', dir]);
   try {
     await driver.manage().setTimeouts({ script: 120_000 });
     for (let i = 0; i < 100; i++) {
@@ -580,6 +688,7 @@ async function openDesktop(dir, probe) {
   return {
     label: 'desktop window',
     dir,
+    driverPid: pid,
     browserHost: false,
     run: (name, ...args) =>
       driver.executeAsyncScript(
@@ -696,6 +805,31 @@ async function main() {
     }
     await floorPage.close();
 
+    // A long run in the desktop window: the web process's memory while it streams
+    // (sampled every 50 ms from /proc), and clicks during the stream.
+    const desktopHost = hosts.find((h) => !h.browserHost);
+    let long = null;
+    if (desktopHost && longMib > 0) {
+      await writeFile(path.join(desktopHost.dir, 'ridorivo-sim.scenario'), `runner-large=${longMib}\n`);
+      const web = webProcessOf(desktopHost.driverPid);
+      if (!web) throw new Error('the desktop window has no web process');
+      const before = rss(web);
+      let peak = before;
+      const sampler = setInterval(() => (peak = Math.max(peak, rss(web))), 50);
+      let m;
+      try {
+        m = await desktopHost.run('long', longMib * 1048576);
+      } finally {
+        clearInterval(sampler);
+      }
+      if (!(m.ms > 0)) throw new Error(`desktop window: the last line of ${longMib} MiB was not drawn`);
+      long = { ...m, before, peak, after: rss(web) };
+      const mibOf = (b) => (b / 1048576).toFixed(1);
+      console.log(`${longMib} MiB, desktop window: run to last line drawn ${ms(m.ms)}; web process ${mibOf(before)} MiB before, ` +
+        `${mibOf(long.peak)} MiB at most, ${mibOf(long.after)} MiB after; ${m.drawnLines} lines drawn ("${m.note.trim()}"); ` +
+        `click to its frame ${spread(m.clicks, 0.95)} (${m.clicks.length} clicks)`);
+    }
+
     console.log('');
     if (largeOnly) for (const h of hosts) console.log(`[${h.label}] ${mib} MiB, first event to last line drawn: ${ms(quantile(h.output, 0.5))} (median of ${h.output.length})`);
     else {
@@ -738,6 +872,14 @@ async function main() {
       const ratio = quantile(h.output, 0.5) / quantile(f.ms, 0.5);
       console.log(`[${h.label}] ${mib} MiB to the last line drawn within 2x the bytes into ${f.label}:`.padEnd(64) +
         `${yes(ratio <= 2)} (ratio ${ratio.toFixed(2)}; ${ms(quantile(h.output, 0.5))} against ${ms(quantile(f.ms, 0.5))})`);
+    }
+    if (long) {
+      const growth = (long.peak - long.before) / (longMib * 1048576);
+      const clickP95 = quantile(long.clicks, 0.95);
+      console.log(`[desktop window] ${longMib} MiB run, web process growth within 1.5x the output:`.padEnd(64) +
+        `${yes(growth <= 1.5)} (${growth.toFixed(2)}x)`);
+      console.log(`[desktop window] ${longMib} MiB run, click to its frame p95 within 100 ms:`.padEnd(64) +
+        `${yes(clickP95 <= 100)} (${ms(clickP95)})`);
     }
     const desktop = hosts.find((h) => !h.browserHost);
     if (desktop) {
