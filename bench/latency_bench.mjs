@@ -25,17 +25,27 @@
 //     (16.7 ms) plus the output sink's coalescing interval (50 ms);
 //   - a large output (`runner-large`, --mib MiB of 64-byte lines) in the same box:
 //     from the first output event to the end of the frame that draws its last
-//     line, in both hosts (bench/page_output_bench.mjs measures the browser's
-//     own floor for the same bytes in Chromium).
+//     line, in both hosts, from the first message's arrival in the page; against
+//     the browser's own floor for the same event-stream bytes (read by fetch() and
+//     dropped, from a Node.js server) in Chromium and in WebKitGTK (its
+//     MiniBrowser under WebKitWebDriver: the desktop window's page reaches only
+//     its host), taking turns; target: within 2x of the floor;
+//   - a long run (`runner-large`, --long MiB, default 200) in the desktop window
+//     into the box inside a "Console output" section: the web process's memory
+//     growth (/proc, every 50 ms) against the output's size (target 1.5x) and,
+//     every 200 ms during the stream, a click that opens or closes the section,
+//     from when it was due to the end of its frame (target p95 within 100 ms).
 //
 //   node bench/latency_bench.mjs [--calls N] [--rounds R] [--lines N] [--seconds S] [--mib N]
-//                                [--compare BINARY] [--no-desktop]
+//                                [--long MiB] [--large-only] [--compare BINARY] [--no-desktop]
+// --large-only runs only the large output, its floors and the long run.
 // --compare adds another build of the browser host (the build before a change,
 // say), measured in the same rounds: on a loaded machine only a side-by-side run
 // tells whether a change helped. --no-desktop leaves the desktop window out.
 // Environment: ORVIK_WEB_HOST, ORVIK_DESKTOP_APP, ORVIK_SIM (default: build/ in
 // the repository), ORVIK_CHROMIUM (default /usr/bin/chromium), ORVIK_WEBDRIVER
-// (default /usr/bin/WebKitWebDriver). Without a display it re-runs itself under
+// (default /usr/bin/WebKitWebDriver), ORVIK_MINIBROWSER (default Debian's
+// WebKitGTK MiniBrowser). --long 0 leaves the long run out. Without a display it re-runs itself under
 // xvfb-run.
 import { execFileSync, spawn, spawnSync } from 'node:child_process';
 import http from 'node:http';
@@ -385,7 +395,7 @@ w.__probe = {
   // shows it: every 200 ms a click opens or closes the section; from the moment the
   // click was due (a timer, late when the page's main thread is busy, as a queued
   // input event would be) to the end of the frame that shows the change.
-  async long(bytes: number) {
+  async long(bytes: number, draw: boolean) {
     hookDesktop();
     const section = document.createElement('details');
     section.open = true;
@@ -401,16 +411,14 @@ w.__probe = {
     let running = true;
     let done = false;
     let whole = 0;
-    const channel = new MessageChannel();
-    let waiting: (() => void) | null = null;
-    channel.port1.onmessage = () => {
-      const w = waiting;
-      waiting = null;
-      w?.();
-    };
+    // Each waiter gets its own channel: the clicks and the last line wait at once.
     const afterFrame = () => new Promise<void>((resolve) => {
       requestAnimationFrame(() => {
-        waiting = resolve;
+        const channel = new MessageChannel();
+        channel.port1.onmessage = () => {
+          channel.port1.close();
+          resolve();
+        };
         channel.port2.postMessage(0);
       });
     });
@@ -427,7 +435,7 @@ w.__probe = {
     const t0 = performance.now();
     try {
       await bundleSync((text) => {
-        render(liveOutputBox('probe-output', text, 'Probe output'), box);
+        if (draw) render(liveOutputBox('probe-output', text, 'Probe output'), box);
         if (text.length >= bytes && !done) {
           done = true;
           void afterFrame().then(() => (whole = performance.now()));
@@ -813,21 +821,25 @@ async function main() {
       await writeFile(path.join(desktopHost.dir, 'ridorivo-sim.scenario'), `runner-large=${longMib}\n`);
       const web = webProcessOf(desktopHost.driverPid);
       if (!web) throw new Error('the desktop window has no web process');
-      const before = rss(web);
-      let peak = before;
-      const sampler = setInterval(() => (peak = Math.max(peak, rss(web))), 50);
-      let m;
-      try {
-        m = await desktopHost.run('long', longMib * 1048576);
-      } finally {
-        clearInterval(sampler);
+      // Without the box first (the events' way and the bridge alone), then with it.
+      for (const draw of [false, true]) {
+        const before = rss(web);
+        let peak = before;
+        const sampler = setInterval(() => (peak = Math.max(peak, rss(web))), 50);
+        let m;
+        try {
+          m = await desktopHost.run('long', longMib * 1048576, draw);
+        } finally {
+          clearInterval(sampler);
+        }
+        if (!(m.ms > 0)) throw new Error(`desktop window: the last line of ${longMib} MiB was not drawn`);
+        const mibOf = (b) => (b / 1048576).toFixed(1);
+        console.log(`${longMib} MiB, desktop window, ${draw ? 'into the box' : 'not drawn'}: run to last line ${ms(m.ms)}; web process ${mibOf(before)} MiB before, ` +
+          `${mibOf(peak)} MiB at most (${((peak - before) / (longMib * 1048576)).toFixed(2)}x the output), ${mibOf(rss(web))} MiB after; ` +
+          (draw ? `${m.drawnLines} lines drawn ("${m.note.trim()}"); ` : '') +
+          `click to its frame ${spread(m.clicks, 0.95)} (${m.clicks.length} clicks)`);
+        if (draw) long = { ...m, before, peak };
       }
-      if (!(m.ms > 0)) throw new Error(`desktop window: the last line of ${longMib} MiB was not drawn`);
-      long = { ...m, before, peak, after: rss(web) };
-      const mibOf = (b) => (b / 1048576).toFixed(1);
-      console.log(`${longMib} MiB, desktop window: run to last line drawn ${ms(m.ms)}; web process ${mibOf(before)} MiB before, ` +
-        `${mibOf(long.peak)} MiB at most, ${mibOf(long.after)} MiB after; ${m.drawnLines} lines drawn ("${m.note.trim()}"); ` +
-        `click to its frame ${spread(m.clicks, 0.95)} (${m.clicks.length} clicks)`);
     }
 
     console.log('');

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { CHUNK, blocksToDrop, countLines, isNearEnd, outputChange, splitLines, trimmedNote } from './live-output';
+import { CHUNK, blocksToDrop, countLines, isNearEnd, outputChange, splitLines, trimmedNote, undrawnPrefix } from './live-output';
 
 describe('isNearEnd', () => {
   it.each([
@@ -80,5 +80,17 @@ describe('trimmedNote', () => {
   it('counts the lines not drawn', () => {
     expect(trimmedNote(1)).toBe('1 earlier line is not shown here. ');
     expect(trimmedNote(1234567)).toBe('1,234,567 earlier lines are not shown here. ');
+  });
+});
+
+describe('undrawnPrefix', () => {
+  it.each([
+    ['nothing when the text holds no more lines than the limit', 'a\nb\nc\n', 3, 0],
+    ['the lines before the newest ones', 'a\nb\nc\nd\n', 3, 2],
+    ['keeps the unfinished line with the newest ones', 'a\nb\nc\nd\npart', 2, 4],
+    ['nothing without a line end', 'no line end', 1, 0],
+    ['an empty first line', '\nb\nc\n', 2, 1],
+  ])('finds %s', (_, text, limit, at) => {
+    expect(undrawnPrefix(text, limit)).toBe(at);
   });
 });

@@ -169,6 +169,18 @@ export function blocksToDrop(lines: readonly number[], limit = SHOWN_LINES): num
   return n;
 }
 
+/**
+ * Where the newest `limit` complete lines of `text` begin, when more lines than
+ * that precede them (else 0): a box that draws at most `limit` lines skips the
+ * rest of a large piece instead of drawing and then dropping it.
+ */
+export function undrawnPrefix(text: string, limit = SHOWN_LINES): number {
+  // After the loop: the line end just before the newest `limit` lines, or -1.
+  let cut = text.lastIndexOf('\n');
+  for (let kept = 0; kept < limit && cut >= 0; kept++) cut = cut === 0 ? -1 : text.lastIndexOf('\n', cut - 1);
+  return cut + 1;
+}
+
 /** What the box says in place of the lines it no longer draws. */
 export function trimmedNote(hidden: number): string {
   return `${hidden.toLocaleString('en-US')} earlier ${hidden === 1 ? 'line is' : 'lines are'} not shown here. `;
@@ -247,13 +259,8 @@ class OutputText extends Directive {
   /** Drops the oldest blocks past SHOWN_LINES and says how many lines are not drawn. */
   private trim(box: HTMLElement): void {
     if (this.all) return;
-    const n = blocksToDrop(this.blocks.map((b) => b.lines));
-    if (n === 0) return;
-    for (const { el, lines } of this.blocks.splice(0, n)) {
-      resizes?.unobserve(el);
-      el.remove();
-      this.hidden += lines;
-    }
+    this.dropBlocks(blocksToDrop(this.blocks.map((b) => b.lines)));
+    if (this.hidden === 0) return;
     if (!this.note) {
       this.note = document.createElement('span');
       this.note.className = 'live-output__trimmed';
@@ -267,6 +274,15 @@ class OutputText extends Directive {
       box.insertBefore(this.note, this.blocks[0]?.el ?? this.tail);
     }
     (this.note.firstChild as Text).data = trimmedNote(this.hidden);
+  }
+
+  private dropBlocks(n: number): void {
+    for (const { el, lines } of this.blocks.splice(0, n)) {
+      resizes?.unobserve(el);
+      el.remove();
+      this.hidden += lines;
+    }
+    if (this.blocks.length === 0) this.lastBlock = null;
   }
 
   /** Draws the whole text, and every line that arrives after it. */
@@ -297,7 +313,16 @@ class OutputText extends Directive {
   }
 
   private append(box: HTMLElement, added: string): void {
-    const { blocks, rest } = splitLines(this.rest + added);
+    let text = this.rest + added;
+    const skip = this.all ? 0 : undrawnPrefix(text);
+    if (skip > 0) {
+      // Lines the box would drop at once are not drawn at all, and every block
+      // drawn so far is older than them.
+      this.hidden += countLines(text.slice(0, skip));
+      this.dropBlocks(this.blocks.length);
+      text = text.slice(skip);
+    }
+    const { blocks, rest } = splitLines(text);
     if (blocks.length > 0) {
       if (!this.lineHeight) this.lineHeight = measuredLineHeight(box);
       for (const block of blocks) {
