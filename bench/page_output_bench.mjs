@@ -120,7 +120,7 @@ window.__components = {
       const piece = text.slice(at, at + 256 * 1024);
       json.push(JSON.stringify({ seq, name: 'bundlesync:output', base: seq - 1, append: piece }));
       // Joined, so that both messages are flat strings as the decoder makes them.
-      raw.push([JSON.stringify({ seq, name: 'bundlesync:output', base: seq - 1 }), piece].join('\n'));
+      raw.push([JSON.stringify({ seq, name: 'bundlesync:output', base: seq - 1 }), piece].join('\\n'));
     }
     let n = 0;
     let t0 = performance.now();
