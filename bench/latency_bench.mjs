@@ -741,10 +741,11 @@ async function main() {
     await floorPage.goto(`${floor.origin}/`);
     const floorRun = (name, ...args) => floorPage.evaluate(`(${FLOOR[name].toString().replace(/^async \w+/, 'async function')})(...${JSON.stringify(args)})`);
 
+    const least = [];
+    let leastEvent = [];
     if (!largeOnly) {
       // The hosts and the floor take turns, so that a change of the machine's load
       // falls on all of them.
-      const least = [];
       for (const h of hosts) Object.assign(h, { call: [], get: [] });
       for (let r = 0; r < rounds; r++) {
         const line = [];
@@ -764,7 +765,7 @@ async function main() {
         h.idle = await h.run('idle');
         if (h.idle.read.length < idleLines * 0.9) throw new Error(`${h.label}: only ${h.idle.read.length} of ${idleLines} lines arrived`);
       }
-      const leastEvent = await floorRun('events', idleLines);
+      leastEvent = await floorRun('events', idleLines);
       for (const rate of RATES) {
         for (const h of hosts) {
           await pacedScenario(h.dir, rate, rate * pacedSeconds);
@@ -843,39 +844,40 @@ async function main() {
     }
 
     console.log('');
-    if (largeOnly) for (const h of hosts) console.log(`[${h.label}] ${mib} MiB, first event to last line drawn: ${ms(quantile(h.output, 0.5))} (median of ${h.output.length})`);
-    else {
-    console.log(`least request (Node.js answers "ok"):             ${spread(least, 0.9)} (${least.length}; Chromium's own cost on this machine now)`);
-    console.log(`least event (Node.js writes a message):           ${spread(leastEvent, 0.95)} (${leastEvent.length}; write to arrival)`);
-    for (const h of hosts) {
-      const tag = `[${h.label}]`;
-      console.log(`${tag} call GetAuthState:`.padEnd(51) + `${spread(h.call, 0.9)} (${h.call.length} calls)`);
-      if (h.browserHost) console.log(`${tag} static GET / of the same host:`.padEnd(51) + `${spread(h.get, 0.9)} (${h.get.length} requests)`);
-      console.log(`${tag} idle event, write to arrival:`.padEnd(51) + `${spread(h.idle.read, 0.95)} (${h.idle.read.length} lines)`);
-      console.log(`${tag} idle event, write to listener:`.padEnd(51) + `${spread(h.idle.heard, 0.95)} (${h.idle.heard.length} lines; handed over in the next frame)`);
-      for (const rate of RATES) {
-        console.log(`${tag} ${rate} lines/s, write to drawn:`.padEnd(51) + `${spread(h[`paced${rate}`].drawn, 0.95)}`);
+    if (largeOnly) {
+      for (const h of hosts) console.log(`[${h.label}] ${mib} MiB, first event to last line drawn: ${ms(quantile(h.output, 0.5))} (median of ${h.output.length})`);
+    } else {
+      console.log(`least request (Node.js answers "ok"):             ${spread(least, 0.9)} (${least.length}; Chromium's own cost on this machine now)`);
+      console.log(`least event (Node.js writes a message):           ${spread(leastEvent, 0.95)} (${leastEvent.length}; write to arrival)`);
+      for (const h of hosts) {
+        const tag = `[${h.label}]`;
+        console.log(`${tag} call GetAuthState:`.padEnd(51) + `${spread(h.call, 0.9)} (${h.call.length} calls)`);
+        if (h.browserHost) console.log(`${tag} static GET / of the same host:`.padEnd(51) + `${spread(h.get, 0.9)} (${h.get.length} requests)`);
+        console.log(`${tag} idle event, write to arrival:`.padEnd(51) + `${spread(h.idle.read, 0.95)} (${h.idle.read.length} lines)`);
+        console.log(`${tag} idle event, write to listener:`.padEnd(51) + `${spread(h.idle.heard, 0.95)} (${h.idle.heard.length} lines; handed over in the next frame)`);
+        for (const rate of RATES) {
+          console.log(`${tag} ${rate} lines/s, write to drawn:`.padEnd(51) + `${spread(h[`paced${rate}`].drawn, 0.95)}`);
+        }
+        console.log(`${tag} ${mib} MiB, first event to last line drawn: ` + `${ms(quantile(h.output, 0.5))} (median of ${h.output.length})`);
       }
-      console.log(`${tag} ${mib} MiB, first event to last line drawn: ` + `${ms(quantile(h.output, 0.5))} (median of ${h.output.length})`);
-    }
-    const target = FRAME_MS + SINK_MS;
-    for (const h of hosts) {
-      if (h.label === 'compared build') continue;
-      const tag = `[${h.label}]`;
-      if (h.browserHost) {
-        const callP50 = quantile(h.call, 0.5);
-        const getP50 = quantile(h.get, 0.5);
-        const readP95 = quantile(h.idle.read, 0.95);
-        console.log(`${tag} ratio call p50 / least request p50:`.padEnd(64) + (callP50 / quantile(least, 0.5)).toFixed(2));
-        console.log(`${tag} call p50 within 1 ms:`.padEnd(64) + `${yes(callP50 <= 1)} (${ms(callP50)})`);
-        console.log(`${tag} call p50 within 2x the static GET:`.padEnd(64) + `${yes(callP50 <= 2 * getP50)} (ratio ${(callP50 / getP50).toFixed(2)})`);
-        console.log(`${tag} idle event p95 within 2 ms of the write:`.padEnd(64) + `${yes(readP95 <= 2)} (${ms(readP95)})`);
+      const target = FRAME_MS + SINK_MS;
+      for (const h of hosts) {
+        if (h.label === 'compared build') continue;
+        const tag = `[${h.label}]`;
+        if (h.browserHost) {
+          const callP50 = quantile(h.call, 0.5);
+          const getP50 = quantile(h.get, 0.5);
+          const readP95 = quantile(h.idle.read, 0.95);
+          console.log(`${tag} ratio call p50 / least request p50:`.padEnd(64) + (callP50 / quantile(least, 0.5)).toFixed(2));
+          console.log(`${tag} call p50 within 1 ms:`.padEnd(64) + `${yes(callP50 <= 1)} (${ms(callP50)})`);
+          console.log(`${tag} call p50 within 2x the static GET:`.padEnd(64) + `${yes(callP50 <= 2 * getP50)} (ratio ${(callP50 / getP50).toFixed(2)})`);
+          console.log(`${tag} idle event p95 within 2 ms of the write:`.padEnd(64) + `${yes(readP95 <= 2)} (${ms(readP95)})`);
+        }
+        for (const rate of RATES) {
+          const p95 = quantile(h[`paced${rate}`].drawn, 0.95);
+          console.log(`${tag} ${rate} lines/s p95 write to drawn within ${target.toFixed(1)} ms:`.padEnd(64) + `${yes(p95 <= target)} (${ms(p95)})`);
+        }
       }
-      for (const rate of RATES) {
-        const p95 = quantile(h[`paced${rate}`].drawn, 0.95);
-        console.log(`${tag} ${rate} lines/s p95 write to drawn within ${target.toFixed(1)} ms:`.padEnd(64) + `${yes(p95 <= target)} (${ms(p95)})`);
-      }
-    }
     }
     for (const h of hosts) {
       if (h.label === 'compared build') continue;
