@@ -157,8 +157,9 @@ int main() {
   size_t wireBytes = 0;
   size_t events = 0;
   auto streamRound = [&] {
-    // The page's side: an event stream whose messages are parsed (simdjson, about
-    // as fast as the browser's JSON.parse) and whose pieces are appended to the text.
+    // The page's side: an event stream whose messages' headers are parsed (simdjson,
+    // about as fast as the browser's JSON.parse) and whose pieces, raw after the
+    // header, are appended to the text.
     std::map<std::string, std::pair<uint64_t, std::string>> texts;
     if (storage.warm) {
       texts["bench:output"].second = std::move(storage.page);
@@ -186,7 +187,9 @@ int main() {
           scanned = start;
           if (block.starts_with(": connected")) subscribed = true;
           if (!block.starts_with("data: ")) continue;
-          simdjson::padded_string doc(block.substr(6));
+          // The header is the first data line; a raw text follows on the others.
+          const size_t headerEnd = block.find('\n');
+          simdjson::padded_string doc(block.substr(6, headerEnd == std::string_view::npos ? block.npos : headerEnd - 6));
           uint64_t seq = 0;
           uint64_t base = 0;
           std::string name;
@@ -214,7 +217,17 @@ int main() {
           }
           ++events;
           auto& entry = texts[name];
-          if (appended) {
+          if (headerEnd != std::string_view::npos) {
+            // Raw: each line of the text is a "data: " line of the message.
+            if (base != 0 && entry.first != base) broken = true;
+            if (base == 0) entry.second.clear();
+            for (size_t line = headerEnd + 1; line <= block.size();) {
+              size_t end = std::min(block.find('\n', line), block.size());
+              if (line != headerEnd + 1) entry.second.push_back('\n');
+              entry.second.append(block.substr(line + 6, end - line - 6));
+              line = end + 1;
+            }
+          } else if (appended) {
             if (entry.first != base) broken = true;
             entry.second.append(piece);
           } else if (whole) {

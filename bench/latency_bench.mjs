@@ -25,20 +25,31 @@
 //     (16.7 ms) plus the output sink's coalescing interval (50 ms);
 //   - a large output (`runner-large`, --mib MiB of 64-byte lines) in the same box:
 //     from the first output event to the end of the frame that draws its last
-//     line, in both hosts (bench/page_output_bench.mjs measures the browser's
-//     own floor for the same bytes in Chromium).
+//     line, in both hosts, from the first message's arrival in the page; against
+//     the browser's own floor for the same event-stream bytes (read by fetch() and
+//     dropped, from a Node.js server) in Chromium and in WebKitGTK (its
+//     MiniBrowser under WebKitWebDriver: the desktop window's page reaches only
+//     its host), taking turns; target: within 2x of the floor;
+//   - a long run (`runner-large`, --long MiB, default 200) in the desktop window
+//     into the box inside a "Console output" section: the web process's memory
+//     growth (/proc, every 50 ms) against the output's size (target 1.5x) and,
+//     every 200 ms during the stream, a click that opens or closes the section,
+//     from when it was due to the end of its frame (target p95 within 100 ms).
 //
 //   node bench/latency_bench.mjs [--calls N] [--rounds R] [--lines N] [--seconds S] [--mib N]
-//                                [--compare BINARY] [--no-desktop]
+//                                [--long MiB] [--large-only] [--compare BINARY] [--no-desktop]
+// --large-only runs only the large output, its floors and the long run.
 // --compare adds another build of the browser host (the build before a change,
 // say), measured in the same rounds: on a loaded machine only a side-by-side run
 // tells whether a change helped. --no-desktop leaves the desktop window out.
 // Environment: ORVIK_WEB_HOST, ORVIK_DESKTOP_APP, ORVIK_SIM (default: build/ in
 // the repository), ORVIK_CHROMIUM (default /usr/bin/chromium), ORVIK_WEBDRIVER
-// (default /usr/bin/WebKitWebDriver). Without a display it re-runs itself under
+// (default /usr/bin/WebKitWebDriver), ORVIK_MINIBROWSER (default Debian's
+// WebKitGTK MiniBrowser). --long 0 leaves the long run out. Without a display it re-runs itself under
 // xvfb-run.
-import { spawn, spawnSync } from 'node:child_process';
+import { execFileSync, spawn, spawnSync } from 'node:child_process';
 import http from 'node:http';
+import { readdirSync, readFileSync } from 'node:fs';
 import { copyFile, mkdir, mkdtemp, rm, writeFile } from 'node:fs/promises';
 import { createRequire } from 'node:module';
 import { createServer } from 'node:net';
@@ -46,6 +57,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { createInterface } from 'node:readline';
 import { fileURLToPath } from 'node:url';
+import { bytesIntoPage, sendWire, wireMessages } from './output-wire.mjs';
 
 const self = fileURLToPath(import.meta.url);
 const repo = path.resolve(path.dirname(self), '..');
@@ -68,12 +80,16 @@ const rounds = arg('--rounds', 3);
 const idleLines = arg('--lines', 40);
 const pacedSeconds = arg('--seconds', 3);
 const mib = arg('--mib', 20);
+const longMib = arg('--long', 200);
+// Only the large output, in both hosts: what a change of the output's way is measured with.
+const largeOnly = process.argv.includes('--large-only');
 const compareAt = process.argv.indexOf('--compare');
 const compareBinary = compareAt > 0 ? path.resolve(process.argv[compareAt + 1]) : null;
 const hostBinary = process.env.ORVIK_WEB_HOST ?? path.join(repo, 'build/orvik-service-gui-web');
 const appBinary = process.env.ORVIK_DESKTOP_APP ?? path.join(repo, 'build/orvik-service-gui');
 const simBinary = process.env.ORVIK_SIM ?? path.join(repo, 'build/sim/ridorivo');
 const driverBinary = process.env.ORVIK_WEBDRIVER ?? '/usr/bin/WebKitWebDriver';
+const miniBrowser = process.env.ORVIK_MINIBROWSER ?? '/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser';
 const FRAME_MS = 1000 / 60;
 const SINK_MS = 50;  // OutputSink's coalescing interval
 const RATES = [100, 10000];
@@ -95,6 +111,7 @@ import { html, render } from 'lit-html';
 import { liveOutputBox } from './src/ui/live-output';
 import { EventStreamParser } from './src/event-stream';
 import { forgetGrowth, markShown, recordGrowth } from './src/output-growth';
+import { decodeMessage } from './src/wire-event';
 
 type App = Record<string, (...args: unknown[]) => Promise<unknown>>;
 interface Guiapp { App: App; on(name: string, cb: (...a: unknown[]) => void): () => void }
@@ -123,8 +140,8 @@ let waiting: string | null = null;
 let pieceStamps: number[] = [];  // of the lines in the pieces not yet handed to the box
 function mirror(data: string): void {
   if (!feedBox || data.indexOf(NAME) < 0) return;
-  const event = JSON.parse(data) as { seq: number; name: string; args?: unknown[]; base?: number; append?: string };
-  if (event.name !== NAME) return;
+  const event = decodeMessage(data);
+  if (!event || event.name !== NAME) return;
   let text: string;
   if (typeof event.append === 'string') {
     if (!mirrored || mirrored.seq !== event.base) return;
@@ -160,20 +177,38 @@ window.fetch = async (input: RequestInfo | URL, init?: RequestInit) => {
       const { value, done } = await reader.read();
       if (done) return;
       for (const data of parser.push(value)) {
+        const t0 = performance.now();
         arrived(data);
         mirror(data);
+        received(t0, data.length);
       }
     }
   })();
   return new Response(theirs, { status: response.status, statusText: response.statusText, headers: response.headers });
 };
 
+// Every message the page received while a large output is measured: when, how
+// long the page took for it (parsing, the probe's copy, the bridge), its size.
+let messages: { at: number; ms: number; chars: number; bridgeMs: number }[] | null = null;
+function received(t0: number, chars: number, bridgeMs = 0): void {
+  messages?.push({ at: t0, ms: performance.now() - t0, chars, bridgeMs });
+}
+
 // The desktop window: the host calls the bridge's receive function with each event.
 function hookDesktop(): void {
   const bridge = w.__orvikBridge;
   if (!bridge || (bridge as { hooked?: boolean }).hooked) return;
   const receive = bridge.receive;
-  w.__orvikBridge = { receive: (text: string) => { arrived(text); mirror(text); receive(text); } };
+  w.__orvikBridge = {
+    receive: (text: string) => {
+      const t0 = performance.now();
+      arrived(text);
+      mirror(text);
+      const t1 = performance.now();
+      receive(text);
+      received(t0, text.length, performance.now() - t1);
+    },
+  };
   (w.__orvikBridge as { hooked?: boolean }).hooked = true;
 }
 
@@ -316,6 +351,13 @@ w.__probe = {
       if (running) requestAnimationFrame(frame);
     };
     requestAnimationFrame(frame);
+    messages = [];
+    let frames = 0;
+    const countFrames = () => {
+      frames++;
+      if (running) requestAnimationFrame(countFrames);
+    };
+    requestAnimationFrame(countFrames);
     try {
       await bundleSync((text) => {
         const t0 = performance.now();
@@ -332,7 +374,82 @@ w.__probe = {
       running = false;
       box.remove();
     }
-    return { ms: whole - first, events, listenerMs };
+    const got = messages;
+    messages = null;
+    const firstAt = got.length ? got[0].at : first;
+    return {
+      ms: whole - first,
+      fromArrival: whole - firstAt,
+      events,
+      listenerMs,
+      frames,
+      messages: got.length,
+      chars: got.reduce((n, m) => n + m.chars, 0),
+      receiveMs: got.reduce((n, m) => n + m.ms, 0),
+      bridgeMs: got.reduce((n, m) => n + m.bridgeMs, 0),
+      arrivalSpan: got.length ? got[got.length - 1].at - firstAt : 0,
+    };
+  },
+
+  // A long run into the box inside a "Console output" section, as a result step
+  // shows it: every 200 ms a click opens or closes the section; from the moment the
+  // click was due (a timer, late when the page's main thread is busy, as a queued
+  // input event would be) to the end of the frame that shows the change.
+  async long(bytes: number, draw: boolean) {
+    hookDesktop();
+    const section = document.createElement('details');
+    section.open = true;
+    section.style.cssText = 'position:fixed;left:0;bottom:0;width:900px;z-index:99999;background:#fff';
+    const summary = document.createElement('summary');
+    summary.textContent = 'Console output';
+    const box = document.createElement('div');
+    section.append(summary, box);
+    document.body.append(section);
+    const clicks: number[] = [];
+    let drawnLines = 0;
+    let note = '';
+    let running = true;
+    let done = false;
+    let whole = 0;
+    // Each waiter gets its own channel: the clicks and the last line wait at once.
+    const afterFrame = () => new Promise<void>((resolve) => {
+      requestAnimationFrame(() => {
+        const channel = new MessageChannel();
+        channel.port1.onmessage = () => {
+          channel.port1.close();
+          resolve();
+        };
+        channel.port2.postMessage(0);
+      });
+    });
+    const clicking = (async () => {
+      while (running) {
+        const due = performance.now() + 200;
+        await new Promise((r) => setTimeout(r, 200));
+        if (!running) break;
+        summary.click();
+        await afterFrame();
+        clicks.push(performance.now() - due);
+      }
+    })();
+    const t0 = performance.now();
+    try {
+      await bundleSync((text) => {
+        if (draw) render(liveOutputBox('probe-output', text, 'Probe output'), box);
+        if (text.length >= bytes && !done) {
+          done = true;
+          void afterFrame().then(() => (whole = performance.now()));
+        }
+      }, true);
+      for (let i = 0; i < 100 && !whole; i++) await new Promise((r) => setTimeout(r, 20));
+      drawnLines = [...box.querySelectorAll('.live-output__lines')].reduce((n, b) => n + (b.textContent ?? '').split('\\n').length - 1, 0);
+      note = box.querySelector('.live-output__trimmed')?.textContent ?? '';
+    } finally {
+      running = false;
+      await clicking;
+      section.remove();
+    }
+    return { ms: whole - t0, clicks, drawnLines, note };
   },
 };
 `;
@@ -391,7 +508,9 @@ async function openBrowserHost(browser, label, binary, dir, probe) {
 // write with Nagle's algorithm off. Its /events sends an event stream of five
 // messages a second, each carrying the wall-clock time of its write.
 async function startFloorServer() {
+  const state = { wire: Buffer.alloc(0) };
   const server = http.createServer((req, res) => {
+    if (req.url === '/wire') return sendWire(res, state.wire);
     if (req.url.startsWith('/events')) {
       const count = Number(new URL(req.url, 'http://x').searchParams.get('n'));
       res.writeHead(200, { 'Content-Type': 'text/event-stream', 'Cache-Control': 'no-store' });
@@ -414,7 +533,7 @@ async function startFloorServer() {
   });
   server.keepAliveTimeout = 30_000;
   await new Promise((r) => server.listen(0, '127.0.0.1', r));
-  return { server, origin: `http://127.0.0.1:${server.address().port}` };
+  return { server, state, origin: `http://127.0.0.1:${server.address().port}` };
 }
 
 const FLOOR = {
@@ -453,6 +572,49 @@ const FLOOR = {
 
 // ---- the desktop window ----
 
+/** The processes below `pid`, from /proc. */
+function descendants(pid) {
+  const parent = new Map();
+  for (const name of readdirSync('/proc')) {
+    if (!/^\d+$/.test(name)) continue;
+    try {
+      const stat = readFileSync(`/proc/${name}/stat`, 'utf8');
+      parent.set(Number(name), Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]));
+    } catch {
+      // gone meanwhile
+    }
+  }
+  const out = [];
+  const todo = [pid];
+  while (todo.length) {
+    const p = todo.pop();
+    for (const [child, pp] of parent) if (pp === p) { out.push(child); todo.push(child); }
+  }
+  return out;
+}
+
+/** Resident memory of a process in bytes (0 once it is gone). */
+function rss(pid) {
+  try {
+    const m = /VmRSS:\s+(\d+) kB/.exec(readFileSync(`/proc/${pid}/status`, 'utf8'));
+    return m ? Number(m[1]) * 1024 : 0;
+  } catch {
+    return 0;
+  }
+}
+
+/** The web process of the desktop window started by the WebKitWebDriver process `driverPid`. */
+function webProcessOf(driverPid) {
+  const procs = descendants(driverPid).filter((p) => {
+    try {
+      return readFileSync(`/proc/${p}/cmdline`, 'utf8').includes('WebKitWebProcess');
+    } catch {
+      return false;
+    }
+  });
+  return procs.sort((a, b) => rss(b) - rss(a))[0];
+}
+
 function freePort() {
   return new Promise((resolve, reject) => {
     const server = createServer();
@@ -464,20 +626,23 @@ function freePort() {
   });
 }
 
-/** The desktop window under WebKitWebDriver, the probe added once its page has loaded. */
-async function openDesktop(dir, probe) {
+/** WebKitWebDriver with a session of `binary` (a WebKitGTK browser with `args`), its home in dir/home. */
+async function webkitSession(dir, binary, args) {
   const { Capabilities, WebDriver } = require('selenium-webdriver');
   const wdHttp = require('selenium-webdriver/http');
-  await newWorkspace(dir);
   const home = path.join(dir, 'home');
-  await mkdir(home);
+  await mkdir(home, { recursive: true });
   const port = await freePort();
   const url = `http://127.0.0.1:${port}`;
   const driverProcess = spawn(driverBinary, [`--port=${port}`], {
     env: { ...process.env, HOME: home, XDG_DATA_HOME: path.join(home, 'data'), XDG_CACHE_HOME: path.join(home, 'cache'), XDG_CONFIG_HOME: path.join(home, 'config') },
     stdio: ['ignore', 'ignore', 'inherit'],
   });
-  let driver;
+  const stop = async (driver) => {
+    await driver?.quit().catch(() => {});
+    driverProcess.kill('SIGTERM');
+    await Promise.race([new Promise((r) => driverProcess.once('exit', r)), sleep(5000)]);
+  };
   try {
     for (let i = 0; ; i++) {
       try {
@@ -487,8 +652,35 @@ async function openDesktop(dir, probe) {
       }
       await sleep(100);
     }
-    const caps = new Capabilities({ 'webkitgtk:browserOptions': { binary: appBinary, args: ['--automation', '--workdir', dir] } });
-    driver = await WebDriver.createSession(new wdHttp.Executor(new wdHttp.HttpClient(url)), caps);
+    const caps = new Capabilities({ 'webkitgtk:browserOptions': { binary, args } });
+    const driver = await WebDriver.createSession(new wdHttp.Executor(new wdHttp.HttpClient(url)), caps);
+    return { driver, stop: () => stop(driver), pid: driverProcess.pid };
+  } catch (e) {
+    await stop();
+    throw e;
+  }
+}
+
+/** A page of `url` in WebKitGTK's MiniBrowser; run() runs an async script body there. */
+async function openWebKitPage(dir, url) {
+  const { driver, stop } = await webkitSession(dir, miniBrowser, ['--automation']);
+  await driver.manage().setTimeouts({ script: 120_000 });
+  await driver.get(url);
+  return {
+    run: (body) =>
+      driver.executeAsyncScript(
+        `const done = arguments[arguments.length - 1];
+         (async () => { ${body} })().then(done, (e) => done({ error: String(e) }));`,
+      ),
+    close: stop,
+  };
+}
+
+/** The desktop window under WebKitWebDriver, the probe added once its page has loaded. */
+async function openDesktop(dir, probe) {
+  await newWorkspace(dir);
+  const { driver, stop, pid } = await webkitSession(dir, appBinary, ['--automation', '--workdir', dir]);
+  try {
     await driver.manage().setTimeouts({ script: 120_000 });
     for (let i = 0; i < 100; i++) {
       if (await driver.executeScript(`return 'guiapp' in window && document.querySelector('[data-testid^="nav-"]') !== null`)) break;
@@ -498,13 +690,13 @@ async function openDesktop(dir, probe) {
     await sleep(1000);
     await driver.executeScript(`${probe}; return true`);
   } catch (e) {
-    await driver?.quit().catch(() => {});
-    driverProcess.kill('SIGTERM');
+    await stop();
     throw e;
   }
   return {
     label: 'desktop window',
     dir,
+    driverPid: pid,
     browserHost: false,
     run: (name, ...args) =>
       driver.executeAsyncScript(
@@ -513,11 +705,7 @@ async function openDesktop(dir, probe) {
         name,
         args,
       ),
-    async close() {
-      await driver.quit().catch(() => {});
-      driverProcess.kill('SIGTERM');
-      await Promise.race([new Promise((r) => driverProcess.once('exit', r)), sleep(5000)]);
-    },
+    close: stop,
   };
 }
 
@@ -528,6 +716,8 @@ async function main() {
   const hosts = [];
   let browser;
   let floor;
+  let webkitFloor;
+  let floors = [];
   try {
     const probe = (await esbuild.build({
       stdin: { contents: PROBE, resolveDir: path.join(repo, 'desktop/frontend'), sourcefile: 'probe.ts', loader: 'ts' },
@@ -551,82 +741,159 @@ async function main() {
     await floorPage.goto(`${floor.origin}/`);
     const floorRun = (name, ...args) => floorPage.evaluate(`(${FLOOR[name].toString().replace(/^async \w+/, 'async function')})(...${JSON.stringify(args)})`);
 
-    // The hosts and the floor take turns, so that a change of the machine's load
-    // falls on all of them.
     const least = [];
-    for (const h of hosts) Object.assign(h, { call: [], get: [] });
-    for (let r = 0; r < rounds; r++) {
-      const line = [];
-      for (const h of hosts) {
-        const m = await h.run('calls', calls, h.browserHost);
-        h.call.push(...m.call);
-        h.get.push(...m.get);
-        line.push(`${h.label}: call p50 ${ms(quantile(m.call, 0.5))}${h.browserHost ? `, GET / p50 ${ms(quantile(m.get, 0.5))}` : ''}`);
+    let leastEvent = [];
+    if (!largeOnly) {
+      // The hosts and the floor take turns, so that a change of the machine's load
+      // falls on all of them.
+      for (const h of hosts) Object.assign(h, { call: [], get: [] });
+      for (let r = 0; r < rounds; r++) {
+        const line = [];
+        for (const h of hosts) {
+          const m = await h.run('calls', calls, h.browserHost);
+          h.call.push(...m.call);
+          h.get.push(...m.get);
+          line.push(`${h.label}: call p50 ${ms(quantile(m.call, 0.5))}${h.browserHost ? `, GET / p50 ${ms(quantile(m.get, 0.5))}` : ''}`);
+        }
+        const f = await floorRun('requests', calls);
+        least.push(...f);
+        console.log(`round ${r + 1} (${calls} each): ${line.join('; ')}; least request p50 ${ms(quantile(f, 0.5))}`);
       }
-      const f = await floorRun('requests', calls);
-      least.push(...f);
-      console.log(`round ${r + 1} (${calls} each): ${line.join('; ')}; least request p50 ${ms(quantile(f, 0.5))}`);
-    }
 
-    for (const h of hosts) {
-      await pacedScenario(h.dir, 5, idleLines);
-      h.idle = await h.run('idle');
-      if (h.idle.read.length < idleLines * 0.9) throw new Error(`${h.label}: only ${h.idle.read.length} of ${idleLines} lines arrived`);
-    }
-    const leastEvent = await floorRun('events', idleLines);
-    for (const rate of RATES) {
       for (const h of hosts) {
-        await pacedScenario(h.dir, rate, rate * pacedSeconds);
-        const m = await h.run('paced');
-        if (m.drawn.length < rate * pacedSeconds) throw new Error(`${h.label}: ${m.drawn.length} of ${rate * pacedSeconds} lines drawn`);
-        h[`paced${rate}`] = m;
-        console.log(`${rate} lines/s, ${h.label}: write to drawn ${spread(m.drawn, 0.95)} (${m.drawn.length} lines, ${m.listenerMs.toFixed(1)} ms in the listener); ` +
-          `write to arrival ${spread(m.arrived, 0.95)}`);
+        await pacedScenario(h.dir, 5, idleLines);
+        h.idle = await h.run('idle');
+        if (h.idle.read.length < idleLines * 0.9) throw new Error(`${h.label}: only ${h.idle.read.length} of ${idleLines} lines arrived`);
+      }
+      leastEvent = await floorRun('events', idleLines);
+      for (const rate of RATES) {
+        for (const h of hosts) {
+          await pacedScenario(h.dir, rate, rate * pacedSeconds);
+          const m = await h.run('paced');
+          if (m.drawn.length < rate * pacedSeconds) throw new Error(`${h.label}: ${m.drawn.length} of ${rate * pacedSeconds} lines drawn`);
+          h[`paced${rate}`] = m;
+          console.log(`${rate} lines/s, ${h.label}: write to drawn ${spread(m.drawn, 0.95)} (${m.drawn.length} lines, ${m.listenerMs.toFixed(1)} ms in the listener); ` +
+            `write to arrival ${spread(m.arrived, 0.95)}`);
+        }
       }
     }
-    await floorPage.close();
+    // The browsers' own floor for the large output: the same event-stream bytes
+    // from the Node.js server, read by fetch() and dropped, in Chromium and in
+    // WebKitGTK (its MiniBrowser under WebKitWebDriver: the desktop window's
+    // engine, whose own page only reaches its host).
+    const outputText = execFileSync(simBinary, ['-c', 'BundleSync'], {
+      env: { ...process.env, RIDORIVO_SIM_SCENARIO: `runner-large=${mib}` },
+      maxBuffer: (mib + 1) << 20,
+      encoding: 'utf8',
+    });
+    floor.state.wire = wireMessages(outputText);
+    floors = [{ label: 'Chromium', run: () => floorPage.evaluate(`(${bytesIntoPage})('/wire')`), ms: [] }];
+    if (withDesktop) {
+      webkitFloor = await openWebKitPage(path.join(workspace, 'minibrowser'), `${floor.origin}/`);
+      floors.push({ label: 'WebKitGTK', run: () => webkitFloor.run(`return (${bytesIntoPage})('/wire')`), ms: [] });
+    }
     for (const h of hosts) {
       await writeFile(path.join(h.dir, 'ridorivo-sim.scenario'), `runner-large=${mib}\n`);
       h.output = [];
-      for (let r = 0; r < rounds; r++) {
+    }
+    for (let r = 0; r < rounds; r++) {
+      for (const f of floors) {
+        const b = await f.run();
+        if (b.bytes !== floor.state.wire.length) throw new Error(`${f.label}: ${b.bytes} of ${floor.state.wire.length} bytes read`);
+        f.ms.push(b.ms);
+        console.log(`${mib} MiB, bytes into the page, ${f.label}: ${ms(b.ms)} (${(b.bytes / 1048576).toFixed(1)} MiB read and dropped)`);
+      }
+      for (const h of hosts) {
         const m = await h.run('output', mib * 1048576);
         if (!(m.ms > 0)) throw new Error(`${h.label}: the last line of ${mib} MiB was not drawn`);
-        h.output.push(m.ms);
-        console.log(`${mib} MiB, ${h.label}: first event to last line drawn ${ms(m.ms)} (${m.events} listener calls, ${m.listenerMs.toFixed(1)} ms in the listener)`);
+        h.output.push(m.fromArrival);
+        console.log(`${mib} MiB, ${h.label}: first event to last line drawn ${ms(m.ms)} (${m.events} listener calls, ${m.listenerMs.toFixed(1)} ms in the listener); ` +
+          `first message to last line drawn ${ms(m.fromArrival)}, ${m.messages} messages of ${(m.chars / 1048576).toFixed(1)} Mi characters over ${ms(m.arrivalSpan)}, ` +
+          `${ms(m.receiveMs)} in receiving them (${ms(m.bridgeMs)} of it the bridge's), ${m.frames} frames`);
+      }
+    }
+    await floorPage.close();
+
+    // A long run in the desktop window: the web process's memory while it streams
+    // (sampled every 50 ms from /proc), and clicks during the stream.
+    const desktopHost = hosts.find((h) => !h.browserHost);
+    let long = null;
+    if (desktopHost && longMib > 0) {
+      await writeFile(path.join(desktopHost.dir, 'ridorivo-sim.scenario'), `runner-large=${longMib}\n`);
+      const web = webProcessOf(desktopHost.driverPid);
+      if (!web) throw new Error('the desktop window has no web process');
+      // Without the box first (the events' way and the bridge alone), then with it.
+      for (const draw of [false, true]) {
+        const before = rss(web);
+        let peak = before;
+        const sampler = setInterval(() => (peak = Math.max(peak, rss(web))), 50);
+        let m;
+        try {
+          m = await desktopHost.run('long', longMib * 1048576, draw);
+        } finally {
+          clearInterval(sampler);
+        }
+        if (!(m.ms > 0)) throw new Error(`desktop window: the last line of ${longMib} MiB was not drawn`);
+        const mibOf = (b) => (b / 1048576).toFixed(1);
+        console.log(`${longMib} MiB, desktop window, ${draw ? 'into the box' : 'not drawn'}: run to last line ${ms(m.ms)}; web process ${mibOf(before)} MiB before, ` +
+          `${mibOf(peak)} MiB at most (${((peak - before) / (longMib * 1048576)).toFixed(2)}x the output), ${mibOf(rss(web))} MiB after; ` +
+          (draw ? `${m.drawnLines} lines drawn ("${m.note.trim()}"); ` : '') +
+          `click to its frame ${spread(m.clicks, 0.95)} (${m.clicks.length} clicks)`);
+        if (draw) long = { ...m, before, peak };
       }
     }
 
     console.log('');
-    console.log(`least request (Node.js answers "ok"):             ${spread(least, 0.9)} (${least.length}; Chromium's own cost on this machine now)`);
-    console.log(`least event (Node.js writes a message):           ${spread(leastEvent, 0.95)} (${leastEvent.length}; write to arrival)`);
-    for (const h of hosts) {
-      const tag = `[${h.label}]`;
-      console.log(`${tag} call GetAuthState:`.padEnd(51) + `${spread(h.call, 0.9)} (${h.call.length} calls)`);
-      if (h.browserHost) console.log(`${tag} static GET / of the same host:`.padEnd(51) + `${spread(h.get, 0.9)} (${h.get.length} requests)`);
-      console.log(`${tag} idle event, write to arrival:`.padEnd(51) + `${spread(h.idle.read, 0.95)} (${h.idle.read.length} lines)`);
-      console.log(`${tag} idle event, write to listener:`.padEnd(51) + `${spread(h.idle.heard, 0.95)} (${h.idle.heard.length} lines; handed over in the next frame)`);
-      for (const rate of RATES) {
-        console.log(`${tag} ${rate} lines/s, write to drawn:`.padEnd(51) + `${spread(h[`paced${rate}`].drawn, 0.95)}`);
+    if (largeOnly) {
+      for (const h of hosts) console.log(`[${h.label}] ${mib} MiB, first event to last line drawn: ${ms(quantile(h.output, 0.5))} (median of ${h.output.length})`);
+    } else {
+      console.log(`least request (Node.js answers "ok"):             ${spread(least, 0.9)} (${least.length}; Chromium's own cost on this machine now)`);
+      console.log(`least event (Node.js writes a message):           ${spread(leastEvent, 0.95)} (${leastEvent.length}; write to arrival)`);
+      for (const h of hosts) {
+        const tag = `[${h.label}]`;
+        console.log(`${tag} call GetAuthState:`.padEnd(51) + `${spread(h.call, 0.9)} (${h.call.length} calls)`);
+        if (h.browserHost) console.log(`${tag} static GET / of the same host:`.padEnd(51) + `${spread(h.get, 0.9)} (${h.get.length} requests)`);
+        console.log(`${tag} idle event, write to arrival:`.padEnd(51) + `${spread(h.idle.read, 0.95)} (${h.idle.read.length} lines)`);
+        console.log(`${tag} idle event, write to listener:`.padEnd(51) + `${spread(h.idle.heard, 0.95)} (${h.idle.heard.length} lines; handed over in the next frame)`);
+        for (const rate of RATES) {
+          console.log(`${tag} ${rate} lines/s, write to drawn:`.padEnd(51) + `${spread(h[`paced${rate}`].drawn, 0.95)}`);
+        }
+        console.log(`${tag} ${mib} MiB, first event to last line drawn: ` + `${ms(quantile(h.output, 0.5))} (median of ${h.output.length})`);
       }
-      console.log(`${tag} ${mib} MiB, first event to last line drawn: ` + `${ms(quantile(h.output, 0.5))} (median of ${h.output.length})`);
+      const target = FRAME_MS + SINK_MS;
+      for (const h of hosts) {
+        if (h.label === 'compared build') continue;
+        const tag = `[${h.label}]`;
+        if (h.browserHost) {
+          const callP50 = quantile(h.call, 0.5);
+          const getP50 = quantile(h.get, 0.5);
+          const readP95 = quantile(h.idle.read, 0.95);
+          console.log(`${tag} ratio call p50 / least request p50:`.padEnd(64) + (callP50 / quantile(least, 0.5)).toFixed(2));
+          console.log(`${tag} call p50 within 1 ms:`.padEnd(64) + `${yes(callP50 <= 1)} (${ms(callP50)})`);
+          console.log(`${tag} call p50 within 2x the static GET:`.padEnd(64) + `${yes(callP50 <= 2 * getP50)} (ratio ${(callP50 / getP50).toFixed(2)})`);
+          console.log(`${tag} idle event p95 within 2 ms of the write:`.padEnd(64) + `${yes(readP95 <= 2)} (${ms(readP95)})`);
+        }
+        for (const rate of RATES) {
+          const p95 = quantile(h[`paced${rate}`].drawn, 0.95);
+          console.log(`${tag} ${rate} lines/s p95 write to drawn within ${target.toFixed(1)} ms:`.padEnd(64) + `${yes(p95 <= target)} (${ms(p95)})`);
+        }
+      }
     }
-    const target = FRAME_MS + SINK_MS;
     for (const h of hosts) {
       if (h.label === 'compared build') continue;
-      const tag = `[${h.label}]`;
-      if (h.browserHost) {
-        const callP50 = quantile(h.call, 0.5);
-        const getP50 = quantile(h.get, 0.5);
-        const readP95 = quantile(h.idle.read, 0.95);
-        console.log(`${tag} ratio call p50 / least request p50:`.padEnd(64) + (callP50 / quantile(least, 0.5)).toFixed(2));
-        console.log(`${tag} call p50 within 1 ms:`.padEnd(64) + `${yes(callP50 <= 1)} (${ms(callP50)})`);
-        console.log(`${tag} call p50 within 2x the static GET:`.padEnd(64) + `${yes(callP50 <= 2 * getP50)} (ratio ${(callP50 / getP50).toFixed(2)})`);
-        console.log(`${tag} idle event p95 within 2 ms of the write:`.padEnd(64) + `${yes(readP95 <= 2)} (${ms(readP95)})`);
-      }
-      for (const rate of RATES) {
-        const p95 = quantile(h[`paced${rate}`].drawn, 0.95);
-        console.log(`${tag} ${rate} lines/s p95 write to drawn within ${target.toFixed(1)} ms:`.padEnd(64) + `${yes(p95 <= target)} (${ms(p95)})`);
-      }
+      const f = floors.find((x) => x.label === (h.browserHost ? 'Chromium' : 'WebKitGTK'));
+      if (!f) continue;
+      const ratio = quantile(h.output, 0.5) / quantile(f.ms, 0.5);
+      console.log(`[${h.label}] ${mib} MiB to the last line drawn within 2x the bytes into ${f.label}:`.padEnd(64) +
+        `${yes(ratio <= 2)} (ratio ${ratio.toFixed(2)}; ${ms(quantile(h.output, 0.5))} against ${ms(quantile(f.ms, 0.5))})`);
+    }
+    if (long) {
+      const growth = (long.peak - long.before) / (longMib * 1048576);
+      const clickP95 = quantile(long.clicks, 0.95);
+      console.log(`[desktop window] ${longMib} MiB run, web process growth within 1.5x the output:`.padEnd(64) +
+        `${yes(growth <= 1.5)} (${growth.toFixed(2)}x)`);
+      console.log(`[desktop window] ${longMib} MiB run, click to its frame p95 within 100 ms:`.padEnd(64) +
+        `${yes(clickP95 <= 100)} (${ms(clickP95)})`);
     }
     const desktop = hosts.find((h) => !h.browserHost);
     if (desktop) {
@@ -635,6 +902,7 @@ async function main() {
     }
   } finally {
     await browser?.close();
+    await webkitFloor?.close();
     floor?.server.close();
     for (const h of hosts) await h.close().catch(() => {});
     await rm(workspace, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });

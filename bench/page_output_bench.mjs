@@ -24,6 +24,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { createInterface } from 'node:readline';
 import { fileURLToPath } from 'node:url';
+import { bytesIntoPage, sendWire, wireMessages } from './output-wire.mjs';
 
 const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
 const require = createRequire(path.join(repo, 'desktop/frontend/package.json'));
@@ -64,21 +65,8 @@ async function startHost(workspace) {
   return { child, url: new URL(url) };
 }
 
-// The output as the host sends it: an event stream of messages carrying pieces
-// of at most 256 KiB, the first a whole text, each later one appended to it.
-function wireMessages(text) {
-  const PIECE = 256 * 1024;
-  let out = ': connected\n\n';
-  for (let at = 0, seq = 1; at < text.length; at += PIECE, seq++) {
-    const piece = text.slice(at, at + PIECE);
-    const event = seq === 1 ? { seq, name: 'bundlesync:output', args: [piece] } : { seq, name: 'bundlesync:output', base: seq - 1, append: piece };
-    out += `data: ${JSON.stringify(event)}\n\n`;
-  }
-  return Buffer.from(out);
-}
-
-// Serves the same event-stream bytes to the page from this process, written in
-// 1 MiB pieces, so that the page's side can be measured without the host.
+// Serves the same event-stream bytes to the page from this process, so that the
+// page's side can be measured without the host.
 async function startWireServer(bytes) {
   const server = http.createServer((req, res) => {
     if (req.url !== '/wire') {
@@ -86,17 +74,7 @@ async function startWireServer(bytes) {
       res.end('<!doctype html><html><head><meta charset="utf-8"><title>wire</title></head><body></body></html>');
       return;
     }
-    res.writeHead(200, { 'Content-Type': 'text/event-stream', 'Cache-Control': 'no-store' });
-    let at = 0;
-    const next = () => {
-      while (at < bytes.length) {
-        const piece = bytes.subarray(at, at + (1 << 20));
-        at += piece.length;
-        if (!res.write(piece)) return res.once('drain', next);
-      }
-      res.end();
-    };
-    next();
+    sendWire(res, bytes);
   });
   await new Promise((r) => server.listen(0, '127.0.0.1', r));
   return { server, origin: `http://127.0.0.1:${server.address().port}` };
@@ -108,19 +86,8 @@ async function startWireServer(bytes) {
 const COMPONENTS = `
 import { EventStreamParser } from './src/event-stream';
 import { EventAssembler } from './src/bridge';
+import { decodeMessage } from './src/wire-event';
 window.__components = {
-  async bytes(url) {
-    const response = await fetch(url, { cache: 'no-store' });
-    const reader = response.body.getReader();
-    let first = 0, n = 0;
-    for (;;) {
-      const { value, done } = await reader.read();
-      if (done) break;
-      if (!first) first = performance.now();
-      n += value.length;
-    }
-    return { ms: performance.now() - first, bytes: n };
-  },
   async rebuilt(url) {
     const response = await fetch(url, { cache: 'no-store' });
     const reader = response.body.pipeThrough(new TextDecoderStream()).getReader();
@@ -133,7 +100,7 @@ window.__components = {
       const t0 = performance.now();
       if (!first) first = t0;
       for (const data of parser.push(value)) {
-        const out = assembler.accept(JSON.parse(data));
+        const out = assembler.accept(decodeMessage(data));
         if ('args' in out) text = out.args[0];
       }
       parsing += performance.now() - t0;
@@ -142,8 +109,9 @@ window.__components = {
     return { ms: performance.now() - first, parsing, length: text.length };
   },
   // The pieces of the text rebuilt last, taken from a message two ways: JSON.parse
-  // of the message as the host sends it, and the raw text after a small JSON header
-  // with its line breaks split over event-stream "data:" lines (an untried wire form).
+  // of the JSON form (the form before the raw one, still sent for text with a
+  // carriage return), and the raw form's message as the event-stream parser hands
+  // it over, read by the bridge's decodeMessage.
   parseForms() {
     const text = window.__rebuiltText;
     const json = [];
@@ -152,18 +120,14 @@ window.__components = {
       const piece = text.slice(at, at + 256 * 1024);
       json.push(JSON.stringify({ seq, name: 'bundlesync:output', base: seq - 1, append: piece }));
       // Joined, so that both messages are flat strings as the decoder makes them.
-      raw.push([JSON.stringify({ seq, name: 'bundlesync:output', base: seq - 1 }), ...piece.split('\\n')].join('\\ndata: '));
+      raw.push([JSON.stringify({ seq, name: 'bundlesync:output', base: seq - 1 }), piece].join('\\n'));
     }
     let n = 0;
     let t0 = performance.now();
     for (const m of json) n += JSON.parse(m).append.length;
     const jsonMs = performance.now() - t0;
     t0 = performance.now();
-    for (const m of raw) {
-      const nl = m.indexOf('\\n');
-      const header = JSON.parse(m.slice(0, nl));
-      n += m.slice(nl + 7).replaceAll('\\ndata: ', '\\n').length + header.seq * 0;
-    }
+    for (const m of raw) n += decodeMessage(m).append.length;
     const rawMs = performance.now() - t0;
     if (n !== 2 * text.length) throw new Error('the two forms disagree');
     return { jsonMs, rawMs, pieces: json.length };
@@ -261,7 +225,7 @@ async function main() {
     const formsJson = [];
     const formsRaw = [];
     for (let r = 0; r < rounds; r++) {
-      const b = await side.evaluate(() => window.__components.bytes('/wire'));
+      const b = await side.evaluate(`(${bytesIntoPage})('/wire')`);
       const t = await side.evaluate(() => window.__components.rebuilt('/wire'));
       if (t.length !== outputText.length) throw new Error(`rebuilt ${t.length} characters of ${outputText.length}`);
       const f = await side.evaluate(() => window.__components.parseForms());
@@ -284,11 +248,13 @@ async function main() {
     console.log(`${mib} MiB, bytes into the page:        ${floorMs.toFixed(1)} ms (median; Chromium's network path, read and dropped)`);
     console.log(`${mib} MiB, read and rebuilt:           ${median(rebuiltMs).toFixed(1)} ms (median; ${median(parsingMs).toFixed(1)} ms parsing and appending)`);
     console.log(`${mib} MiB, drawing:                    ${median(drawMs).toFixed(1)} ms (median; the listener and the box)`);
-    console.log(`${mib} MiB, pieces parsed:              ${median(formsJson).toFixed(1)} ms with JSON.parse, ${median(formsRaw).toFixed(1)} ms as raw text (medians; not yet the wire form)`);
+    console.log(`${mib} MiB, pieces parsed:              ${median(formsJson).toFixed(1)} ms with JSON.parse, ${median(formsRaw).toFixed(1)} ms as raw text (medians)`);
     console.log(`ratio page / cat:                 ${(shownMs / catMs).toFixed(2)}`);
     console.log(`ratio page / simulator:           ${(shownMs / toolMs).toFixed(2)}`);
     console.log(`ratio bytes into the page / cat:  ${(floorMs / catMs).toFixed(2)}`);
     console.log(`ratio page without the bytes' way into the page / cat: ${((shownMs - floorMs) / catMs).toFixed(2)}`);
+    const ratio = shownMs / floorMs;
+    console.log(`ratio page / bytes into the page, target 2:        ${ratio.toFixed(2)} ${ratio <= 2 ? 'yes' : 'no'}`);
   } finally {
     await browser?.close();
     if (host) {

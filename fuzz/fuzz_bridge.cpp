@@ -110,7 +110,9 @@ void CheckOutputEvents(std::string_view text, uint8_t steer) {
   std::string held;
   size_t heldKept = 0;  // bytes of `held` unchanged since the last comparison
   hub.Subscribe([&](std::string message) {
-    json m = json::parse(message);
+    auto decoded = host::DecodeEventMessage(message);
+    if (!decoded) fuzz::Fail("event message does not decode", decoded.error().message, message);
+    const json& m = *decoded;
     if (m.contains("append")) {
       if (lastSeq == 0 || m["base"].get<uint64_t>() != lastSeq) {
         fuzz::Fail("piece does not continue the event before it", std::to_string(lastSeq), message);

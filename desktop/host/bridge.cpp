@@ -156,7 +156,42 @@ uint64_t randomSeed() {
   return (static_cast<uint64_t>(rd()) << 32) ^ rd();
 }
 
+// Whether `text` can follow a message's header as it is: valid UTF-8 without a
+// carriage return (an event stream ends a line there) or a NUL (a GLib string
+// ends there).
+bool fitsRawForm(std::string_view text) {
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const size_t n = text.size();
+  for (size_t i = 0; i < n;) {
+    const unsigned char c = p[i];
+    if (c < 0x80) {
+      if (c == '\r' || c == 0) return false;
+      ++i;
+      continue;
+    }
+    const size_t len = utf8SequenceLength(p + i, n - i);
+    if (len == 0) return false;
+    i += len;
+  }
+  return true;
+}
+
 }  // namespace
+
+Result<json> DecodeEventMessage(std::string_view message) {
+  const size_t nl = message.find('\n');
+  json m = json::parse(message.substr(0, nl), nullptr, false);
+  if (!m.is_object()) return Error{"event message: the header is not a JSON object"};
+  if (nl != std::string_view::npos) {
+    std::string text(message.substr(nl + 1));
+    if (m.contains("base")) {
+      m["append"] = std::move(text);
+    } else {
+      m["args"] = json::array({std::move(text)});
+    }
+  }
+  return m;
+}
 
 void AppendJsonString(std::string& out, std::string_view text) {
   static const char* hex = "0123456789abcdef";
@@ -278,17 +313,21 @@ void EventHub::PublishText(const std::string& name, const std::string& text) {
       size_t end = cut;
       if (end - from > maxPiece_) end = from + CompleteUtf8Prefix(all.substr(from, maxPiece_));
       const uint64_t seq = ++seq_;
+      const std::string_view piece = all.substr(from, end - from);
       std::string msg;
-      msg.reserve(end - from + name.size() + 64);
+      msg.reserve(piece.size() + name.size() + 64);
       msg.append("{\"seq\":").append(std::to_string(seq)).append(",\"name\":");
       AppendJsonString(msg, name);
-      if (base != 0) {
-        msg.append(",\"base\":").append(std::to_string(base)).append(",\"append\":");
-        AppendJsonString(msg, all.substr(from, end - from));
+      if (base != 0) msg.append(",\"base\":").append(std::to_string(base));
+      if (fitsRawForm(piece)) {
+        msg.append("}\n").append(piece);
+      } else if (base != 0) {
+        msg.append(",\"append\":");
+        AppendJsonString(msg, piece);
         msg.push_back('}');
       } else {
         msg.append(",\"args\":[");
-        AppendJsonString(msg, all.substr(from, end - from));
+        AppendJsonString(msg, piece);
         msg.append("]}");
       }
       sub.sink(std::move(msg));

@@ -7,10 +7,17 @@
 // Answer: {"result": value} or {"error": "text"}
 // Event:  {"seq": n, "name": "x", "args": [...]}                  (whole event)
 //         {"seq": n, "name": "x", "base": m, "append": "text"}    (output grew)
+//         {"seq": n, "name": "x"}\n<text>                        (whole text, raw)
+//         {"seq": n, "name": "x", "base": m}\n<text>             (output grew, raw)
 // A "base" event continues the text of event m of the same name and subscriber:
 // the page appends, so streaming a long output costs work linear in its size, and
 // listeners still receive the whole text. A long piece goes out as several
 // messages, each continuing the one before.
+// An output text goes out raw after its header line (JSON never holds a raw line
+// break, so the first one ends the header): megabytes of output are then neither
+// escaped by the host nor unescaped by the page. Text that is not valid UTF-8 or
+// holds a carriage return or NUL (which an event stream or a GLib string would
+// not carry as it is) goes in the JSON form instead.
 
 #include <cstdint>
 #include <functional>
@@ -57,6 +64,11 @@ size_t CompleteUtf8Prefix(std::string_view text);
 // Appends `text` to `out` as a JSON string (quotes included), with invalid UTF-8
 // replaced by U+FFFD.
 void AppendJsonString(std::string& out, std::string_view text);
+
+// Reads one event message of either form into the JSON form (a raw text becomes
+// "append" or the one element of "args"), as the page's bridge module does.
+// Fails on a header that is not a JSON object.
+Result<json> DecodeEventMessage(std::string_view message);
 
 // Fans events out to the pages that listen, each through its own sink. Output
 // events (a single text argument) that extend the text sent before are encoded as

@@ -123,7 +123,7 @@ struct PageModel {
 
   void Receive(const std::string& wire) {
     wireBytes += wire.size();
-    json m = json::parse(wire);
+    json m = DecodeEventMessage(wire).value();
     std::string name = m["name"];
     uint64_t seq = m["seq"];
     if (m.contains("append")) {
@@ -172,6 +172,51 @@ TEST(EventHub, ListenersAlwaysSeeTheWholeText) {
   EXPECT_EQ(late.texts["remote-update:run-output"].second, "other");
 }
 
+TEST(EventHub, OutputGoesRawAfterAHeaderUnlessTheWireCannotCarryIt) {
+  // A raw piece is the text's own bytes after the header line; a piece that an
+  // event stream (a carriage return) or a GLib string (a NUL) would not carry as
+  // it is, or that is not valid UTF-8, goes as JSON, which has no raw line break.
+  struct Case {
+    std::string text;
+    bool raw;
+  };
+  const std::vector<Case> cases = {
+      {"plain line\n\n  indented \"quoted\" \\ \t\xE2\x82\xAC\n", true},
+      {"progress 10%\rprogress 20%\n", false},
+      {std::string("nul\0byte\n", 9), false},
+      {"bad \xFF byte\n", false},
+  };
+  for (const auto& c : cases) {
+    for (bool appended : {false, true}) {
+      EventHub hub;
+      std::vector<std::string> wires;
+      hub.Subscribe([&](std::string m) { wires.push_back(std::move(m)); });
+      if (appended) hub.PublishText("bundlesync:output", "start\n");
+      hub.PublishText("bundlesync:output", (appended ? "start\n" : "") + c.text);
+      const std::string& wire = wires.back();
+      const size_t nl = wire.find('\n');
+      EXPECT_EQ(nl != std::string::npos, c.raw) << wire;
+      if (c.raw) {
+        EXPECT_EQ(wire.substr(nl + 1), c.text);
+      }
+      json m = DecodeEventMessage(wire).value();
+      const json& piece = appended ? m["append"] : m["args"][0];
+      if (c.text.find('\xFF') == std::string::npos) {
+        EXPECT_EQ(piece, c.text) << wire;
+      } else {
+        EXPECT_EQ(piece, "bad \xEF\xBF\xBD byte\n") << wire;
+      }
+      EXPECT_EQ(m.contains("base"), appended) << wire;
+    }
+  }
+}
+
+TEST(DecodeEventMessage, RefusesAHeaderThatIsNotAnObject) {
+  for (const char* bad : {"", "not json", "[1,2]\ntext", "\ntext", "{\"seq\":1\n"}) {
+    EXPECT_FALSE(DecodeEventMessage(bad).ok()) << bad;
+  }
+}
+
 TEST(EventHub, StreamingCostIsLinearInTheOutput) {
   EventHub hub;
   PageModel page;
@@ -204,8 +249,8 @@ TEST(EventHub, ARewrittenTextIsSentWholeEvenWhenItIsLonger) {
   hub.PublishText("local-update:run-output", after);
   hub.PublishText("local-update:run-output", after + "done\n");
   ASSERT_EQ(wires.size(), 3u);
-  EXPECT_TRUE(json::parse(wires[1]).contains("args")) << wires[1];
-  EXPECT_TRUE(json::parse(wires[2]).contains("append")) << wires[2];
+  EXPECT_TRUE(DecodeEventMessage(wires[1])->contains("args")) << wires[1];
+  EXPECT_TRUE(DecodeEventMessage(wires[2])->contains("append")) << wires[2];
   EXPECT_FALSE(page.gap);
   EXPECT_EQ(page.texts["local-update:run-output"].second, after + "done\n");
 }
@@ -215,7 +260,7 @@ TEST(EventHub, LongPiecesAreSplitWithoutBreakingACharacter) {
   PageModel page;
   size_t longest = 0;
   hub.Subscribe([&](std::string m) {
-    json msg = json::parse(m);
+    json msg = DecodeEventMessage(m).value();
     const json& piece = msg.contains("append") ? msg["append"] : msg["args"][0];
     longest = std::max(longest, piece.get_ref<const std::string&>().size());
     EXPECT_EQ(piece.get<std::string>().find("\xEF\xBF\xBD"), std::string::npos) << "a character was cut: " << m;

@@ -404,12 +404,23 @@ test.describe('live output box', () => {
       await page.getByTestId('stream-output').click();
       await expect(result(page)).toHaveText(/^stream:/, { timeout: 30_000 });
       await expect(page.getByTestId('stream-output')).toBeEnabled();
-      // 2 MiB of 64-byte lines, the last one numbered 32767, every byte once.
+      // 2 MiB of 64-byte lines, the last one numbered 32767: the box draws the
+      // newest 10,000 and some (whole blocks go), and says how many it left out.
       const lastLine = box.locator('.live-output__lines').last();
       await expect(lastLine).toContainText('Line 00032767 of the large output');
       await expect(lastLine).toBeInViewport();
-      expect(await box.evaluate((el) => el.textContent?.length)).toBe(2 * 1024 * 1024);
+      const drawn = await box.evaluate((el) =>
+        [...el.querySelectorAll('.live-output__lines')].reduce((n, b) => n + (b.textContent ?? '').split('\n').length - 1, 0));
+      expect(drawn).toBeGreaterThanOrEqual(10_000);
+      expect(drawn).toBeLessThan(12_000);
+      const note = box.locator('.live-output__trimmed');
+      await expect(note).toContainText(`${(32_768 - drawn).toLocaleString('en-US')} earlier lines are not shown here.`);
+      expect(await box.locator('.live-output__lines').first().textContent()).toMatch(new RegExp(`^Line ${String(32_768 - drawn).padStart(8, '0')} `));
       expect(await box.evaluate((el) => el.scrollHeight - el.scrollTop - el.clientHeight)).toBeLessThan(8);
+      // Asked for, every line is drawn, every byte once.
+      await note.getByRole('button', { name: 'Show all lines' }).click();
+      await expect(note).toHaveCount(0);
+      expect(await box.evaluate((el) => el.textContent?.length)).toBe(2 * 1024 * 1024);
 
       // Scrolled up by the user while output arrives, the box keeps its place.
       await writeFile(scenario, 'runner-lines=300,runner-slow=10\n');

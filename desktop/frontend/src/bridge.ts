@@ -8,7 +8,8 @@
 // URL, events arrive as an event stream on /bridge/events (read by
 // event-stream.ts).
 //
-// Output events may arrive as appended pieces; the assembler below rebuilds the
+// Output events may arrive as appended pieces, their text after a header line
+// rather than inside JSON (decodeMessage); the assembler below rebuilds the
 // whole text so listeners always receive the complete output so far. Listeners
 // get at most one output text per event name and frame (the newest): a screen
 // redraws once for all the pieces that arrived meanwhile. Any other event, and
@@ -17,19 +18,12 @@
 
 import { openEventStream } from './event-stream';
 import { forgetGrowth, markShown, recordGrowth } from './output-growth';
+import { decodeMessage, type WireEvent } from './wire-event';
+
+export type { WireEvent } from './wire-event';
 
 export type Listener = (...args: unknown[]) => void;
 type Operation = (...args: unknown[]) => Promise<unknown>;
-
-/** One event as the host sends it. */
-export interface WireEvent {
-  seq: number;
-  name: string;
-  args?: unknown[];
-  /** With `append`: the sequence number of the event whose text this one extends. */
-  base?: number;
-  append?: string;
-}
 
 export type Assembled = { name: string; args: unknown[] } | { gap: string };
 
@@ -118,13 +112,8 @@ function deliver(name: string, args: unknown[]): void {
 
 /** Handles one wire event; answers false when a piece was missed. */
 function receive(raw: string): boolean {
-  let event: WireEvent;
-  try {
-    event = JSON.parse(raw) as WireEvent;
-  } catch {
-    return true;
-  }
-  if (!event || typeof event.name !== 'string') return true;
+  const event = decodeMessage(raw);
+  if (!event) return true;
   const out = assembler.accept(event);
   if ('gap' in out) return false;
   batch.event(out.name, out.args);

@@ -17,6 +17,7 @@ describe('EventStreamParser', () => {
     ['only the first space after the colon is dropped', 'data:  two\n\n', [' two']],
     ['an unfinished message waits', 'data: a\n\ndata: b\n', ['a']],
     ['text other than ASCII', 'data: "Ä€ ✓ 𝄞"\n\n', ['"Ä€ ✓ 𝄞"']],
+    ['a raw text over data lines, empty and indented lines kept', 'data: {"seq":1}\ndata: a\ndata: \ndata:   b\ndata: \n\n', ['{"seq":1}\na\n\n  b\n']],
   ];
 
   it.each(cases)('%s, whatever the pieces', (_name, stream, want) => {

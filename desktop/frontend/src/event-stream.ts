@@ -89,7 +89,8 @@ function messageData(block: string): string | undefined {
   if (block.startsWith('data: ') && block.indexOf('\n') === block.length - 1 && block.indexOf('\r') === -1) {
     return block.slice(6, -1);
   }
-  let data: string | undefined;
+  // A raw output text comes as thousands of data lines: joined once, not line by line.
+  const data: string[] = [];
   for (let line of block.split('\n')) {
     if (line.endsWith('\r')) line = line.slice(0, -1);
     if (line === '' || line.startsWith(':')) continue;
@@ -98,9 +99,9 @@ function messageData(block: string): string | undefined {
     if (field !== 'data') continue;
     let value = colon === -1 ? '' : line.slice(colon + 1);
     if (value.startsWith(' ')) value = value.slice(1);
-    data = data === undefined ? value : `${data}\n${value}`;
+    data.push(value);
   }
-  return data;
+  return data.length === 0 ? undefined : data.join('\n');
 }
 
 export interface EventStreamHandlers {

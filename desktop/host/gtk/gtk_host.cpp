@@ -46,6 +46,23 @@ void Dispatch(std::function<void()> fn) {
       boxed, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
 }
 
+// Hands one event message to the page's bridge as a function argument: the page
+// gets the text as it is, with no script source to build, escape and parse (a
+// message can carry a quarter of a megabyte of output). The message's bytes move
+// into the argument without a copy; the hub sends only valid UTF-8.
+void DeliverToPage(WebKitWebView* view, std::string message) {
+  auto* owned = new std::string(std::move(message));
+  GVariant* text = g_variant_new_from_data(G_VARIANT_TYPE_STRING, owned->c_str(), owned->size() + 1, FALSE,
+                                           [](gpointer data) { delete static_cast<std::string*>(data); }, owned);
+  GVariantDict args;
+  g_variant_dict_init(&args, nullptr);
+  g_variant_dict_insert_value(&args, "m", text);
+  static constexpr std::string_view kBody = "if (window.__orvikBridge) window.__orvikBridge.receive(m);";
+  webkit_web_view_call_async_javascript_function(view, kBody.data(), static_cast<gssize>(kBody.size()),
+                                                 g_variant_dict_end(&args), nullptr, nullptr, nullptr, nullptr,
+                                                 nullptr);
+}
+
 class GtkHost : public guiapp::HostServices, public std::enable_shared_from_this<GtkHost> {
  public:
   GtkHost(guiapp::App& app, const OperationTable& table, std::span<const PageAsset> page, WindowOptions options)
@@ -194,9 +211,7 @@ void GtkHost::subscribePage() {
   pageSubscription_ = hub_.Subscribe([self, generation](std::string message) {
     Dispatch([self, generation, message = std::move(message)] {
       if (generation != self->pageGeneration_ || !self->view_) return;
-      std::string script = "window.__orvikBridge && window.__orvikBridge.receive(" + json(message).dump() + ");";
-      webkit_web_view_evaluate_javascript(self->view_, script.c_str(), static_cast<gssize>(script.size()), nullptr,
-                                          nullptr, nullptr, nullptr, nullptr);
+      DeliverToPage(self->view_, std::move(message));
     });
   });
 }

@@ -30,6 +30,18 @@ void jsonError(httplib::Response& res, int status, const std::string& text) {
   res.set_content(jsonutil::Dump(json{{"error", text}}), kJson);
 }
 
+// One event message as an event-stream message: each of its lines (a raw output
+// text has many) a "data" line, which the page joins with line breaks again. The
+// hub sends no carriage return, the only other line end of the format.
+void appendEventStreamMessage(std::string& out, std::string_view message) {
+  size_t start = 0;
+  for (size_t nl = message.find('\n'); nl != std::string_view::npos; nl = message.find('\n', start)) {
+    out.append("data: ").append(message.substr(start, nl + 1 - start));
+    start = nl + 1;
+  }
+  out.append("data: ").append(message.substr(start)).append("\n\n");
+}
+
 }  // namespace
 
 // The messages waiting for one event-stream connection.
@@ -144,7 +156,7 @@ void WebHost::routes() {
             overflowed = queue->overflowed;
             while (!queue->messages.empty() && out.size() < kBatchBytes) {
               const std::string& m = queue->messages.front();
-              out.append("data: ").append(m).append("\n\n");
+              appendEventStreamMessage(out, m);
               queue->bytes -= m.size();
               queue->messages.pop_front();
             }

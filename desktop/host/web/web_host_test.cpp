@@ -193,9 +193,13 @@ TEST_F(WebHostTest, EventStreamDeliversEventsInOrder) {
   web->Publish("operation:started", json::array({3, "local-update:preview"}));
   web->Publish("local-update:preview-output", json::array({"one\n"}));
   web->Publish("local-update:preview-output", json::array({"one\ntwo\n"}));
+  // Raw over several data lines: an empty line and leading spaces survive; a
+  // carriage return goes as JSON.
+  web->Publish("local-update:preview-output", json::array({"one\ntwo\n\n  three\n"}));
+  web->Publish("local-update:preview-output", json::array({"one\ntwo\n\n  three\n10%\r20%\n"}));
 
   std::vector<json> messages;
-  for (int i = 0; i < 500 && messages.size() < 3; ++i) {
+  for (int i = 0; i < 500 && messages.size() < 5; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
     std::lock_guard lock(mu);
     messages.clear();
@@ -203,7 +207,15 @@ TEST_F(WebHostTest, EventStreamDeliversEventsInOrder) {
     while ((pos = received.find("data: ", pos)) != std::string::npos) {
       size_t end = received.find("\n\n", pos);
       if (end == std::string::npos) break;
-      messages.push_back(json::parse(received.substr(pos + 6, end - pos - 6)));
+      // A message's lines are "data: " lines; joined, they are the hub's message.
+      std::string message;
+      for (size_t line = pos; line < end;) {
+        size_t lineEnd = std::min(received.find('\n', line), end);
+        if (!message.empty() || line != pos) message += '\n';
+        message += received.substr(line + 6, lineEnd - line - 6);
+        line = lineEnd + 1;
+      }
+      messages.push_back(DecodeEventMessage(message).value());
       pos = end;
     }
   }
@@ -212,12 +224,17 @@ TEST_F(WebHostTest, EventStreamDeliversEventsInOrder) {
   reader.join();
 
   EXPECT_EQ(status, 200);
-  ASSERT_EQ(messages.size(), 3u) << received;
+  ASSERT_EQ(messages.size(), 5u) << received;
   EXPECT_EQ(messages[0]["name"], "operation:started");
   EXPECT_EQ(messages[0]["args"], json::array({3, "local-update:preview"}));
   EXPECT_EQ(messages[1]["args"], json::array({"one\n"}));
   EXPECT_EQ(messages[2]["base"], messages[1]["seq"]);
   EXPECT_EQ(messages[2]["append"], "two\n");
+  EXPECT_EQ(messages[3]["append"], "\n  three\n");
+  EXPECT_EQ(messages[4]["append"], "10%\r20%\n");
+  EXPECT_EQ(messages[4]["base"], messages[3]["seq"]);
+  EXPECT_NE(received.find("data: {\"seq\":" + messages[3]["seq"].dump()), std::string::npos) << received;
+  EXPECT_NE(received.find("\"append\":\"10%\\r20%\\n\"}"), std::string::npos) << received;
 }
 
 TEST(WebHostToken, RandomTokensAreLongAndDistinct) {

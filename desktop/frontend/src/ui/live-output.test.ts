@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { CHUNK, countLines, isNearEnd, outputChange, splitLines } from './live-output';
+import { CHUNK, blocksToDrop, countLines, isNearEnd, outputChange, splitLines, trimmedNote, undrawnPrefix } from './live-output';
 
 describe('isNearEnd', () => {
   it.each([
@@ -60,5 +60,37 @@ describe('countLines', () => {
     ['a\r\nb\r\n', 2],
   ])('%j has %d', (text, n) => {
     expect(countLines(text)).toBe(n);
+  });
+});
+
+describe('blocksToDrop', () => {
+  it.each([
+    ['nothing while under the limit', [3, 4], 10, 0],
+    ['the oldest blocks while the rest still holds the limit', [5, 5, 5, 5], 10, 2],
+    ['never the newest block, however long', [1, 50], 10, 1],
+    ['a single block stays', [50], 10, 0],
+    ['not a block whose loss would leave fewer lines than the limit', [6, 6], 10, 0],
+    ['nothing of an empty box', [], 10, 0],
+  ])('drops %s', (_, lines, limit, n) => {
+    expect(blocksToDrop(lines, limit)).toBe(n);
+  });
+});
+
+describe('trimmedNote', () => {
+  it('counts the lines not drawn', () => {
+    expect(trimmedNote(1)).toBe('1 earlier line is not shown here. ');
+    expect(trimmedNote(1234567)).toBe('1,234,567 earlier lines are not shown here. ');
+  });
+});
+
+describe('undrawnPrefix', () => {
+  it.each([
+    ['nothing when the text holds no more lines than the limit', 'a\nb\nc\n', 3, 0],
+    ['the lines before the newest ones', 'a\nb\nc\nd\n', 3, 2],
+    ['keeps the unfinished line with the newest ones', 'a\nb\nc\nd\npart', 2, 4],
+    ['nothing without a line end', 'no line end', 1, 0],
+    ['an empty first line', '\nb\nc\n', 2, 1],
+  ])('finds %s', (_, text, limit, at) => {
+    expect(undrawnPrefix(text, limit)).toBe(at);
   });
 });

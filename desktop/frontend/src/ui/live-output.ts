@@ -5,7 +5,8 @@
 // complete lines go into blocks of at most CHUNK characters that the browser
 // lays out only when they are near the view (content-visibility), and the last,
 // unfinished line sits in one text node after them. A text that does not extend
-// the one shown replaces it.
+// the one shown replaces it. It draws only the newest SHOWN_LINES lines (the
+// oldest blocks go), says how many it left out, and draws them all when asked.
 import { html, noChange, type TemplateResult } from 'lit-html';
 import { Directive, directive, PartType, type ChildPart, type PartInfo } from 'lit-html/directive.js';
 import { appendedPiece } from '../output-growth';
@@ -150,6 +151,41 @@ export function splitLines(text: string, chunk = CHUNK): { blocks: string[]; res
   return { blocks, rest: text.slice(end) };
 }
 
+/**
+ * Lines a box draws at most (give or take one block): the newest ones. A run can
+ * print hundreds of megabytes, and every drawn line is a second copy of its text
+ * in the page, besides the run's answer that holds the whole output.
+ */
+export const SHOWN_LINES = 10_000;
+
+/**
+ * How many of the oldest blocks (their line counts, oldest first) a box drops so
+ * that the rest still holds at least `limit` lines. The newest block always stays.
+ */
+export function blocksToDrop(lines: readonly number[], limit = SHOWN_LINES): number {
+  let total = lines.reduce((a, b) => a + b, 0);
+  let n = 0;
+  while (n < lines.length - 1 && total - lines[n] >= limit) total -= lines[n++];
+  return n;
+}
+
+/**
+ * Where the newest `limit` complete lines of `text` begin, when more lines than
+ * that precede them (else 0): a box that draws at most `limit` lines skips the
+ * rest of a large piece instead of drawing and then dropping it.
+ */
+export function undrawnPrefix(text: string, limit = SHOWN_LINES): number {
+  // After the loop: the line end just before the newest `limit` lines, or -1.
+  let cut = text.lastIndexOf('\n');
+  for (let kept = 0; kept < limit && cut >= 0; kept++) cut = cut === 0 ? -1 : text.lastIndexOf('\n', cut - 1);
+  return cut + 1;
+}
+
+/** What the box says in place of the lines it no longer draws. */
+export function trimmedNote(hidden: number): string {
+  return `${hidden.toLocaleString('en-US')} earlier ${hidden === 1 ? 'line is' : 'lines are'} not shown here. `;
+}
+
 /** Number of line ends in `text`. */
 export function countLines(text: string): number {
   let n = 0;
@@ -164,6 +200,11 @@ class OutputText extends Directive {
   private lastBlock: HTMLElement | null = null;
   private lineHeight = 0;  // measured once in the page: reading the style per piece forces a style pass
   private box: HTMLElement | null = null;
+  private part: ChildPart | null = null;
+  private blocks: { el: HTMLElement; lines: number }[] = [];  // drawn, oldest first
+  private hidden = 0;  // lines of the text no longer drawn
+  private note: HTMLElement | null = null;
+  private all = false;  // the user asked for every line
 
   constructor(info: PartInfo) {
     super(info);
@@ -176,6 +217,7 @@ class OutputText extends Directive {
 
   override update(part: ChildPart, [text]: [string]): unknown {
     const box = part.parentNode as HTMLElement;
+    this.part = part;
     if (this.box !== box) {
       this.box = box;
       box.addEventListener('scroll', onScroll, { passive: true });
@@ -185,6 +227,7 @@ class OutputText extends Directive {
     if (change.kind === 'same' && this.tail) return noChange;
     const follow = !this.tail || isFollowing(box);
     if (!this.tail || change.kind === 'replace') {
+      this.all = false;  // a new text starts bounded again
       this.clear(part);
       this.tail = document.createTextNode('');
       box.insertBefore(this.tail, part.endNode);
@@ -192,6 +235,7 @@ class OutputText extends Directive {
     } else if (change.kind === 'append') {
       this.append(box, change.added);
     }
+    this.trim(box);
     this.shown = text;
     if (follow) scrollToEnd(box);
     if (!this.lineHeight) {
@@ -207,9 +251,50 @@ class OutputText extends Directive {
     return noChange;
   }
 
-  private estimate(el: HTMLElement): void {
+  private estimate(el: HTMLElement, lines = countLines(el.textContent ?? '')): void {
     const lineHeight = this.lineHeight || 16;
-    el.style.containIntrinsicBlockSize = `auto ${countLines(el.textContent ?? '') * lineHeight}px`;
+    el.style.containIntrinsicBlockSize = `auto ${lines * lineHeight}px`;
+  }
+
+  /** Drops the oldest blocks past SHOWN_LINES and says how many lines are not drawn. */
+  private trim(box: HTMLElement): void {
+    if (this.all) return;
+    this.dropBlocks(blocksToDrop(this.blocks.map((b) => b.lines)));
+    if (this.hidden === 0) return;
+    if (!this.note) {
+      this.note = document.createElement('span');
+      this.note.className = 'live-output__trimmed';
+      this.note.append(document.createTextNode(''));
+      const button = document.createElement('button');
+      button.type = 'button';
+      button.className = 'btn btn--ghost';
+      button.textContent = 'Show all lines';
+      button.addEventListener('click', () => this.showAll(box));
+      this.note.append(button);
+      box.insertBefore(this.note, this.blocks[0]?.el ?? this.tail);
+    }
+    (this.note.firstChild as Text).data = trimmedNote(this.hidden);
+  }
+
+  private dropBlocks(n: number): void {
+    for (const { el, lines } of this.blocks.splice(0, n)) {
+      resizes?.unobserve(el);
+      el.remove();
+      this.hidden += lines;
+    }
+    if (this.blocks.length === 0) this.lastBlock = null;
+  }
+
+  /** Draws the whole text, and every line that arrives after it. */
+  private showAll(box: HTMLElement): void {
+    if (!this.part) return;
+    this.all = true;
+    const follow = isFollowing(box);
+    this.clear(this.part);
+    this.tail = document.createTextNode('');
+    box.insertBefore(this.tail, this.part.endNode);
+    this.append(box, this.shown);
+    if (follow) scrollToEnd(box);
   }
 
   private clear(part: ChildPart): void {
@@ -222,27 +307,43 @@ class OutputText extends Directive {
     }
     this.rest = '';
     this.lastBlock = null;
+    this.blocks = [];
+    this.hidden = 0;
+    this.note = null;
   }
 
   private append(box: HTMLElement, added: string): void {
-    const { blocks, rest } = splitLines(this.rest + added);
+    let text = this.rest + added;
+    const skip = this.all ? 0 : undrawnPrefix(text);
+    if (skip > 0) {
+      // Lines the box would drop at once are not drawn at all, and every block
+      // drawn so far is older than them.
+      this.hidden += countLines(text.slice(0, skip));
+      this.dropBlocks(this.blocks.length);
+      text = text.slice(skip);
+    }
+    const { blocks, rest } = splitLines(text);
     if (blocks.length > 0) {
       if (!this.lineHeight) this.lineHeight = measuredLineHeight(box);
       for (const block of blocks) {
         const last = this.lastBlock;
         const lastText = last?.firstChild as Text | null | undefined;
-        if (last && lastText && lastText.length + block.length <= CHUNK) {
+        const lines = countLines(block);
+        const entry = this.blocks[this.blocks.length - 1];
+        if (last && lastText && entry?.el === last && lastText.length + block.length <= CHUNK) {
           lastText.appendData(block);
-          this.estimate(last);
+          entry.lines += lines;
+          this.estimate(last, entry.lines);
           continue;
         }
         const el = document.createElement('span');
         el.className = 'live-output__lines';
         el.textContent = block;
-        this.estimate(el);
+        this.estimate(el, lines);
         box.insertBefore(el, this.tail);
         observe(el);
         this.lastBlock = el;
+        this.blocks.push({ el, lines });
       }
     }
     this.rest = rest;
