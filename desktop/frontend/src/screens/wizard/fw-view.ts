@@ -16,6 +16,7 @@ import {
   updateTargetDisabled,
   bundlesUnavailable,
 } from '../../update/options';
+import { BLADE_RETRY_HINT } from '../../update/fleet';
 import { bundleAvailability, firmwareConfigGuide } from '../../update/views';
 import { CONTINUING_NOTICE, INFO_CARD_TITLE, previewLight, runLight, severityCounts } from '../../workflow/model';
 import { liveProgressTable } from '../../workflow/live-progress-view';
@@ -423,11 +424,18 @@ function runResultBlock(f: FirmwareFlow, w: Wizard, withNext: boolean): Template
   const s = w.s;
   const r = s.runResult!;
   const consoleText = s.fw.lastRunConsole || s.liveRunOutput || r.output || '';
+  // After a partial failure the primary step acts on the failed systems only.
+  const retryFailed = f.retryFailedCount();
+  const busy = s.running || f.confirm.runStarting;
   const next = r.ok
     ? html`<button type="button" class="btn btn--primary" data-testid="back-home" @click=${() => w.backToHome()}>Back to Wizard home</button>
         ${consoleText ? html`<button type="button" class="btn" data-testid="next-console" @click=${openConsole}>View console output</button>` : nothing}
         <button type="button" class="btn" data-testid="run-another" @click=${() => w.runAnother()}>Run another system</button>`
-    : html`<button type="button" class="btn btn--primary" data-testid="retry-run" ?disabled=${s.running} @click=${() => void f.confirm.run()}>Retry</button>
+    : html`${retryFailed > 0 && f.bladeRun() ? html`<p class="wf-hint" data-testid="retry-failed-hint">${BLADE_RETRY_HINT}</p>` : nothing}
+        ${retryFailed > 0
+          ? html`<button type="button" class="btn btn--primary" data-testid="retry-failed" ?disabled=${busy} @click=${() => void f.retryFailed()}>Retry failed systems (${retryFailed})</button>`
+          : nothing}
+        <button type="button" class=${retryFailed > 0 ? 'btn' : 'btn btn--primary'} data-testid="retry-run" ?disabled=${busy} @click=${() => void f.retryRun()}>Retry</button>
         <button type="button" class="btn" data-testid="review-settings" @click=${() => w.back()}>Review settings</button>
         ${consoleText ? html`<button type="button" class="btn" data-testid="next-console" @click=${openConsole}>View console output</button>` : nothing}`;
   const infos = r.ok ? (r.errors ?? []).filter((x) => String(x.severity ?? '').toLowerCase() === 'info') : [];
@@ -488,7 +496,9 @@ function confirmStep(f: FirmwareFlow, w: Wizard): TemplateResult {
         ${previewBlock}`;
     }
   }
+  const notice = f.confirm.retryNotice();
   return html`${heading('Pre-update Confirmation')}
+    ${notice ? html`<p class="wf-hint" data-testid="retry-notice">${notice}</p>` : nothing}
     ${selectedOptions(confirmationOptions(s))}
     ${previewBlock}
     ${s.running && !local
