@@ -314,3 +314,82 @@ test('Local Update offers "Continue update session" after a staged run only', as
   await action.click();
   await expect(page.getByTestId('action-button')).toContainText('Continue Update Session');
 });
+
+/** The wizard's firmware flow over a (Multi) OOB list, on Pre-update Confirmation with its dry run done. */
+async function wizardList(page: Page, list: string, verdict: string): Promise<void> {
+  await openTab(page, ws, 'wizard');
+  await page.getByTestId('task-fw').click();
+  await page.getByTestId('field-targets').getByText('Multiple', { exact: true }).click();
+  await page.getByTestId('wz-next').click();
+  await expect(page.getByTestId('step-title')).toHaveText('Target Selection');
+  await page.locator('#systemList').fill(list);
+  await page.getByTestId('wz-next').click();
+  await expect(page.getByTestId('step-title')).toHaveText('Configuration File');
+  await page.getByTestId('wz-next').click();
+  await expect(page.getByTestId('bundle-availability')).toHaveText('2 bundle versions are available.', { timeout: 30_000 });
+  await page.getByTestId('wz-next').click();
+  await expect(page.getByTestId('step-title')).toHaveText('Pre-update Confirmation');
+  await page.getByTestId('wz-dry-run').click();
+  await expect(light(page, 'preview-light')).toHaveAttribute('aria-label', verdict, { timeout: 60_000 });
+}
+
+test('the wizard retries the failed systems of a five-system run only, dry run first', async ({ page }) => {
+  await ws.scenario('ru-fail=2+4');
+  await wizardList(page, 'five_systems.txt', 'Dry-run succeeded');
+  await page.getByTestId('wz-run').click();
+  await confirm(page, 'Run update');
+  await expect(light(page, 'result-heading')).toHaveAttribute('aria-label', 'Update failed', { timeout: 90_000 });
+  const actions = page.getByTestId('next-steps').locator('button');
+  await expect(actions.first()).toHaveText('Retry failed systems (2)');
+  await expect(actions.first()).toHaveClass(/btn--primary/);
+  await expect(page.getByTestId('retry-run')).not.toHaveClass(/btn--primary/);
+
+  // The whole list again asks, naming what would be flashed again.
+  const runsBefore = (await remoteRuns()).length;
+  await page.getByTestId('retry-run').click();
+  await expect(page.getByTestId('confirm-dialog').locator('.dialog__message')).toHaveText(
+    'Retry the update of all 5 systems? 3 systems succeeded and would be flashed again.',
+  );
+  await confirm(page, 'Cancel');
+  expect((await remoteRuns()).length).toBe(runsBefore);
+
+  await page.getByTestId('retry-failed').click();
+  await expect(page.getByTestId('step-title')).toHaveText('Pre-update Confirmation');
+  await expect(light(page, 'preview-light')).toHaveAttribute('aria-label', 'Dry-run succeeded', { timeout: 60_000 });
+  const notice = page.getByTestId('retry-notice');
+  await expect(notice).toContainText('Retry list of the 2 failed systems:');
+  const written = (await notice.textContent())!.match(/(\/\S+\.retry-\d{8}-\d{6}\.txt)/)![1]!;
+  const original = (await readFile(ws.file('five_systems.txt'), 'utf8')).split('\n');
+  expect(await readFile(written, 'utf8')).toBe(`${original[1]}\n${original[3]}\n`);
+  expect((await stat(written)).mode & 0o777).toBe(0o600);
+  await expect(rows(page, 'preview-target-table')).toHaveCount(2);
+  const dry = (await remoteRuns()).slice(runsBefore);
+  expect(dry).toHaveLength(1);
+  expect(dry[0]).toEqual(expect.arrayContaining(['--dry-run', '-l', written]));
+  // The retry is armed for the list it wrote: Run updates those two systems.
+  await expect(page.getByTestId('wz-run')).toHaveText('Run update');
+});
+
+test('the wizard shows the live progress table while a 20-system run streams', async ({ page }) => {
+  await listOf('twenty.txt', 20);
+  await ws.scenario('ru-fail=5,ru-slow,ru-steps=2');
+  await wizardList(page, 'twenty.txt', 'Dry-run succeeded');
+  await page.getByTestId('wz-run').click();
+  await confirm(page, 'Run update');
+  const live = page.getByTestId('live-progress');
+  await expect(live).toBeVisible();
+  await expect(live.getByTestId('live-total')).toHaveText('20');
+  await expect(rows(page, 'live-table')).toHaveCount(20);
+  // Seen while the run is still going: some done, others still waiting.
+  await expect(live.getByTestId('live-failed')).toHaveText('1', { timeout: 60_000 });
+  await expect(page.getByTestId('run-live')).toBeVisible();
+  expect(Number(await live.getByTestId('live-done').textContent())).toBeLessThan(20);
+  await expect(live.locator('tr[data-state="waiting"]').first()).toBeVisible();
+  await expect(live.locator('tr[data-target="192.0.2.5"]')).toHaveAttribute('data-state', 'error');
+  await expect(live.locator('tr[data-target="192.0.2.5"]')).toContainText('image verification error');
+  // The console is one click away.
+  await expect(page.getByTestId('live-output-section')).not.toHaveAttribute('open', '');
+  await expect(light(page, 'result-heading')).toHaveAttribute('aria-label', 'Update failed', { timeout: 120_000 });
+  await expect(page.getByTestId('count-success')).toContainText('19');
+  await expect(page.getByTestId('retry-failed')).toHaveText('Retry failed systems (1)');
+});

@@ -505,8 +505,12 @@ function confirmStep(f: FirmwareFlow, w: Wizard): TemplateResult {
       ? html`<section class="wf-section" data-testid="run-live">
           <h3 class="wf-subheading">Update progress</h3>
           <p class="wf-hint">Firmware updates may take several minutes.</p>
-          ${f.confirm.progress ? liveProgressTable(f.confirm.progress) : nothing}
-          ${liveOutputBox('wz-run-live', s.liveRunOutput, 'Update progress')}
+          ${f.confirm.progress
+            ? html`${liveProgressTable(f.confirm.progress)}
+                <details class="wf-collapse" data-testid="live-output-section">
+                  <summary>Update output</summary>${liveOutputBox('wz-run-live', s.liveRunOutput, 'Update progress')}
+                </details>`
+            : liveOutputBox('wz-run-live', s.liveRunOutput, 'Update progress')}
         </section>`
       : nothing}
     ${s.runResult && !s.running ? runResultBlock(f, w, false) : nothing}
