@@ -393,3 +393,46 @@ test('the wizard shows the live progress table while a 20-system run streams', a
   await expect(page.getByTestId('count-success')).toContainText('19');
   await expect(page.getByTestId('retry-failed')).toHaveText('Retry failed systems (1)');
 });
+
+test('the retry of a blade run holds only the failed blades, or says why the blade list stays whole', async ({ page }) => {
+  await writeFile(ws.file('cmm_list.txt'), '192.0.2.40 admin cmm-pw\n192.0.2.50 admin cmm-pw\n');
+  await writeFile(ws.file('blade_list.txt'), ['41', '42', '43', '44'].map((n) => `192.0.2.${n} admin blade-${n}`).join('\n') + '\n');
+  for (const c of [
+    { failed: '192.0.2.42+192.0.2.44', notice: 'The chassis list', bladeRows: ['192.0.2.42 admin blade-42', '192.0.2.44 admin blade-44'], systemList: null },
+    { failed: '192.0.2.50+192.0.2.43', notice: 'stays whole: it does not say which chassis each blade is in', bladeRows: null, systemList: ['192.0.2.50 admin cmm-pw'] },
+  ]) {
+    await ws.scenario(`ru-fail=${c.failed}`);
+    await openTab(page, ws, 'remote-update');
+    await choose(page, 'targetType', 'CMM');
+    await choose(page, 'remoteInterface', '(Multi) OOB with Blade');
+    await page.getByTestId('wf-next').click();
+    await page.locator('#systemList').fill('cmm_list.txt');
+    await page.locator('#bladeList').fill('blade_list.txt');
+    await page.locator('#bladeList').press('Tab');
+    await page.getByTestId('wf-next').click();
+    await expect(page.getByTestId('bundle-availability')).toHaveText('2 bundle versions are available.', { timeout: 30_000 });
+    await dryRun(page, 'Dry-run succeeded');
+    await run(page, 'Update failed');
+    await expect(page.getByTestId('retry-failed')).toHaveText('Retry failed systems (2)');
+    await expect(page.getByTestId('retry-failed-hint')).toContainText('With a blade list the retry holds only the failed blades');
+    const runsBefore = (await remoteRuns()).length;
+    await page.getByTestId('retry-failed').click();
+    await expect(light(page, 'preview-heading')).toHaveAttribute('aria-label', 'Dry-run succeeded', { timeout: 60_000 });
+    await expect(page.getByTestId('retry-notice')).toContainText(c.notice);
+    const dry = (await remoteRuns()).slice(runsBefore);
+    expect(dry).toHaveLength(1);
+    const argv = dry[0]!;
+    const listAfter = (opt: string) => (argv.includes(opt) ? argv[argv.indexOf(opt) + 1]! : null);
+    if (c.bladeRows) {
+      // Only the failed blades; no chassis module is checked again.
+      expect(listAfter('-l')).toBeNull();
+      expect(listAfter('--blade_list')).toMatch(/blade_list\.txt\.retry-\d{8}-\d{6}\.txt$/);
+      expect(await readFile(listAfter('--blade_list')!, 'utf8')).toBe(`${c.bladeRows.join('\n')}\n`);
+      await expect(rows(page, 'preview-target-table')).toHaveCount(2);
+    } else {
+      expect(await readFile(listAfter('-l')!, 'utf8')).toBe(`${c.systemList!.join('\n')}\n`);
+      expect(listAfter('--blade_list')).toBe('blade_list.txt');
+      await expect(rows(page, 'preview-target-table')).toHaveCount(5);
+    }
+  }
+});
