@@ -436,3 +436,16 @@ test('the retry of a blade run holds only the failed blades, or says why the bla
     }
   }
 });
+
+test('the wizard draws the dry run\'s card below the table it points at', async ({ page }) => {
+  await ws.scenario('ru-unreachable=3');
+  await wizardList(page, 'five_systems.txt', 'Dry-run failed');
+  const card = blockingCards(page).first();
+  await expect(card).toContainText('See the status of each system above.');
+  const first = rows(page, 'preview-target-table').first();
+  await expect(first).toContainText('Cannot connect to the BMC of 192.0.2.23.');
+  const tableBox = (await page.getByTestId('preview-target-table').boundingBox())!;
+  const cardBox = (await card.boundingBox())!;
+  expect(tableBox.y + tableBox.height).toBeLessThanOrEqual(cardBox.y);
+  await expect(page.getByTestId('wz-run')).toHaveCount(0);
+});

@@ -501,7 +501,10 @@ export class FirmwareFlow implements WizardFlow {
       const b = buttons.find((x) => x.id === id);
       if (b && !b.disabled) return () => this.press(id);
     }
-    if (this.s.fwStep === 'result' && this.s.runResult && !this.s.runResult.ok && !this.s.running) return () => void this.retryRun();
+    // On a partly failed list run the card's Retry is the result's primary step: the failed systems only.
+    if (this.s.fwStep === 'result' && this.s.runResult && !this.s.runResult.ok && !this.s.running) {
+      return this.retryFailedCount() > 0 ? () => void this.retryFailed() : () => void this.retryRun();
+    }
     return null;
   }
 }

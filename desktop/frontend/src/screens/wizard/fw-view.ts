@@ -420,7 +420,20 @@ function componentsStep(f: FirmwareFlow, w: Wizard): TemplateResult {
 
 // ---- Confirmation and Result
 
-function runResultBlock(f: FirmwareFlow, w: Wizard, withNext: boolean): TemplateResult {
+/**
+ * Whether the step shows a table of each system: the failure's cards then stand
+ * below it, since they point at it ("See the status of each system above.").
+ */
+export function cardsBelowTable(w: Wizard): boolean {
+  const s = w.s;
+  if (s.fwStep === 'confirm') return !s.previewInProgress && (s.preview?.targets ?? []).length > 0;
+  if (s.fwStep === 'result') return !s.running && (s.runResult?.targets ?? []).length > 0;
+  return false;
+}
+
+type Cards = TemplateResult | typeof nothing;
+
+function runResultBlock(f: FirmwareFlow, w: Wizard, withNext: boolean, cards: Cards = nothing): TemplateResult {
   const s = w.s;
   const r = s.runResult!;
   const consoleText = s.fw.lastRunConsole || s.liveRunOutput || r.output || '';
@@ -449,6 +462,7 @@ function runResultBlock(f: FirmwareFlow, w: Wizard, withNext: boolean): Template
       : nothing}
     ${summaryCounts(severityCounts(r))}
     ${targetTable(r.targets, { openConsole, redraw: () => w.redraw() })}
+    ${cards}
     ${f.confirm.canExportReport() ? reportExportButton(f.confirm.report.for(r), () => void f.confirm.exportReport(), 'wizard') : nothing}
     ${consoleText
       ? html`<details class="wf-collapse" id=${CONSOLE_ID} data-testid="console-section">
@@ -464,7 +478,7 @@ function runResultBlock(f: FirmwareFlow, w: Wizard, withNext: boolean): Template
   </div>`;
 }
 
-function confirmStep(f: FirmwareFlow, w: Wizard): TemplateResult {
+function confirmStep(f: FirmwareFlow, w: Wizard, cards: Cards): TemplateResult {
   const s = w.s;
   const p = s.preview;
   const local = isLocalMode(s.updateMode);
@@ -493,6 +507,7 @@ function confirmStep(f: FirmwareFlow, w: Wizard): TemplateResult {
           <h3 class="wf-subheading">Status of each system</h3>
           ${targetTable(p.targets, { redraw: () => w.redraw(), testId: 'preview-target-table' })}
         </section>
+        ${cards}
         ${previewBlock}`;
     }
   }
@@ -522,7 +537,7 @@ function confirmStep(f: FirmwareFlow, w: Wizard): TemplateResult {
       : nothing}`;
 }
 
-function resultStep(f: FirmwareFlow, w: Wizard): TemplateResult {
+function resultStep(f: FirmwareFlow, w: Wizard, cards: Cards): TemplateResult {
   const s = w.s;
   if (s.running) {
     return html`<div class="wf-result" data-testid="wz-result" data-state="running">
@@ -534,10 +549,11 @@ function resultStep(f: FirmwareFlow, w: Wizard): TemplateResult {
     </div>`;
   }
   if (!s.runResult) return html`${heading('Update Result')}<p class="muted">No result yet.</p>`;
-  return runResultBlock(f, w, true);
+  return runResultBlock(f, w, true, cards);
 }
 
-export function firmwareBody(w: Wizard, f: FirmwareFlow): TemplateResult {
+/** The step's body; `cards` are the failure's cards when `cardsBelowTable` places them in it. */
+export function firmwareBody(w: Wizard, f: FirmwareFlow, cards: Cards = nothing): TemplateResult {
   switch (w.s.fwStep) {
     case 'mode':
       return modeStep(f, w);
@@ -552,8 +568,8 @@ export function firmwareBody(w: Wizard, f: FirmwareFlow): TemplateResult {
     case 'components':
       return componentsStep(f, w);
     case 'confirm':
-      return confirmStep(f, w);
+      return confirmStep(f, w, cards);
     case 'result':
-      return resultStep(f, w);
+      return resultStep(f, w, cards);
   }
 }
