@@ -99,23 +99,30 @@ window.__bench = {
     await nextFrame();
     const ts = targets(n);
     const pieces = streamed(n, ts);
-    const p = new LiveProgress(ts.map((t) => t.targetId));
-    let text = '';
+    // The read of 100 systems takes about as long as the timer's step (0.1 ms in
+    // a page that is not cross-origin isolated): the whole run is read again until
+    // about 20,000 systems were read, and the time divided.
+    const reps = Math.max(1, Math.ceil(20000 / n));
+    let p;
     const t0 = performance.now();
-    // As the bridge hands the text on: each step recorded, so a reader can take the piece.
-    for (const piece of pieces) {
-      const next = text + piece;
-      recordGrowth('remote-update:run-output', text, next, piece);
-      markShown('remote-update:run-output');
-      text = next;
-      p.feed(text);
+    for (let r = 0; r < reps; r++) {
+      p = new LiveProgress(ts.map((t) => t.targetId));
+      let text = '';
+      // As the bridge hands the text on: each step recorded, so a reader can take the piece.
+      for (const piece of pieces) {
+        const next = text + piece;
+        recordGrowth('remote-update:run-output', text, next, piece);
+        markShown('remote-update:run-output');
+        text = next;
+        p.feed(text);
+      }
     }
     const fed = performance.now();
     render(html\`\${liveProgressTable(p)}\`, root);
     void root.offsetHeight;
     const drawn = performance.now();
     if (p.counts().done !== n) throw new Error('the live table missed systems');
-    return { feed: fed - t0, draw: drawn - fed };
+    return { feed: (fed - t0) / reps, draw: drawn - fed };
   },
   async draw(n) {
     render(nothing, root);

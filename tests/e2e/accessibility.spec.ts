@@ -101,6 +101,11 @@ async function probeDialog(page: Page, button: Locator, what: string): Promise<s
     ? await page.locator(`#${await dialog.getAttribute('aria-labelledby')}`).innerText()
     : (await dialog.getAttribute('aria-label')) ?? '(unnamed)';
   const label = `${what} → dialog "${name}"`;
+  // Scanned as the user reads it: after its entrance, whose fade would lower every contrast.
+  await dialog.evaluate(async (d) => {
+    const root = d.closest('.overlay') ?? d;
+    await Promise.all(root.getAnimations({ subtree: true }).map((a) => a.finished.catch(() => undefined)));
+  });
   // The page behind is scanned on its own; here only what the dialog adds.
   await dialog.evaluate((d) => d.setAttribute('data-a11y-probe', ''));
   const found = await seriousViolations(page, label, '[data-a11y-probe]');

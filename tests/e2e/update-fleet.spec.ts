@@ -314,3 +314,138 @@ test('Local Update offers "Continue update session" after a staged run only', as
   await action.click();
   await expect(page.getByTestId('action-button')).toContainText('Continue Update Session');
 });
+
+/** The wizard's firmware flow over a (Multi) OOB list, on Pre-update Confirmation with its dry run done. */
+async function wizardList(page: Page, list: string, verdict: string): Promise<void> {
+  await openTab(page, ws, 'wizard');
+  await page.getByTestId('task-fw').click();
+  await page.getByTestId('field-targets').getByText('Multiple', { exact: true }).click();
+  await page.getByTestId('wz-next').click();
+  await expect(page.getByTestId('step-title')).toHaveText('Target Selection');
+  await page.locator('#systemList').fill(list);
+  await page.getByTestId('wz-next').click();
+  await expect(page.getByTestId('step-title')).toHaveText('Configuration File');
+  await page.getByTestId('wz-next').click();
+  await expect(page.getByTestId('bundle-availability')).toHaveText('2 bundle versions are available.', { timeout: 30_000 });
+  await page.getByTestId('wz-next').click();
+  await expect(page.getByTestId('step-title')).toHaveText('Pre-update Confirmation');
+  await page.getByTestId('wz-dry-run').click();
+  await expect(light(page, 'preview-light')).toHaveAttribute('aria-label', verdict, { timeout: 60_000 });
+}
+
+test('the wizard retries the failed systems of a five-system run only, dry run first', async ({ page }) => {
+  await ws.scenario('ru-fail=2+4');
+  await wizardList(page, 'five_systems.txt', 'Dry-run succeeded');
+  await page.getByTestId('wz-run').click();
+  await confirm(page, 'Run update');
+  await expect(light(page, 'result-heading')).toHaveAttribute('aria-label', 'Update failed', { timeout: 90_000 });
+  const actions = page.getByTestId('next-steps').locator('button');
+  await expect(actions.first()).toHaveText('Retry failed systems (2)');
+  await expect(actions.first()).toHaveClass(/btn--primary/);
+  await expect(page.getByTestId('retry-run')).not.toHaveClass(/btn--primary/);
+
+  // The whole list again asks, naming what would be flashed again.
+  const runsBefore = (await remoteRuns()).length;
+  await page.getByTestId('retry-run').click();
+  await expect(page.getByTestId('confirm-dialog').locator('.dialog__message')).toHaveText(
+    'Retry the update of all 5 systems? 3 systems succeeded and would be flashed again.',
+  );
+  await confirm(page, 'Cancel');
+  expect((await remoteRuns()).length).toBe(runsBefore);
+
+  await page.getByTestId('retry-failed').click();
+  await expect(page.getByTestId('step-title')).toHaveText('Pre-update Confirmation');
+  await expect(light(page, 'preview-light')).toHaveAttribute('aria-label', 'Dry-run succeeded', { timeout: 60_000 });
+  const notice = page.getByTestId('retry-notice');
+  await expect(notice).toContainText('Retry list of the 2 failed systems:');
+  const written = (await notice.textContent())!.match(/(\/\S+\.retry-\d{8}-\d{6}\.txt)/)![1]!;
+  const original = (await readFile(ws.file('five_systems.txt'), 'utf8')).split('\n');
+  expect(await readFile(written, 'utf8')).toBe(`${original[1]}\n${original[3]}\n`);
+  expect((await stat(written)).mode & 0o777).toBe(0o600);
+  await expect(rows(page, 'preview-target-table')).toHaveCount(2);
+  const dry = (await remoteRuns()).slice(runsBefore);
+  expect(dry).toHaveLength(1);
+  expect(dry[0]).toEqual(expect.arrayContaining(['--dry-run', '-l', written]));
+  // The retry is armed for the list it wrote: Run updates those two systems.
+  await expect(page.getByTestId('wz-run')).toHaveText('Run update');
+});
+
+test('the wizard shows the live progress table while a 20-system run streams', async ({ page }) => {
+  await listOf('twenty.txt', 20);
+  await ws.scenario('ru-fail=5,ru-slow,ru-steps=2');
+  await wizardList(page, 'twenty.txt', 'Dry-run succeeded');
+  await page.getByTestId('wz-run').click();
+  await confirm(page, 'Run update');
+  const live = page.getByTestId('live-progress');
+  await expect(live).toBeVisible();
+  await expect(live.getByTestId('live-total')).toHaveText('20');
+  await expect(rows(page, 'live-table')).toHaveCount(20);
+  // Seen while the run is still going: some done, others still waiting.
+  await expect(live.getByTestId('live-failed')).toHaveText('1', { timeout: 60_000 });
+  await expect(page.getByTestId('run-live')).toBeVisible();
+  expect(Number(await live.getByTestId('live-done').textContent())).toBeLessThan(20);
+  await expect(live.locator('tr[data-state="waiting"]').first()).toBeVisible();
+  await expect(live.locator('tr[data-target="192.0.2.5"]')).toHaveAttribute('data-state', 'error');
+  await expect(live.locator('tr[data-target="192.0.2.5"]')).toContainText('image verification error');
+  // The console is one click away.
+  await expect(page.getByTestId('live-output-section')).not.toHaveAttribute('open', '');
+  await expect(light(page, 'result-heading')).toHaveAttribute('aria-label', 'Update failed', { timeout: 120_000 });
+  await expect(page.getByTestId('count-success')).toContainText('19');
+  await expect(page.getByTestId('retry-failed')).toHaveText('Retry failed systems (1)');
+});
+
+test('the retry of a blade run holds only the failed blades, or says why the blade list stays whole', async ({ page }) => {
+  await writeFile(ws.file('cmm_list.txt'), '192.0.2.40 admin cmm-pw\n192.0.2.50 admin cmm-pw\n');
+  await writeFile(ws.file('blade_list.txt'), ['41', '42', '43', '44'].map((n) => `192.0.2.${n} admin blade-${n}`).join('\n') + '\n');
+  for (const c of [
+    { failed: '192.0.2.42+192.0.2.44', notice: 'The chassis list', bladeRows: ['192.0.2.42 admin blade-42', '192.0.2.44 admin blade-44'], systemList: null },
+    { failed: '192.0.2.50+192.0.2.43', notice: 'stays whole: it does not say which chassis each blade is in', bladeRows: null, systemList: ['192.0.2.50 admin cmm-pw'] },
+  ]) {
+    await ws.scenario(`ru-fail=${c.failed}`);
+    await openTab(page, ws, 'remote-update');
+    await choose(page, 'targetType', 'CMM');
+    await choose(page, 'remoteInterface', '(Multi) OOB with Blade');
+    await page.getByTestId('wf-next').click();
+    await page.locator('#systemList').fill('cmm_list.txt');
+    await page.locator('#bladeList').fill('blade_list.txt');
+    await page.locator('#bladeList').press('Tab');
+    await page.getByTestId('wf-next').click();
+    await expect(page.getByTestId('bundle-availability')).toHaveText('2 bundle versions are available.', { timeout: 30_000 });
+    await dryRun(page, 'Dry-run succeeded');
+    await run(page, 'Update failed');
+    await expect(page.getByTestId('retry-failed')).toHaveText('Retry failed systems (2)');
+    await expect(page.getByTestId('retry-failed-hint')).toContainText('With a blade list the retry holds only the failed blades');
+    const runsBefore = (await remoteRuns()).length;
+    await page.getByTestId('retry-failed').click();
+    await expect(light(page, 'preview-heading')).toHaveAttribute('aria-label', 'Dry-run succeeded', { timeout: 60_000 });
+    await expect(page.getByTestId('retry-notice')).toContainText(c.notice);
+    const dry = (await remoteRuns()).slice(runsBefore);
+    expect(dry).toHaveLength(1);
+    const argv = dry[0]!;
+    const listAfter = (opt: string) => (argv.includes(opt) ? argv[argv.indexOf(opt) + 1]! : null);
+    if (c.bladeRows) {
+      // Only the failed blades; no chassis module is checked again.
+      expect(listAfter('-l')).toBeNull();
+      expect(listAfter('--blade_list')).toMatch(/blade_list\.txt\.retry-\d{8}-\d{6}\.txt$/);
+      expect(await readFile(listAfter('--blade_list')!, 'utf8')).toBe(`${c.bladeRows.join('\n')}\n`);
+      await expect(rows(page, 'preview-target-table')).toHaveCount(2);
+    } else {
+      expect(await readFile(listAfter('-l')!, 'utf8')).toBe(`${c.systemList!.join('\n')}\n`);
+      expect(listAfter('--blade_list')).toBe('blade_list.txt');
+      await expect(rows(page, 'preview-target-table')).toHaveCount(5);
+    }
+  }
+});
+
+test('the wizard draws the dry run\'s card below the table it points at', async ({ page }) => {
+  await ws.scenario('ru-unreachable=3');
+  await wizardList(page, 'five_systems.txt', 'Dry-run failed');
+  const card = blockingCards(page).first();
+  await expect(card).toContainText('See the status of each system above.');
+  const first = rows(page, 'preview-target-table').first();
+  await expect(first).toContainText('Cannot connect to the BMC of 192.0.2.23.');
+  const tableBox = (await page.getByTestId('preview-target-table').boundingBox())!;
+  const cardBox = (await card.boundingBox())!;
+  expect(tableBox.y + tableBox.height).toBeLessThanOrEqual(cardBox.y);
+  await expect(page.getByTestId('wz-run')).toHaveCount(0);
+});

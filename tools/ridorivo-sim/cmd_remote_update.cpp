@@ -189,6 +189,7 @@ void updateTarget(Target& t, size_t position, const std::string& shownAs, const 
       s.status = "PENDING";
       t.status = "WARNING";
       t.exitCode = 254;
+      t.message = s.name + " is activated at the next reboot.";
       line("WARN", s.name + " is activated at the next reboot");
       continue;
     }

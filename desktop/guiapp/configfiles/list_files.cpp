@@ -501,6 +501,15 @@ std::string systemListProblem(const std::string& text, const std::vector<std::st
   return systems == 0 ? "Add at least one system." : "";
 }
 
+std::vector<size_t> systemListAddressPositions(const std::vector<std::string>& fields) {
+  const auto cols = ResolveColumns(fields, false);
+  std::vector<size_t> out;
+  for (size_t k = 0; k < cols.size(); ++k) {
+    if (cols[k]->address) out.push_back(k);
+  }
+  return out;
+}
+
 std::string EncodeFirmwareConfig(const std::vector<FirmwareConfigTask>& tasks) {
   ojson list = ojson::array();
   for (const auto& t : tasks) {

@@ -65,6 +65,9 @@ std::string systemListFormatHint(const std::vector<std::string>& columns);
 // address that is not one ("Line %d has an invalid %s."), or no system at all
 // ("Add at least one system."); empty when the list is fine.
 std::string systemListProblem(const std::string& text, const std::vector<std::string>& fields);
+// The positions of the address columns (BMC IP, OS IP) among the reader's columns
+// for `fields`, in column order.
+std::vector<size_t> systemListAddressPositions(const std::vector<std::string>& fields);
 
 // The absolute, normalised form of a list file's path (relative paths are taken
 // from the working folder), as the list files are read and written.

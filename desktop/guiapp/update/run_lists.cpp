@@ -31,6 +31,7 @@ void to_json(json& j, const UpdateListCheckResponse& v) {
 void from_json(const json& j, RetryListRequest& v) {
   GetIfPresent(j, "path", v.path);
   GetIfPresent(j, "targets", v.targets);
+  GetIfPresent(j, "fields", v.fields);
 }
 
 void to_json(json& j, const RetryListResponse& v) {
@@ -40,15 +41,20 @@ void to_json(json& j, const RetryListResponse& v) {
   PutIfNotEmpty(j, "error", v.error);
 }
 
-std::string retryListText(const std::string& text, const std::vector<std::string>& targets, size_t& kept) {
-  const std::set<std::string> wanted(targets.begin(), targets.end());
+std::string retryListText(const std::string& text, const std::vector<std::string>& targets,
+                          const std::vector<std::string>& fields, size_t& kept) {
+  std::set<std::string> wanted;
+  for (const auto& t : targets) wanted.insert(str::ToLower(str::Trim(t)));
+  const auto positions = systemListAddressPositions(fields);
   std::string out;
   kept = 0;
   for (const auto& raw : str::Split(text, "\n")) {
     std::string_view line = raw;
     if (line.ends_with('\r')) line.remove_suffix(1);
-    auto fields = str::Fields(line);
-    if (fields.empty() || !wanted.count(fields.front())) continue;
+    const auto values = str::Fields(line);
+    bool named = false;
+    for (size_t k : positions) named = named || (k < values.size() && wanted.count(str::ToLower(values[k])) > 0);
+    if (!named) continue;
     out.append(line);
     out += '\n';
     ++kept;
@@ -104,7 +110,7 @@ RetryListResponse App::WriteRetryList(const RetryListRequest& req) {
     return r;
   }
   size_t kept = 0;
-  const std::string content = retryListText(*text, req.targets, kept);
+  const std::string content = retryListText(*text, req.targets, req.fields, kept);
   if (kept == 0) {
     r.error = "None of the failed systems is in " + *abs + ".";
     return r;

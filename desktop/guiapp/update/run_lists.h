@@ -26,7 +26,8 @@ void to_json(json& j, const UpdateListCheckResponse& v);
 
 struct RetryListRequest {
   std::string path;                  // the list of the run
-  std::vector<std::string> targets;  // the systems to keep (first field of their lines)
+  std::vector<std::string> targets;  // the systems to keep
+  std::vector<std::string> fields;   // the columns of the list (the list editor's names)
 };
 void from_json(const json& j, RetryListRequest& v);
 
@@ -38,9 +39,12 @@ struct RetryListResponse {
 };
 void to_json(json& j, const RetryListResponse& v);
 
-// The lines of `text` whose first field is one of `targets`, each as it stands
-// (columns and credentials unchanged), with a line feed.
-std::string retryListText(const std::string& text, const std::vector<std::string>& targets, size_t& kept);
+// The lines of `text` that name one of `targets` in an address column of `fields`
+// (the BMC or the OS address: the tool names a system by either, depending on the
+// interface), each as it stands (columns and credentials unchanged), with a line
+// feed. Addresses compare without regard to case (IPv6).
+std::string retryListText(const std::string& text, const std::vector<std::string>& targets,
+                          const std::vector<std::string>& fields, size_t& kept);
 
 // "<list>.retry-<YYYYMMDD-HHMMSS>.txt" for a time in seconds since the epoch (UTC),
 // with "-<n>" before ".txt" for n > 1.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -69,7 +70,7 @@ TEST_F(RunLists, RetryListKeepsTheRowsOfTheFailedSystemsBesideTheOriginal) {
   const std::string list = write("five.txt",
                                  "10.0.0.1 admin p1 10.1.0.1 root o1\n10.0.0.2 admin p2\n\n10.0.0.3 admin p3\r\n"
                                  "10.0.0.4 admin p4\n");
-  auto r = app_.WriteRetryList({list, {"10.0.0.3", "10.0.0.1"}});
+  auto r = app_.WriteRetryList({list, {"10.0.0.3", "10.0.0.1"}, {}});
   ASSERT_TRUE(r.ok) << r.error;
   EXPECT_EQ(r.systems, 2u);
   EXPECT_EQ(fs::path(r.path).parent_path(), dir_);
@@ -81,14 +82,56 @@ TEST_F(RunLists, RetryListKeepsTheRowsOfTheFailedSystemsBesideTheOriginal) {
   EXPECT_EQ(st.st_mode & 0777, 0600u);
 
   // A second retry in the same second gets a name of its own; nothing is overwritten.
-  auto again = app_.WriteRetryList({list, {"10.0.0.4"}});
+  auto again = app_.WriteRetryList({list, {"10.0.0.4"}, {}});
   ASSERT_TRUE(again.ok) << again.error;
   EXPECT_NE(again.path, r.path);
   EXPECT_EQ(read(r.path), "10.0.0.1 admin p1 10.1.0.1 root o1\n10.0.0.3 admin p3\n");
 
-  auto none = app_.WriteRetryList({list, {"192.0.2.1"}});
+  auto none = app_.WriteRetryList({list, {"192.0.2.1"}, {}});
   EXPECT_FALSE(none.ok);
   EXPECT_NE(none.error.find("None of the failed systems"), std::string::npos);
+}
+
+// Every layout a list of an update can have: the editor's columns per interface,
+// and a blade list read with the reader's default columns.
+TEST(RetryListText, KeepsOnlyTheFailedSystemsRowsInEveryListLayout) {
+  const std::vector<std::string> bmc = {"bmcIp", "username", "password"};
+  const std::vector<std::string> inb = {"osIp", "osUsername", "osPassword"};
+  const std::vector<std::string> rhi = {"osIp", "osUsername", "osPassword", "username", "password"};
+  const std::vector<std::string> both = {"bmcIp", "username", "password", "osIp", "osUsername", "osPassword"};
+  const std::vector<std::string> blade = {};
+  struct Case {
+    const char* layout;
+    std::vector<std::string> fields;
+    std::string text;
+    std::vector<std::string> failed;
+    std::string kept;
+  } cases[] = {
+      {"BMC columns", bmc, "10.0.0.1 admin p1\n10.0.0.2 admin p2\n10.0.0.3 admin p3\n", {"10.0.0.2"},
+       "10.0.0.2 admin p2\n"},
+      {"OS columns (Remote-INB)", inb, "10.1.0.1 root o1\n10.1.0.2 root o2\n", {"10.1.0.2"}, "10.1.0.2 root o2\n"},
+      // The BMC user of a Remote-RHI line is no address, even when it reads like the failed one.
+      {"OS then BMC columns (Remote-RHI)", rhi, "10.1.0.1 root o1 10.1.0.2 p1\n10.1.0.2 root o2 admin p2\n",
+       {"10.1.0.2"}, "10.1.0.2 root o2 admin p2\n"},
+      {"six columns, named by the BMC", both, "10.0.0.1 admin p1 10.1.0.1 root o1\n10.0.0.2 admin p2 10.1.0.2 root o2\n",
+       {"10.0.0.1"}, "10.0.0.1 admin p1 10.1.0.1 root o1\n"},
+      {"six columns, named by the OS", both, "10.0.0.1 admin p1 10.1.0.1 root o1\n10.0.0.2 admin p2 10.1.0.2 root o2\n",
+       {"10.1.0.2"}, "10.0.0.2 admin p2 10.1.0.2 root o2\n"},
+      {"six columns, short lines", both, "10.0.0.1 admin p1\n10.0.0.2 admin p2 10.1.0.2 root o2\n10.0.0.3 admin p3\n",
+       {"10.0.0.1", "10.0.0.3"}, "10.0.0.1 admin p1\n10.0.0.3 admin p3\n"},
+      {"blade list", blade, "10.2.0.1 admin b1\n10.2.0.2 admin b2\n10.2.0.3 admin b3\n", {"10.2.0.3", "10.2.0.1"},
+       "10.2.0.1 admin b1\n10.2.0.3 admin b3\n"},
+      {"CR LF, blank lines and blanks kept as written", bmc, "\r\n  10.0.0.1\tadmin  p1\r\n\n10.0.0.2 admin p2\r\n",
+       {"10.0.0.1"}, "  10.0.0.1\tadmin  p1\n"},
+      {"IPv6 in another case", bmc, "FE80::1 admin p1\nfe80::2 admin p2\n", {"fe80::1"}, "FE80::1 admin p1\n"},
+      {"no failed system in the list", bmc, "10.0.0.1 admin p1\n", {"10.9.9.9"}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.layout);
+    size_t kept = 0;
+    EXPECT_EQ(retryListText(c.text, c.failed, c.fields, kept), c.kept);
+    EXPECT_EQ(kept, static_cast<size_t>(std::count(c.kept.begin(), c.kept.end(), '\n')));
+  }
 }
 
 TEST(RetryListName, StampsTheTimeInUtc) {

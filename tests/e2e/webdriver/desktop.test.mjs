@@ -17,17 +17,17 @@ import assert from 'node:assert/strict';
 import { spawn, spawnSync } from 'node:child_process';
 import { existsSync } from 'node:fs';
 import { copyFile, mkdir, mkdtemp, rm, writeFile } from 'node:fs/promises';
-import { connect, createServer } from 'node:net';
+import { connect } from 'node:net';
 import { createRequire } from 'node:module';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { freePort, startWindow } from './window-driver.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const repo = path.resolve(here, '../../..');
 const require = createRequire(path.join(repo, 'desktop/frontend/package.json'));
-const { By, Key, until, Capabilities, WebDriver } = require('selenium-webdriver');
-const http = require('selenium-webdriver/http');
+const { By, Key, until } = require('selenium-webdriver');
 
 function firstExisting(candidates) {
   for (const c of candidates) if (c && existsSync(c)) return c;
@@ -53,30 +53,6 @@ let workspace;
 const windows = [];
 let driverProcess;
 let driver;
-
-function freePort() {
-  return new Promise((resolve, reject) => {
-    const server = createServer();
-    server.once('error', reject);
-    server.listen(0, '127.0.0.1', () => {
-      const { port } = server.address();
-      server.close(() => resolve(port));
-    });
-  });
-}
-
-async function waitForDriver(url) {
-  for (let i = 0; i < 100; i++) {
-    try {
-      const res = await fetch(`${url}/status`);
-      if (res.ok) return;
-    } catch {
-      /* not listening yet */
-    }
-    await new Promise((r) => setTimeout(r, 100));
-  }
-  throw new Error('WebKitWebDriver did not start');
-}
 
 /** Sets the simulator's scenario for the next tool runs ('' for the plain one). */
 function scenario(words) {
@@ -122,26 +98,10 @@ async function activeTestId() {
 async function openWindow(name, env = {}) {
   const home = path.join(workspace, name);
   await mkdir(home);
-  const port = await freePort();
-  const url = `http://127.0.0.1:${port}`;
-  const started = spawn(driverBinary, [`--port=${port}`], {
-    env: {
-      ...process.env,
-      HOME: home,
-      XDG_DATA_HOME: path.join(home, 'data'),
-      XDG_CACHE_HOME: path.join(home, 'cache'),
-      XDG_CONFIG_HOME: path.join(home, 'config'),
-      ...env,
-    },
-    stdio: ['ignore', 'ignore', 'inherit'],
-  });
-  const window = { driverProcess: started, driver: null };
+  const window = { driverProcess: null, driver: null };
   windows.push(window);
-  await waitForDriver(url);
-  const caps = new Capabilities({
-    'webkitgtk:browserOptions': { binary: appBinary, args: ['--automation', '--workdir', workspace] },
-  });
-  window.driver = await WebDriver.createSession(new http.Executor(new http.HttpClient(url)), caps);
+  const started = await startWindow({ appBinary, driverBinary, workspace, home, env });
+  Object.assign(window, started);
   await window.driver.manage().setTimeouts({ script: 30000 });
   return window;
 }

@@ -50,27 +50,61 @@ interface RetryAnswer {
   error?: string;
 }
 
+const NONE_FAILED = 'None of the failed systems';
+
+/** Said beside "Retry failed systems (N)" of a blade run, before the user presses it. */
+export const BLADE_RETRY_HINT =
+  'With a blade list the retry holds only the failed blades, unless a chassis module failed: then the whole blade list stays in, since it does not say which chassis each blade is in.';
+
 /**
- * Writes, beside each list that holds failed systems, a list of just those; a
- * list that holds none of them stays as it is.
+ * Writes, beside the lists of the run, lists of just the failed systems (their
+ * rows as they stand) and answers the request's new lists. A blade run's lists
+ * are chassis modules (the system list) and blades: with no failed module the
+ * retry leaves the module list out and holds only the failed blades; with one,
+ * it holds the failed modules and the whole blade list, because the blade list
+ * does not say which chassis each blade is in and a module may need all of its
+ * blades with it. A plain list that holds none of the failed systems is an error.
  */
 export async function writeRetryLists(call: Caller, lists: UpdateList[], failed: string[]): Promise<RetryListAnswer> {
+  const write = (l: UpdateList) => call<RetryAnswer>('WriteRetryList', { path: l.path, targets: failed, fields: l.fields });
+  const modules = lists.find((l) => l.key === 'systemList');
+  const blades = lists.find((l) => l.key === 'bladeList');
   const patch: Record<string, unknown> = {};
   const written: string[] = [];
+  const notes: string[] = [];
   let systems = 0;
-  for (const l of lists) {
-    const res = await call<RetryAnswer>('WriteRetryList', { path: l.path, targets: failed });
+  let what = 'failed systems';
+  const take = (l: UpdateList, res: RetryAnswer | undefined): string => {
     if (res?.ok && res.path) {
       patch[l.key] = res.path;
       written.push(res.path);
       systems += res.systems ?? 0;
-    } else if (!String(res?.error ?? '').startsWith('None of the failed systems')) {
-      return { error: res?.error || 'Unable to write the retry list.' };
+      return '';
     }
+    if (String(res?.error ?? '').startsWith(NONE_FAILED)) return NONE_FAILED;
+    return res?.error || 'Unable to write the retry list.';
+  };
+  if (modules && blades) {
+    const m = take(modules, await write(modules));
+    if (m && m !== NONE_FAILED) return { error: m };
+    if (m === NONE_FAILED) {
+      const b = take(blades, await write(blades));
+      if (b) return { error: b === NONE_FAILED ? 'None of the failed systems is in the lists of the run.' : b };
+      patch[modules.key] = '';
+      notes.push(`The chassis list ${modules.path} is left out: none of its modules failed.`);
+    } else {
+      what = 'failed chassis modules';
+      notes.push(`The blade list ${blades.path} stays whole: it does not say which chassis each blade is in, so its blades are checked and updated again.`);
+    }
+  } else {
+    for (const l of lists) {
+      const e = take(l, await write(l));
+      if (e && e !== NONE_FAILED) return { error: e };
+    }
+    if (written.length === 0) return { error: 'None of the failed systems is in the list of the run.' };
   }
-  if (written.length === 0) return { error: 'None of the failed systems is in the list of the run.' };
   return {
     patch,
-    message: `Retry list of the ${systems} failed systems: ${written.join(', ')}. Its dry run comes first.`,
+    message: [`Retry list of the ${systems} ${what}: ${written.join(', ')}.`, ...notes, 'Its dry run comes first.'].join(' '),
   };
 }

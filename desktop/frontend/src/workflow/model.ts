@@ -347,12 +347,19 @@ export function listOutcome(r: RunResponse): { failed: string[]; others: number 
   return { failed, others: (r.targets ?? []).length - failed.length };
 }
 
-/** Whether the result offers "Retry failed systems (N)": some systems of a list failed and some did not. */
-export function canRetryFailed(cfg: WorkflowConfig, s: ViewState): boolean {
-  const r = s.runResult;
-  if (!r || r.ok || r.outcomeUnknown || !cfg.retryFailedSystems || !(cfg.listRun?.(s.req) ?? false)) return false;
+/**
+ * The number of failed systems that "Retry failed systems (N)" would retry: some
+ * systems of a list run failed and some did not; 0 when it is not offered.
+ */
+export function retryFailedCount(r: RunResponse | null | undefined, listRun: boolean): number {
+  if (!r || r.ok || r.outcomeUnknown || !listRun) return 0;
   const o = listOutcome(r);
-  return o.failed.length > 0 && o.others > 0;
+  return o.failed.length > 0 && o.others > 0 ? o.failed.length : 0;
+}
+
+/** Whether the result offers "Retry failed systems (N)". */
+export function canRetryFailed(cfg: WorkflowConfig, s: ViewState): boolean {
+  return !!cfg.retryFailedSystems && retryFailedCount(s.runResult, cfg.listRun?.(s.req) ?? false) > 0;
 }
 
 /** The buttons under "Next steps" of a finished run, the primary one first. */
@@ -374,22 +381,22 @@ export function nextSteps(cfg: WorkflowConfig, s: ViewState): NextStep[] {
 export const CONTINUING_NOTICE = 'The system reboots and continues the update; do not start it again.';
 
 /**
- * The question a Retry asks when running again is not the obvious next step:
- * after a continuing run, or over a list where some systems succeeded. Empty
- * when the usual confirmation applies.
+ * The question a Retry of the whole request asks when running again is not the
+ * obvious next step: after a continuing run, or over a list where some systems
+ * succeeded. Empty when the usual confirmation applies.
  */
-export function retryQuestion(cfg: WorkflowConfig, s: ViewState): string {
-  const r = s.runResult;
+export function retryQuestionFor(r: RunResponse | null | undefined, listRun: boolean): string {
   if (!r) return '';
   if (r.ok && r.continuing) {
     return 'The update continues in another stage on its own. Start the update again anyway?';
   }
-  if (!r.ok && (cfg.listRun?.(s.req) ?? false)) {
-    const targets = r.targets ?? [];
-    const { failed, others } = listOutcome(r);
-    if (failed.length > 0 && others > 0) {
-      return `Retry the update of all ${targets.length} systems? ${others} systems succeeded and would be flashed again.`;
-    }
+  if (retryFailedCount(r, listRun) > 0) {
+    const { others } = listOutcome(r);
+    return `Retry the update of all ${(r.targets ?? []).length} systems? ${others} systems succeeded and would be flashed again.`;
   }
   return '';
+}
+
+export function retryQuestion(cfg: WorkflowConfig, s: ViewState): string {
+  return retryQuestionFor(s.runResult, cfg.listRun?.(s.req) ?? false);
 }

@@ -297,7 +297,9 @@ function nextStepsSection(e: WorkflowEngine): TemplateResult {
         return html`<button type="button" class="btn btn--primary" data-testid="next-done" @click=${() => e.done()}>Done</button>`;
       case 'retry-failed': {
         const n = s.runResult ? listOutcome(s.runResult).failed.length : 0;
-        return html`<button type="button" class="btn btn--primary" data-testid="retry-failed" @click=${() => void e.retryFailed()}>Retry failed systems (${n})</button>`;
+        const hint = e.cfg.retryFailedHint?.(s.req) ?? '';
+        return html`${hint ? html`<p class="wf-hint" data-testid="retry-failed-hint">${hint}</p>` : nothing}
+          <button type="button" class="btn btn--primary" data-testid="retry-failed" @click=${() => void e.retryFailed()}>Retry failed systems (${n})</button>`;
       }
       case 'retry': {
         // Primary only when nothing better comes first.

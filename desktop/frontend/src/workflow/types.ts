@@ -235,6 +235,8 @@ export interface WorkflowConfig<R = Req> {
   listRun?(req: R): boolean;
   /** Writes a list of just these systems beside the request's list. */
   retryFailedSystems?(req: R, failed: string[]): Promise<RetryListAnswer>;
+  /** Said beside "Retry failed systems (N)" before it is pressed (what the retry keeps), or ''. */
+  retryFailedHint?(req: R): string;
   /** The systems a list run will go through (for its live progress), or null when it is no list run. */
   liveSystems?(req: R, preview: PreviewResponse | null): string[] | null;
 }

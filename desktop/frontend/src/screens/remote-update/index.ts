@@ -7,6 +7,7 @@ import { checkBackendSession, requireBackendLogin } from '../../shell/backend-ga
 import type { ScreenDef } from '../../shell/screens';
 import { call, errorText } from '../../ui/facade';
 import {
+  BLADE_RETRY_HINT,
   TARGET_CMM,
   TARGET_NON_CMM,
   applyFirmwareConfigRows,
@@ -268,6 +269,7 @@ export function makeRemoteUpdateConfig(deps: Deps): WorkflowConfig<Req> {
     summarizeReq: (r) => html`${selectedOptions(summaryOptions(r))}`,
     listRun,
     retryFailedSystems: (r, failed) => retryFailedSystems(deps.call, r, failed),
+    retryFailedHint: (r) => (isBlade(r) ? BLADE_RETRY_HINT : ''),
     liveSystems,
     extraActions: [
       {

@@ -4,7 +4,8 @@
 import { errorText } from '../../ui/facade';
 import { requiresRedfishHostInterface } from '../../update/options';
 import { LiveProgress } from '../../workflow/live-progress';
-import { outputText, previewLight } from '../../workflow/model';
+import { writeRetryLists, type UpdateList } from '../../update/fleet';
+import { listOutcome, outputText, previewLight } from '../../workflow/model';
 import { RunReportExporter } from '../../workflow/report-export';
 import type { PreviewResponse, RunResponse } from '../../workflow/types';
 import type { Wizard } from './frame';
@@ -141,8 +142,56 @@ export class FwConfirm {
     return true;
   }
 
-  /** "Run update" (or "Retry update"/"Retry"): asks, then runs. */
-  async run(): Promise<void> {
+  /** The lists of the request, as the retry notice remembers them. */
+  private listsKey(): string {
+    return JSON.stringify([this.s.remote.systemList, this.s.remote.bladeList]);
+  }
+
+  /** What the last "Retry failed systems (N)" wrote, while the request still names those lists. */
+  retryNotice(): string {
+    const fw = this.s.fw;
+    return fw.retryNotice && fw.retryNoticeLists === this.listsKey() ? fw.retryNotice : '';
+  }
+
+  /** "Retry failed systems (N)": lists of just the failed systems beside the run's, then their dry run. */
+  async retryFailed(lists: UpdateList[]): Promise<void> {
+    const w = this.w;
+    const s = this.s;
+    const r = s.runResult;
+    if (!r || s.running || s.previewInProgress || this.runStarting || lists.length === 0) return;
+    const { failed } = listOutcome(r);
+    if (failed.length === 0) return;
+    const token = w.beginOperation();
+    this.runStarting = true;
+    w.redraw();
+    let answer;
+    try {
+      answer = await writeRetryLists((op, ...args) => w.deps.call(op, ...args), lists, failed);
+    } catch (e) {
+      answer = { error: errorText(e) || 'Unable to write the retry list.' };
+    } finally {
+      this.runStarting = false;
+    }
+    if (!w.isCurrent(token)) return;
+    if ('error' in answer) {
+      w.setStatus(answer.error, true);
+      w.redraw();
+      return;
+    }
+    for (const [key, value] of Object.entries(answer.patch)) {
+      if (key === 'systemList' || key === 'bladeList') s.remote[key] = String(value);
+    }
+    s.fw.retryNotice = answer.message;
+    s.fw.retryNoticeLists = this.listsKey();
+    s.fwStep = 'confirm';
+    await this.dryRun();
+  }
+
+  /**
+   * "Run update" (or "Retry update"/"Retry"): asks, then runs. `question` replaces
+   * the usual one when running again is not the obvious next step.
+   */
+  async run(question = ''): Promise<void> {
     const w = this.w;
     const s = this.s;
     if (s.running || this.runStarting || w.busy()) return;
@@ -155,7 +204,9 @@ export class FwConfirm {
     try {
       yes = continuing
         ? await w.deps.confirm(MSG_CONTINUE_SESSION, { title: 'Continue LocalUpdate Session', confirmLabel: 'Continue', cancelLabel: 'Cancel' })
-        : await w.deps.confirm(MSG_RUN, { title: 'Firmware Update', confirmLabel: 'Run update', cancelLabel: 'Cancel' });
+        : question
+          ? await w.deps.confirm(question, { title: 'Firmware Update', confirmLabel: 'Retry', cancelLabel: 'Cancel' })
+          : await w.deps.confirm(MSG_RUN, { title: 'Firmware Update', confirmLabel: 'Run update', cancelLabel: 'Cancel' });
     } finally {
       this.runStarting = false;
     }

@@ -335,6 +335,42 @@ describe('dry run and run', () => {
     expect(f.firmware.footerButtons().map((b) => [b.id, b.disabled])).toEqual([['run', false]]);
   });
 
+  it('after a partly failed list run the card\'s Retry retries the failed systems only; the plain Retry asks first', async () => {
+    const targets = [
+      { targetId: '10.0.0.1', severity: 'success' },
+      { targetId: '10.0.0.2', severity: 'error' },
+      { targetId: '10.0.0.3', severity: 'success' },
+    ];
+    const f = wizardFixture(
+      {
+        ...rcFacade().answers,
+        BuildRemoteUpdatePreview: { ok: true, preview: 'ok', targets: targets.map((t) => ({ ...t, severity: 'success' })) },
+        RunRemoteUpdate: { ok: false, error: 'Multi-system command failed', targets },
+        WriteRetryList: { ok: true, path: '/ws/three.txt.retry-20270105-004800.txt', systems: 1 },
+      },
+      { confirm: false },
+    );
+    await toConfirm(f);
+    f.firmware.setSingle(false);
+    f.wizard.s.remote.systemList = 'three.txt';
+    await f.firmware.confirm.dryRun();
+    await f.firmware.confirm.execute();
+    expect(f.firmware.retryFailedCount()).toBe(1);
+    await f.firmware.retryRun();
+    expect(f.log.at(-1)).toBe('confirm default [Firmware Update] Retry the update of all 3 systems? 2 systems succeeded and would be flashed again.');
+    const runs = () => f.calls.filter(([op]) => op === 'RunRemoteUpdate').length;
+    expect(runs()).toBe(1);
+    f.firmware.retryAction()!();
+    await tick();
+    await tick();
+    expect(f.calls.find(([op]) => op === 'WriteRetryList')?.[1][0]).toMatchObject({ path: 'three.txt', targets: ['10.0.0.2'] });
+    expect(f.wizard.s.remote.systemList).toBe('/ws/three.txt.retry-20270105-004800.txt');
+    expect(f.wizard.s.fwStep).toBe('confirm');
+    expect(f.calls.filter(([op]) => op === 'BuildRemoteUpdatePreview').at(-1)?.[1][0]).toMatchObject({ systemList: '/ws/three.txt.retry-20270105-004800.txt' });
+    expect(f.firmware.confirm.retryNotice()).toContain('Retry list of the 1 failed systems: /ws/three.txt.retry-20270105-004800.txt.');
+    expect(runs()).toBe(1);
+  });
+
   it('Export report saves the run\'s history record through the save picker', async () => {
     const f = wizardFixture({ ...rcFacade().answers, BuildRemoteUpdatePreview: passed, RunRemoteUpdate: { ok: true, historyId: 'h-7', targets: [] },
       GetRunRecord: { ok: true, record: { id: 'h-7', operation: 'remote-update', startedAt: '' } }, ExportRunReport: { ok: true } });

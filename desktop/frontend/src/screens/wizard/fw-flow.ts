@@ -11,7 +11,7 @@ import type { StepItem } from '../../ui/stepper';
 import { isBladeInterface } from '../../update/interfaces';
 import { checkUpdateLists, systemListColumns, type UpdateList } from '../../update/fleet';
 import { bundleLoadBlocksNext, validateFirmwareSelection, validateTargetSelection } from '../../update/options';
-import { outputText } from '../../workflow/model';
+import { outputText, retryFailedCount, retryQuestionFor } from '../../workflow/model';
 import type { FooterButton, Wizard, WizardFlow } from './frame';
 import { FwComponents } from './fw-components';
 import { FwConfirm, MSG_CONTINUE_SESSION } from './fw-confirm';
@@ -385,6 +385,25 @@ export class FirmwareFlow implements WizardFlow {
     this.moveForward('target');
   }
 
+  /** The failed systems that "Retry failed systems (N)" would retry; 0 when it is not offered. */
+  retryFailedCount(): number {
+    return retryFailedCount(this.s.runResult, this.updateLists().length > 0);
+  }
+
+  retryFailed(): Promise<void> {
+    return this.confirm.retryFailed(this.updateLists());
+  }
+
+  /** The plain Retry of a failed run: asks first when systems of the list succeeded. */
+  retryRun(): Promise<void> {
+    return this.confirm.run(retryQuestionFor(this.s.runResult, this.updateLists().length > 0));
+  }
+
+  /** Whether the request updates the systems of a blade list. */
+  bladeRun(): boolean {
+    return this.updateLists().some((l) => l.key === 'bladeList');
+  }
+
   /** The system and blade lists of a remote list update, with their editor's columns. */
   private updateLists(): UpdateList[] {
     const s = this.s;
@@ -484,7 +503,10 @@ export class FirmwareFlow implements WizardFlow {
       const b = buttons.find((x) => x.id === id);
       if (b && !b.disabled) return () => this.press(id);
     }
-    if (this.s.fwStep === 'result' && this.s.runResult && !this.s.runResult.ok && !this.s.running) return () => void this.confirm.run();
+    // On a partly failed list run the card's Retry is the result's primary step: the failed systems only.
+    if (this.s.fwStep === 'result' && this.s.runResult && !this.s.runResult.ok && !this.s.running) {
+      return this.retryFailedCount() > 0 ? () => void this.retryFailed() : () => void this.retryRun();
+    }
     return null;
   }
 }

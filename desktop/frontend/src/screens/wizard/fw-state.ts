@@ -42,6 +42,10 @@ export interface FwState {
   /** The firmware request (key-sorted JSON) when the last run ended. */
   requestAtLastRun: string;
   lastRunConsole: string;
+  /** What "Retry failed systems (N)" wrote, shown while the request names those lists. */
+  retryNotice: string;
+  /** The request's lists (JSON) that the notice speaks of. */
+  retryNoticeLists: string;
   loginUser: string;
   loginPassword: string;
   loggingIn: boolean;
@@ -70,6 +74,8 @@ export function initialFwState(): FwState {
     previewRequest: '',
     requestAtLastRun: '',
     lastRunConsole: '',
+    retryNotice: '',
+    retryNoticeLists: '',
     loginUser: '',
     loginPassword: '',
     loggingIn: false,

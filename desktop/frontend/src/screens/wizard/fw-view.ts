@@ -17,6 +17,7 @@ import {
   updateTargetDisabled,
   bundlesUnavailable,
 } from '../../update/options';
+import { BLADE_RETRY_HINT } from '../../update/fleet';
 import { bundleAvailability, firmwareConfigGuide } from '../../update/views';
 import { CONTINUING_NOTICE, INFO_CARD_TITLE, previewLight, runLight, severityCounts } from '../../workflow/model';
 import { liveProgressTable } from '../../workflow/live-progress-view';
@@ -420,15 +421,35 @@ function componentsStep(f: FirmwareFlow, w: Wizard): TemplateResult {
 
 // ---- Confirmation and Result
 
-function runResultBlock(f: FirmwareFlow, w: Wizard, withNext: boolean): TemplateResult {
+/**
+ * Whether the step shows a table of each system: the failure's cards then stand
+ * below it, since they point at it ("See the status of each system above.").
+ */
+export function cardsBelowTable(w: Wizard): boolean {
+  const s = w.s;
+  if (s.fwStep === 'confirm') return !s.previewInProgress && (s.preview?.targets ?? []).length > 0;
+  if (s.fwStep === 'result') return !s.running && (s.runResult?.targets ?? []).length > 0;
+  return false;
+}
+
+type Cards = TemplateResult | typeof nothing;
+
+function runResultBlock(f: FirmwareFlow, w: Wizard, withNext: boolean, cards: Cards = nothing): TemplateResult {
   const s = w.s;
   const r = s.runResult!;
   const consoleText = s.fw.lastRunConsole || s.liveRunOutput || r.output || '';
+  // After a partial failure the primary step acts on the failed systems only.
+  const retryFailed = f.retryFailedCount();
+  const busy = s.running || f.confirm.runStarting;
   const next = r.ok
     ? html`<button type="button" class="btn btn--primary" data-testid="back-home" @click=${() => w.backToHome()}>Back to Wizard home</button>
         ${consoleText ? html`<button type="button" class="btn" data-testid="next-console" @click=${openConsole}>View console output</button>` : nothing}
         <button type="button" class="btn" data-testid="run-another" @click=${() => w.runAnother()}>Run another system</button>`
-    : html`<button type="button" class="btn btn--primary" data-testid="retry-run" ?disabled=${s.running} @click=${() => void f.confirm.run()}>Retry</button>
+    : html`${retryFailed > 0 && f.bladeRun() ? html`<p class="wf-hint" data-testid="retry-failed-hint">${BLADE_RETRY_HINT}</p>` : nothing}
+        ${retryFailed > 0
+          ? html`<button type="button" class="btn btn--primary" data-testid="retry-failed" ?disabled=${busy} @click=${() => void f.retryFailed()}>Retry failed systems (${retryFailed})</button>`
+          : nothing}
+        <button type="button" class=${retryFailed > 0 ? 'btn' : 'btn btn--primary'} data-testid="retry-run" ?disabled=${busy} @click=${() => void f.retryRun()}>Retry</button>
         <button type="button" class="btn" data-testid="review-settings" @click=${() => w.back()}>Review settings</button>
         ${consoleText ? html`<button type="button" class="btn" data-testid="next-console" @click=${openConsole}>View console output</button>` : nothing}`;
   const infos = r.ok ? (r.errors ?? []).filter((x) => String(x.severity ?? '').toLowerCase() === 'info') : [];
@@ -442,6 +463,7 @@ function runResultBlock(f: FirmwareFlow, w: Wizard, withNext: boolean): Template
       : nothing}
     ${summaryCounts(severityCounts(r))}
     ${targetTable(r.targets, { openConsole, redraw: () => w.redraw() })}
+    ${cards}
     ${f.confirm.canExportReport() ? reportExportButton(f.confirm.report.for(r), () => void f.confirm.exportReport(), 'wizard') : nothing}
     ${consoleText
       ? html`<details class="wf-collapse" id=${CONSOLE_ID} data-testid="console-section">
@@ -457,7 +479,7 @@ function runResultBlock(f: FirmwareFlow, w: Wizard, withNext: boolean): Template
   </div>`;
 }
 
-function confirmStep(f: FirmwareFlow, w: Wizard): TemplateResult {
+function confirmStep(f: FirmwareFlow, w: Wizard, cards: Cards): TemplateResult {
   const s = w.s;
   const p = s.preview;
   const local = isLocalMode(s.updateMode);
@@ -487,10 +509,13 @@ function confirmStep(f: FirmwareFlow, w: Wizard): TemplateResult {
           <h3 class="wf-subheading">Status of each system</h3>
           ${targetTable(p.targets, { redraw: () => w.redraw(), testId: 'preview-target-table' })}
         </section>
+        ${cards}
         ${previewBlock}`;
     }
   }
+  const notice = f.confirm.retryNotice();
   return html`${heading('Pre-update Confirmation')}
+    ${notice ? html`<p class="wf-hint" data-testid="retry-notice">${notice}</p>` : nothing}
     ${selectedOptions(confirmationOptions(s))}
     ${p?.ok && !s.running ? busyTargetsNotice(p) : nothing}
     ${previewBlock}
@@ -498,8 +523,12 @@ function confirmStep(f: FirmwareFlow, w: Wizard): TemplateResult {
       ? html`<section class="wf-section" data-testid="run-live">
           <h3 class="wf-subheading">Update progress</h3>
           <p class="wf-hint">Firmware updates may take several minutes.</p>
-          ${f.confirm.progress ? liveProgressTable(f.confirm.progress) : nothing}
-          ${liveOutputBox('wz-run-live', s.liveRunOutput, 'Update progress')}
+          ${f.confirm.progress
+            ? html`${liveProgressTable(f.confirm.progress)}
+                <details class="wf-collapse" data-testid="live-output-section">
+                  <summary>Update output</summary>${liveOutputBox('wz-run-live', s.liveRunOutput, 'Update progress')}
+                </details>`
+            : liveOutputBox('wz-run-live', s.liveRunOutput, 'Update progress')}
         </section>`
       : nothing}
     ${s.runResult && !s.running ? runResultBlock(f, w, false) : nothing}
@@ -511,7 +540,7 @@ function confirmStep(f: FirmwareFlow, w: Wizard): TemplateResult {
       : nothing}`;
 }
 
-function resultStep(f: FirmwareFlow, w: Wizard): TemplateResult {
+function resultStep(f: FirmwareFlow, w: Wizard, cards: Cards): TemplateResult {
   const s = w.s;
   if (s.running) {
     return html`<div class="wf-result" data-testid="wz-result" data-state="running">
@@ -523,10 +552,11 @@ function resultStep(f: FirmwareFlow, w: Wizard): TemplateResult {
     </div>`;
   }
   if (!s.runResult) return html`${heading('Update Result')}<p class="muted">No result yet.</p>`;
-  return runResultBlock(f, w, true);
+  return runResultBlock(f, w, true, cards);
 }
 
-export function firmwareBody(w: Wizard, f: FirmwareFlow): TemplateResult {
+/** The step's body; `cards` are the failure's cards when `cardsBelowTable` places them in it. */
+export function firmwareBody(w: Wizard, f: FirmwareFlow, cards: Cards = nothing): TemplateResult {
   switch (w.s.fwStep) {
     case 'mode':
       return modeStep(f, w);
@@ -541,8 +571,8 @@ export function firmwareBody(w: Wizard, f: FirmwareFlow): TemplateResult {
     case 'components':
       return componentsStep(f, w);
     case 'confirm':
-      return confirmStep(f, w);
+      return confirmStep(f, w, cards);
     case 'result':
-      return resultStep(f, w);
+      return resultStep(f, w, cards);
   }
 }

@@ -9,7 +9,7 @@ import { DISK_RESULT_ACTION, focusDiskResult } from '../../workflow/disk-results
 import { errorCards } from '../../workflow/widgets';
 import { errorAreaPlan, footerButtons, type FooterButton, type Wizard } from './frame';
 import type { FirmwareFlow } from './fw-flow';
-import { firmwareBody } from './fw-view';
+import { cardsBelowTable, firmwareBody } from './fw-view';
 import type { SanitizeFlow } from './sanitize-flow';
 import { openConsole, sanitizeBody, WIZARD_DISK_RESULT_ID } from './sanitize-view';
 
@@ -111,7 +111,10 @@ function enterPressesNext(w: Wizard, e: KeyboardEvent): void {
 export function wizardView(w: Wizard, sanitize: SanitizeFlow, firmware: FirmwareFlow): TemplateResult {
   const s = w.s;
   const flow = w.flow();
-  const body = !flow ? taskChoice(w) : s.task === 'sanitize' ? sanitizeBody(w, sanitize) : firmwareBody(w, firmware);
+  // Cards that point at a table of each system stand below it.
+  const inBody = !!flow && s.task !== 'sanitize' && cardsBelowTable(w);
+  const cards = errorArea(w, sanitize);
+  const body = !flow ? taskChoice(w) : s.task === 'sanitize' ? sanitizeBody(w, sanitize) : firmwareBody(w, firmware, inBody ? cards : nothing);
   const plan = errorAreaPlan(w, s.task === 'sanitize' && sanitize.existingFile());
   // A failure shown as a card is not repeated in the status line.
   const carded = s.statusError && (plan.warning || plan.cards.length > 0);
@@ -122,7 +125,7 @@ export function wizardView(w: Wizard, sanitize: SanitizeFlow, firmware: Firmware
     home: { disabled: w.homeDisabled(), onKeep: () => w.home(false), onReset: () => w.home(true) },
     testId: 'screen-wizard',
     stepper: flow ? stepper(flow.steps(), flow.current()) : nothing,
-    body: html`${errorArea(w, sanitize)}<div class="wz-body" data-testid="wizard-body" data-task=${s.task || 'none'}
+    body: html`${inBody ? nothing : cards}<div class="wz-body" data-testid="wizard-body" data-task=${s.task || 'none'}
       data-step=${flow?.current() ?? ''} @keydown=${(e: KeyboardEvent) => enterPressesNext(w, e)}>${body}</div>`,
     status: s.status && !carded ? html`<p class="wz-status ${s.statusError ? 'is-error' : ''}" data-testid="wz-status">${s.status}</p>` : nothing,
     footer: footer(w, sanitize),
