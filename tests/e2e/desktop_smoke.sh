@@ -4,8 +4,9 @@
 # 0. Without a display it ends at once with "Error: ..." on standard error.
 # 1. Without the tool: the window opens, the warning "ridorivo not found" with its
 #    one button appears after the page loaded, and "Exit" ends the process.
-# 2. With the simulator as ./ridorivo: the window shows the booted page on the
-#    window's background colour and no warning; a screenshot is kept.
+# 2. With the simulator as ./ridorivo and a dark GTK theme: the window shows the
+#    booted page on the window's background colour and no warning; a screenshot
+#    is kept.
 # Runs itself in a display and a session bus of its own (x_session.sh).
 set -euo pipefail
 
@@ -65,9 +66,10 @@ wait_exit() {
 
 start_app() {  # workspace
   # A private home and data directory: no download folders, no stored tour state.
+  # A dark GTK theme: the page follows it, and its background is the window's.
   mkdir -p "$work/home"
   (cd "$1" && HOME="$work/home" XDG_DATA_HOME="$work/home/data" XDG_CACHE_HOME="$work/home/cache" \
-    exec "$app") >"$work/app.log" 2>&1 &
+    GTK_THEME=Adwaita:dark exec "$app") >"$work/app.log" 2>&1 &
   pid=$!
 }
 
