@@ -1,11 +1,16 @@
-import { readFileSync } from 'node:fs';
 import { describe, expect, it } from 'vitest';
+import pageCss from '../../page.css?raw';
 import { requestTypeface, TYPEFACE_WEIGHTS } from './typeface';
+
+// Node's process, for its unhandled-rejection event (the page's types know no Node).
+declare const process: {
+  on(event: 'unhandledRejection', fn: (reason: unknown) => void): void;
+  off(event: 'unhandledRejection', fn: (reason: unknown) => void): void;
+};
 
 describe('the typeface request', () => {
   it('asks for every weight page.css declares, and only those', () => {
-    const css = readFileSync(new URL('../../page.css', import.meta.url), 'utf8');
-    const declared = [...css.matchAll(/@font-face\s*\{[^}]*font-weight:\s*(\d+)/g)].map((m) => m[1]);
+    const declared = [...pageCss.matchAll(/@font-face\s*\{[^}]*font-weight:\s*(\d+)/g)].map((m) => m[1]);
     expect(declared.length).toBeGreaterThan(0);
     expect([...TYPEFACE_WEIGHTS].sort()).toEqual([...new Set(declared)].sort());
 
