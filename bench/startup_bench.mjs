@@ -180,11 +180,19 @@ async function main() {
       console.log(`${w.label.padEnd(30)} exec to first drawn page ${med(w.key, 'ms').toFixed(1).padStart(8)} ms, ` +
         `idle Pss ${(med(w.key, 'pss') / 1024).toFixed(1)} MiB, RSS ${(med(w.key, 'rss') / 1024).toFixed(1)} MiB`);
     }
+    // The targets: the first frame within 1.2 times the bare window drawn the same
+    // way (no compositing), and idle memory at most the default bare window's. The
+    // memory target is on RSS: Pss divides shared pages among every process that
+    // maps them, so other WebKit processes on the machine move it from run to run.
+    const targets = { 'time plain': 1.2, 'RSS bare': 1.0 };
+    const ratioLine = (label, value, target) =>
+      console.log(`ratio ${label}:`.padEnd(64) + (target === undefined ? value.toFixed(2)
+        : `${value.toFixed(3)} (target ${target.toFixed(2)}: ${value <= target ? 'yes' : 'no'})`));
     for (const base of ['bare', 'plain']) {
       const name = base === 'bare' ? 'bare window' : 'bare window, no compositing';
-      console.log(`ratio time application / ${name}:`.padEnd(64) + (med('app', 'ms') / med(base, 'ms')).toFixed(2));
-      console.log(`ratio memory (Pss) application / ${name}:`.padEnd(64) + (med('app', 'pss') / med(base, 'pss')).toFixed(2));
-      console.log(`ratio memory (RSS) application / ${name}:`.padEnd(64) + (med('app', 'rss') / med(base, 'rss')).toFixed(2));
+      ratioLine(`time application / ${name}`, med('app', 'ms') / med(base, 'ms'), targets[`time ${base}`]);
+      ratioLine(`memory (Pss) application / ${name}`, med('app', 'pss') / med(base, 'pss'));
+      ratioLine(`memory (RSS) application / ${name}`, med('app', 'rss') / med(base, 'rss'), targets[`RSS ${base}`]);
     }
     // Where the page's time goes: its steps in ms since its navigation started
     // (the page's clock, rounded by the browser), medians over the counted rounds.

@@ -1,9 +1,10 @@
 // Bundles the page into one script, one style sheet and three font files, beside
 // the application's icon (the installed desktop icon, as icon.svg):
 //   node build.mjs [outdir]        (default: dist)
-// The bridge module is bundled ahead of the page's entry so window.guiapp exists
-// before any page code runs. Style sheets imported by src/main.ts end up in the
-// same app.css, after the typeface and ground colour of page.css.
+// The typeface request runs first (src/ui/typeface.ts says why), then the bridge
+// module, so window.guiapp exists before any page code runs. Style sheets
+// imported by src/main.ts end up in the same app.css, after the typeface and
+// ground colour of page.css.
 import * as esbuild from 'esbuild';
 import { copyFile, mkdir, readFile, rm, writeFile } from 'node:fs/promises';
 import { existsSync } from 'node:fs';
@@ -30,7 +31,7 @@ await mkdir(out, { recursive: true });
 await esbuild.build({
   ...common,
   stdin: {
-    contents: "import './src/bridge.ts';\nimport './src/main.ts';\n",
+    contents: "import './src/typeface-first.ts';\nimport './src/bridge.ts';\nimport './src/main.ts';\n",
     resolveDir: here,
     sourcefile: 'entry.ts',
     loader: 'ts',

@@ -5,5 +5,7 @@ export default defineConfig({
   test: {
     include: ['src/**/*.test.ts'],
     environment: 'node',
+    // page.css is read as text by the typeface test; other style sheets stay out.
+    css: { include: [/page\.css/] },
   },
 });

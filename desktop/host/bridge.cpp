@@ -347,10 +347,32 @@ const PageAsset* FindAsset(std::span<const PageAsset> assets, std::string_view p
   return nullptr;
 }
 
+namespace {
+// Everything but frame-ancestors, which only a response header can carry.
+constexpr std::string_view kDocumentPolicy =
+    "default-src 'none'; script-src 'self'; style-src 'self' 'unsafe-inline'; "
+    "font-src 'self'; img-src 'self' data:; connect-src 'self'; base-uri 'none'; "
+    "form-action 'none'";
+}  // namespace
+
 std::string_view PageSecurityPolicy() {
-  return "default-src 'none'; script-src 'self'; style-src 'self' 'unsafe-inline'; "
-         "font-src 'self'; img-src 'self' data:; connect-src 'self'; base-uri 'none'; "
-         "form-action 'none'; frame-ancestors 'none'";
+  static const std::string policy = std::string(kDocumentPolicy) + "; frame-ancestors 'none'";
+  return policy;
+}
+
+std::optional<std::string> DocumentWithSecurityPolicy(std::string_view html) {
+  constexpr std::string_view kHead = "<head>";
+  size_t at = html.find(kHead);
+  if (at == std::string_view::npos) return std::nullopt;
+  at += kHead.size();
+  std::string out;
+  out.reserve(html.size() + kDocumentPolicy.size() + 64);
+  out.append(html.substr(0, at));
+  out.append("<meta http-equiv=\"Content-Security-Policy\" content=\"");
+  out.append(kDocumentPolicy);
+  out.append("\">");
+  out.append(html.substr(at));
+  return out;
 }
 
 }  // namespace orvik::host

@@ -24,6 +24,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <nlohmann/json.hpp>
 #include <span>
 #include <string>
@@ -134,5 +135,11 @@ const PageAsset* FindAsset(std::span<const PageAsset> assets, std::string_view p
 // The content security policy both hosts send with the page: scripts, styles,
 // fonts and connections only from the page's own origin.
 std::string_view PageSecurityPolicy();
+
+// The page's document with the same policy in a <meta> element first in its head,
+// for a host that hands the document to the browser itself instead of serving it
+// (a <meta> cannot carry frame-ancestors; such a host shows no other pages). Null
+// when the document has no <head> to put it in.
+std::optional<std::string> DocumentWithSecurityPolicy(std::string_view html);
 
 }  // namespace orvik::host

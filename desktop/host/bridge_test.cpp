@@ -337,5 +337,19 @@ TEST(FindAsset, ServesKnownPathsOnly) {
   EXPECT_EQ(FindAsset(assets, "/secret"), nullptr);
 }
 
+TEST(DocumentWithSecurityPolicy, PutsThePolicyFirstInTheHead) {
+  auto doc = DocumentWithSecurityPolicy("<!doctype html><html><head><meta charset=\"utf-8\"></head><body></body></html>");
+  ASSERT_TRUE(doc.has_value());
+  const std::string meta = "<head><meta http-equiv=\"Content-Security-Policy\" content=\"";
+  ASSERT_EQ(doc->find(meta), doc->find("<head>"));
+  const size_t from = doc->find(meta) + meta.size();
+  const std::string policy = doc->substr(from, doc->find('"', from) - from);
+  // The header's policy less frame-ancestors, which a <meta> cannot carry.
+  EXPECT_EQ(policy + "; frame-ancestors 'none'", PageSecurityPolicy());
+  EXPECT_NE(doc->find("<meta charset=\"utf-8\"></head><body></body></html>"), std::string::npos);
+
+  EXPECT_FALSE(DocumentWithSecurityPolicy("<p>no head</p>").has_value());
+}
+
 }  // namespace
 }  // namespace orvik::host

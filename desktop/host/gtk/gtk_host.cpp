@@ -555,8 +555,18 @@ MaybeError GtkHost::Open() {
 
 void GtkHost::Run() {
   // Starting the web process is the longest step of the start-up: the load goes
-  // first, so the process starts while the window is being mapped.
-  webkit_web_view_load_uri(view_, kStartUrl);
+  // first, so the process starts while the window is being mapped. The document
+  // goes with the load request (at the page's own address, so every file after
+  // it comes through the scheme as before): fetched through the scheme handler it
+  // cost the first frame a round trip between the processes. Its security policy,
+  // which the scheme sends as a header, is then a <meta> element of the document.
+  const PageAsset* index = FindAsset(page_, "index.html");
+  std::optional<std::string> document = index ? DocumentWithSecurityPolicy(index->data) : std::nullopt;
+  if (document) {
+    webkit_web_view_load_html(view_, document->c_str(), kStartUrl);
+  } else {
+    webkit_web_view_load_uri(view_, kStartUrl);
+  }
   gtk_widget_show_all(window_);
   // The icon is not needed for the first frame: it is drawn once the web process
   // has started and the main loop is idle.

@@ -203,6 +203,27 @@ test('boot: the page starts in the chosen working directory, the first-run tour 
   assert.deepEqual(prereq.result, { ok: true, message: '' });
 });
 
+// The window hands the document over with its load (not through its scheme):
+// the security policy travels inside it, and the files after it still come
+// from the page's own address.
+test("the document keeps the page's security policy, and its typeface loads", async () => {
+  const seen = await driver.executeAsyncScript(`
+    const done = arguments[arguments.length - 1];
+    const s = document.createElement('script');
+    s.textContent = 'window.__inlineRan = true';
+    document.head.appendChild(s);
+    document.fonts.ready.then(() => done({
+      inlineRan: window.__inlineRan === true,
+      url: location.href,
+      policy: document.querySelector('meta[http-equiv="Content-Security-Policy"]')?.content ?? '',
+      faces: [...document.fonts].filter((f) => f.family.replace(/"/g, '') === 'Inter').map((f) => f.weight + ' ' + f.status),
+    }));`);
+  assert.equal(seen.inlineRan, false);
+  assert.equal(seen.url, 'orvik://app/index.html');
+  assert.match(seen.policy, /^default-src 'none'; script-src 'self';/);
+  assert.deepEqual(seen.faces.sort(), ['400 loaded', '500 loaded', '600 loaded']);
+});
+
 test('navigation: every tab by mouse, and one by keyboard', async () => {
   const buttons = await driver.findElements(By.css('nav[aria-label="Screens"] button'));
   assert.deepEqual(await Promise.all(buttons.map((b) => b.getText())), NAV_LABELS);
