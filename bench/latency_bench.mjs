@@ -13,8 +13,8 @@
 //     line arrives in the page (the browser host: a chunk of the event stream
 //     handed to the page's script; the desktop window: the host's call of the
 //     bridge's receive function) and when it reaches a listener registered with
-//     window.guiapp.on (the bridge hands output texts over in the next animation
-//     frame, so that adds up to a frame by design). The write is the tool's, so
+//     window.guiapp.on (the bridge hands a text over at once after a quiet spell,
+//     and coalesces those close behind it into the next animation frame). The write is the tool's, so
 //     the figure holds the host's reading of the pipe as well as its event; the
 //     least an event costs on this machine is a Node.js server writing stamped
 //     messages to a page of its own;
@@ -854,7 +854,7 @@ async function main() {
         console.log(`${tag} call GetAuthState:`.padEnd(51) + `${spread(h.call, 0.9)} (${h.call.length} calls)`);
         if (h.browserHost) console.log(`${tag} static GET / of the same host:`.padEnd(51) + `${spread(h.get, 0.9)} (${h.get.length} requests)`);
         console.log(`${tag} idle event, write to arrival:`.padEnd(51) + `${spread(h.idle.read, 0.95)} (${h.idle.read.length} lines)`);
-        console.log(`${tag} idle event, write to listener:`.padEnd(51) + `${spread(h.idle.heard, 0.95)} (${h.idle.heard.length} lines; handed over in the next frame)`);
+        console.log(`${tag} idle event, write to listener:`.padEnd(51) + `${spread(h.idle.heard, 0.95)} (${h.idle.heard.length} lines; at once after a quiet spell)`);
         for (const rate of RATES) {
           console.log(`${tag} ${rate} lines/s, write to drawn:`.padEnd(51) + `${spread(h[`paced${rate}`].drawn, 0.95)}`);
         }
@@ -867,11 +867,11 @@ async function main() {
         if (h.browserHost) {
           const callP50 = quantile(h.call, 0.5);
           const getP50 = quantile(h.get, 0.5);
-          const readP95 = quantile(h.idle.read, 0.95);
+          const heardP95 = quantile(h.idle.heard, 0.95);
           console.log(`${tag} ratio call p50 / least request p50:`.padEnd(64) + (callP50 / quantile(least, 0.5)).toFixed(2));
           console.log(`${tag} call p50 within 1 ms:`.padEnd(64) + `${yes(callP50 <= 1)} (${ms(callP50)})`);
           console.log(`${tag} call p50 within 2x the static GET:`.padEnd(64) + `${yes(callP50 <= 2 * getP50)} (ratio ${(callP50 / getP50).toFixed(2)})`);
-          console.log(`${tag} idle event p95 within 2 ms of the write:`.padEnd(64) + `${yes(readP95 <= 2)} (${ms(readP95)})`);
+          console.log(`${tag} idle event p95 at the listener within 2 ms of the write:`.padEnd(64) + `${yes(heardP95 <= 2)} (${ms(heardP95)})`);
         }
         for (const rate of RATES) {
           const p95 = quantile(h[`paced${rate}`].drawn, 0.95);
