@@ -8,8 +8,7 @@
 import { createHash } from 'node:crypto';
 import { mkdir, readFile, stat, writeFile } from 'node:fs/promises';
 import path from 'node:path';
-import type { Page } from '@playwright/test';
-import { expect, skipTour, startHost, test, type HostRun } from './ui-lab/fixtures';
+import { expect, facade, skipTour, startHost, test, type HostRun } from './ui-lab/fixtures';
 
 let host: HostRun;
 const out = () => process.env['ORVIK_E2E_OUT'] ?? host.workspace;
@@ -26,16 +25,6 @@ test.beforeAll(async () => {
 test.afterAll(async () => {
   await host.stop();
 });
-
-async function facade<T>(page: Page, op: string, ...args: unknown[]): Promise<T> {
-  return page.evaluate(
-    ([name, a]) => {
-      const app = (window as unknown as { guiapp: { App: Record<string, (...x: unknown[]) => Promise<unknown>> } }).guiapp.App;
-      return app[name as string]!(...(a as unknown[]));
-    },
-    [op, args] as const,
-  ) as Promise<T>;
-}
 
 /** The record's canonical JSON as the history stores it: compact, members sorted by name. */
 function canonical(v: unknown): string {

@@ -5,7 +5,7 @@
 import { readFile, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import type { Page } from '@playwright/test';
-import { expect, skipTour, startHost, test, type HostRun } from './ui-lab/fixtures';
+import { expect, facade, skipTour, startHost, test, type HostRun } from './ui-lab/fixtures';
 
 const SECRET = 'Hist0ry-Secret';
 let host: HostRun;
@@ -18,16 +18,6 @@ test.beforeAll(async () => {
 test.afterAll(async () => {
   await host.stop();
 });
-
-async function facade<T>(page: Page, op: string, ...args: unknown[]): Promise<T> {
-  return page.evaluate(
-    ([name, a]) => {
-      const app = (window as unknown as { guiapp: { App: Record<string, (...x: unknown[]) => Promise<unknown>> } }).guiapp.App;
-      return app[name as string]!(...(a as unknown[]));
-    },
-    [op, args] as const,
-  ) as Promise<T>;
-}
 
 async function saveHere(page: Page, suggested: string): Promise<string> {
   const picker = page.getByTestId('file-picker');
@@ -67,9 +57,11 @@ test('an erase is found in History, opened and exported as HTML and JSON', async
   await rows.nth(0).getByTestId('history-open').click();
   const detail = page.getByTestId('history-detail');
   await expect(detail.getByTestId('history-target')).toHaveCount(2);
+  // Failed first, in the targets as in the disks.
+  await expect(detail.getByTestId('history-target').first()).toHaveAttribute('data-target', '10.0.0.2');
   const disks = detail.getByTestId('history-disks').locator('tbody tr');
   await expect(disks).toHaveCount(4);
-  await expect(disks.last()).toContainText('Failed');
+  await expect(disks.first()).toContainText('Failed');
   await expect(detail.getByTestId('history-command')).toContainText('--erase_file disks.json');
   await expect(page.locator('body')).not.toContainText(SECRET);
   await page.screenshot({ path: path.join(process.env['ORVIK_E2E_OUT'] ?? host.workspace, 'history-screen.png'), fullPage: true });

@@ -98,6 +98,17 @@ export async function openLab(page: Page, host: HostRun, query = ''): Promise<vo
   await page.goto(`${host.origin}/ui-lab/index.html?token=${encodeURIComponent(host.token)}${query}`);
 }
 
+/** Calls a facade operation from the page, as a screen does, and answers its result. */
+export async function facade<T>(page: Page, op: string, ...args: unknown[]): Promise<T> {
+  return page.evaluate(
+    ([name, a]) => {
+      const app = (window as unknown as { guiapp: { App: Record<string, (...x: unknown[]) => Promise<unknown>> } }).guiapp.App;
+      return app[name as string]!(...(a as unknown[]));
+    },
+    [op, args] as const,
+  ) as Promise<T>;
+}
+
 /** The tour is marked complete before the page loads, for tests that are not about it. */
 export async function skipTour(page: Page): Promise<void> {
   await page.addInitScript(() => window.localStorage.setItem('orvik-gui-tour-v1-complete', '1'));

@@ -13,6 +13,7 @@ import { pickSaveFile } from '../../ui/file-picker';
 import { pageFrame } from '../../ui/page';
 import { printRunReport, saveRunReport, type SavedReport } from '../../workflow/report-export';
 import { askReportOperator, rememberedOperator } from '../../workflow/report-operator';
+import { severityRank } from '../../workflow/model';
 import { severityBadge, statusLight } from '../../workflow/widgets';
 import {
   LIST_LIMIT,
@@ -313,16 +314,21 @@ function list(): TemplateResult {
   </table>`;
 }
 
+const diskErased = (result: string | undefined) => (result ?? '').trim().toLowerCase() === 'success';
+
 function diskResultBadge(result: string | undefined): TemplateResult {
-  const ok = (result ?? '').trim().toLowerCase() === 'success';
-  return html`<span class="badge badge--${ok ? 'success' : 'error'}">${result || 'unknown'}</span>`;
+  return html`<span class="badge badge--${diskErased(result) ? 'success' : 'error'}">${result || 'unknown'}</span>`;
 }
 
 function diskRows(r: RunRecord): TemplateResult | typeof nothing {
-  const disks = r.disks ?? [];
-  if (disks.length === 0) return nothing;
   const erasure = r.operation === 'secure-erase' || r.operation === 'decommission';
-  return html`<h3>${erasure ? 'Erased disks' : 'Disks'}</h3>
+  // As on the run's Result step: the disks that were not erased first, under the
+  // name the run's cards use for this table.
+  const disks = erasure
+    ? [...(r.disks ?? []).filter((d) => !diskErased(d.result)), ...(r.disks ?? []).filter((d) => diskErased(d.result))]
+    : (r.disks ?? []);
+  if (disks.length === 0) return nothing;
+  return html`<h3>${erasure ? 'Disk Result' : 'Disks'}</h3>
     <table class="wf-table" data-testid="history-disks">
       <thead><tr><th>Target</th><th>Disk</th><th>Serial number</th>${erasure ? html`<th>Result</th>` : nothing}</tr></thead>
       <tbody>${disks.map(
@@ -366,7 +372,7 @@ function detail(): TemplateResult | typeof nothing {
     <h3>Targets</h3>
     ${(r.targets ?? []).length === 0
       ? html`<p class="muted">The run reported no target.</p>`
-      : html`<div class="history-cards">${(r.targets ?? []).map(
+      : html`<div class="history-cards">${[...(r.targets ?? [])].sort((a, b) => severityRank(b.severity) - severityRank(a.severity)).map(
           (t) => html`<article class="history-card history-card--${(t.severity || '').toLowerCase()}" data-testid="history-target"
             data-target=${t.targetId}>
             <header><span class="mono">${t.targetId}</span>${severityBadge(t.severity)}</header>
