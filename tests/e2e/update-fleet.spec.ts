@@ -23,6 +23,26 @@ const currentStep = (page: Page) => page.locator('.stepper [aria-current="step"]
 const light = (page: Page, heading: string) => page.getByTestId(heading).getByTestId('status-light');
 const remoteRuns = async () => (await ws.recorded()).filter((a) => a[1] === 'RemoteUpdate');
 const blockingCards = (page: Page) => page.locator('[data-testid^="error-card-"]');
+
+/**
+ * The boxes of the first element of each selector, read in one frame once the
+ * animations that end have ended: the page scrolls a focused card into view
+ * meanwhile, so boxes read one after another can disagree.
+ */
+async function boxesInOneFrame(page: Page, selectors: string[]): Promise<{ top: number; bottom: number }[]> {
+  return page.evaluate(async (sels) => {
+    await Promise.all(
+      document
+        .getAnimations()
+        .filter((a) => Number.isFinite(Number(a.effect?.getComputedTiming().endTime)))
+        .map((a) => a.finished.catch(() => undefined)),
+    );
+    return sels.map((sel) => {
+      const r = document.querySelector(sel)!.getBoundingClientRect();
+      return { top: r.top, bottom: r.bottom };
+    });
+  }, selectors);
+}
 const rows = (page: Page, table: string) => page.getByTestId(table).locator('tbody tr');
 
 /** A list of n systems 192.0.2.1 … 192.0.2.n with BMC credentials. */
@@ -162,11 +182,11 @@ test('a dry run with an unreachable system shows the table of each system above 
   await expect(table.locator('tr[data-target="192.0.2.25"]')).not.toContainText('See the status of each system above.');
   const card = blockingCards(page).first();
   await expect(card).toContainText('See the status of each system above.');
-  const tableBox = (await table.boundingBox())!;
-  const outputBox = (await page.getByTestId('preview-output').boundingBox())!;
-  const cardBox = (await card.boundingBox())!;
-  expect(tableBox.y).toBeLessThan(outputBox.y);
-  expect(tableBox.y).toBeLessThan(cardBox.y);
+  const [tableBox, outputBox, cardBox] = await boxesInOneFrame(page, [
+    '[data-testid="preview-target-table"]', '[data-testid="preview-output"]', '[data-testid^="error-card-"]',
+  ]);
+  expect(tableBox!.top).toBeLessThan(outputBox!.top);
+  expect(tableBox!.top).toBeLessThan(cardBox!.top);
   await expect(page.getByTestId('wf-run')).toBeDisabled();
 });
 
@@ -444,8 +464,7 @@ test('the wizard draws the dry run\'s card below the table it points at', async 
   await expect(card).toContainText('See the status of each system above.');
   const first = rows(page, 'preview-target-table').first();
   await expect(first).toContainText('Cannot connect to the BMC of 192.0.2.23.');
-  const tableBox = (await page.getByTestId('preview-target-table').boundingBox())!;
-  const cardBox = (await card.boundingBox())!;
-  expect(tableBox.y + tableBox.height).toBeLessThanOrEqual(cardBox.y);
+  const [tableBox, cardBox] = await boxesInOneFrame(page, ['[data-testid="preview-target-table"]', '[data-testid^="error-card-"]']);
+  expect(tableBox!.bottom).toBeLessThanOrEqual(cardBox!.top);
   await expect(page.getByTestId('wz-run')).toHaveCount(0);
 });
