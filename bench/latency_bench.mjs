@@ -236,6 +236,7 @@ const stampsIn = (text: string): number[] => [...text.matchAll(STAMP)].map((m) =
 // Runs a bundle sync (the tool's output is set by the scenario); answers when the
 // run has ended. Its output events go to "listener"
 // (a listener of window.guiapp.on) or into the probe's box.
+let answeredAt = 0;  // when the last run's answer came back
 async function bundleSync(listener: (text: string) => void, intoBox = false): Promise<void> {
   const off = intoBox ? () => {} : w.guiapp.on(NAME, (t) => listener(String(t)));
   mirrored = null;
@@ -243,6 +244,7 @@ async function bundleSync(listener: (text: string) => void, intoBox = false): Pr
   try {
     const actions = (await w.guiapp.App.GetBundleSyncActions()) as string[];
     await w.guiapp.App.RunBundleSync({ action: actions[0] ?? '' });
+    answeredAt = performance.now();
     await new Promise((r) => setTimeout(r, 200));  // the last text's frame
   } finally {
     off();
@@ -406,6 +408,9 @@ w.__probe = {
     section.append(summary, box);
     document.body.append(section);
     const clicks: number[] = [];
+    const dues: number[] = [];  // when each click was due, from the run's start
+    let lastText = 0;  // when the last text reached the listener, from the run's start
+    let answered = 0;  // when the run's answer came back, from the run's start
     let drawnLines = 0;
     let note = '';
     let running = true;
@@ -430,6 +435,7 @@ w.__probe = {
         summary.click();
         await afterFrame();
         clicks.push(performance.now() - due);
+        dues.push(due - t0);
       }
     })();
     const t0 = performance.now();
@@ -438,9 +444,11 @@ w.__probe = {
         if (draw) render(liveOutputBox('probe-output', text, 'Probe output'), box);
         if (text.length >= bytes && !done) {
           done = true;
+          lastText = performance.now() - t0;
           void afterFrame().then(() => (whole = performance.now()));
         }
       }, true);
+      answered = answeredAt - t0;
       for (let i = 0; i < 100 && !whole; i++) await new Promise((r) => setTimeout(r, 20));
       drawnLines = [...box.querySelectorAll('.live-output__lines')].reduce((n, b) => n + (b.textContent ?? '').split('\\n').length - 1, 0);
       note = box.querySelector('.live-output__trimmed')?.textContent ?? '';
@@ -449,7 +457,7 @@ w.__probe = {
       await clicking;
       section.remove();
     }
-    return { ms: whole - t0, clicks, drawnLines, note };
+    return { ms: whole - t0, clicks, dues, lastText, answered, drawnLines, note };
   },
 };
 `;
@@ -839,6 +847,8 @@ async function main() {
           `${mibOf(peak)} MiB at most (${((peak - before) / (longMib * 1048576)).toFixed(2)}x the output), ${mibOf(rss(web))} MiB after; ` +
           (draw ? `${m.drawnLines} lines drawn ("${m.note.trim()}"); ` : '') +
           `click to its frame ${spread(m.clicks, 0.95)} (${m.clicks.length} clicks)`);
+        console.log(`  last text at ${ms(m.lastText)}, the answer at ${ms(m.answered)}; clicks (due at: late by) ` +
+          m.dues.map((d, i) => `${d.toFixed(0)}: ${m.clicks[i].toFixed(0)}`).join(', '));
         if (draw) long = { ...m, before, peak };
       }
     }

@@ -8,9 +8,19 @@
 // piece extends that step instead of starting a new one.
 const steps = new Map<string, { from: string; to: string; piece: string; shown: boolean }>();
 
+/**
+ * Whether two texts are the same, without reading megabytes of them. The texts
+ * the bridge builds are ropes in WebKit's JavaScript engine, and `===` between two
+ * of the same length can flatten them (a copy of the whole output) even when both
+ * are the very same string; Object.is answers identical strings at once.
+ */
+export function sameText(a: string, b: string): boolean {
+  return a.length === b.length && Object.is(a, b);
+}
+
 export function recordGrowth(name: string, from: string, to: string, piece: string): void {
   const s = steps.get(name);
-  if (s && !s.shown && s.to === from) {
+  if (s && !s.shown && sameText(s.to, from)) {
     s.to = to;
     s.piece += piece;
     return;
@@ -36,7 +46,7 @@ export function forgetGrowth(name?: string): void {
  */
 export function appendedPiece(previous: string, next: string): string | undefined {
   for (const s of steps.values()) {
-    if (s.to.length === next.length && s.from.length === previous.length && s.to === next && s.from === previous) {
+    if (sameText(s.to, next) && sameText(s.from, previous)) {
       return s.piece;
     }
   }

@@ -9,7 +9,7 @@
 // oldest blocks go), says how many it left out, and draws them all when asked.
 import { html, noChange, type TemplateResult } from 'lit-html';
 import { Directive, directive, PartType, type ChildPart, type PartInfo } from 'lit-html/directive.js';
-import { appendedPiece } from '../output-growth';
+import { appendedPiece, sameText } from '../output-growth';
 
 /** True when the remaining scroll distance is below 8 pixels. */
 export function isNearEnd(scrollHeight: number, scrollTop: number, clientHeight: number): boolean {
@@ -120,7 +120,7 @@ export function outputChange(
   next: string,
   piece: (from: string, to: string) => string | undefined,
 ): OutputChange {
-  if (next === shown) return { kind: 'same' };
+  if (sameText(next, shown)) return { kind: 'same' };
   if (shown === '') return { kind: 'append', added: next };
   if (next.length < shown.length) return { kind: 'replace' };
   const added = piece(shown, next);
