@@ -67,6 +67,10 @@ start_host() {
   cp "$sim" "$work/ws/ridorivo"
   chmod 0755 "$work/ws/ridorivo"
   echo "$1" >"$work/ws/ridorivo-sim.scenario"
+  # The output file of the host before: the new host's redirection truncates it
+  # only once its subshell runs, and until then the loop below would read the old
+  # host's address and send the call to a port nobody listens on.
+  rm -f "$work/host.out" "$work/host.err"
   (cd "$work/ws" && HOME="$work/ws/home" APPDATA="$work/ws/home" exec "$host") >"$work/host.out" 2>"$work/host.err" &
   pid=$!
   url=
