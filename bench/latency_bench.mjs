@@ -13,8 +13,8 @@
 //     line arrives in the page (the browser host: a chunk of the event stream
 //     handed to the page's script; the desktop window: the host's call of the
 //     bridge's receive function) and when it reaches a listener registered with
-//     window.guiapp.on (the bridge hands a text over at once after a quiet spell,
-//     and coalesces those close behind it into the next animation frame). The write is the tool's, so
+//     window.guiapp.on (the bridge hands output texts over in the next animation
+//     frame, so that adds up to a frame by design). The write is the tool's, so
 //     the figure holds the host's reading of the pipe as well as its event; the
 //     least an event costs on this machine is a Node.js server writing stamped
 //     messages to a page of its own;
@@ -864,7 +864,7 @@ async function main() {
         console.log(`${tag} call GetAuthState:`.padEnd(51) + `${spread(h.call, 0.9)} (${h.call.length} calls)`);
         if (h.browserHost) console.log(`${tag} static GET / of the same host:`.padEnd(51) + `${spread(h.get, 0.9)} (${h.get.length} requests)`);
         console.log(`${tag} idle event, write to arrival:`.padEnd(51) + `${spread(h.idle.read, 0.95)} (${h.idle.read.length} lines)`);
-        console.log(`${tag} idle event, write to listener:`.padEnd(51) + `${spread(h.idle.heard, 0.95)} (${h.idle.heard.length} lines; at once after a quiet spell)`);
+        console.log(`${tag} idle event, write to listener:`.padEnd(51) + `${spread(h.idle.heard, 0.95)} (${h.idle.heard.length} lines; handed over in the next frame)`);
         for (const rate of RATES) {
           console.log(`${tag} ${rate} lines/s, write to drawn:`.padEnd(51) + `${spread(h[`paced${rate}`].drawn, 0.95)}`);
         }

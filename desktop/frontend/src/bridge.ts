@@ -124,33 +124,24 @@ function receive(raw: string): boolean {
  * Hands output texts (events with one text argument) to listeners once per
  * scheduled run, the newest per event name; any other event first hands over
  * the texts still waiting, so the order between them stays as the host sent it.
- * A text that comes after a quiet spell (nothing handed over for `quietMs`) goes
- * at once: waiting for a frame then only delays it, since there is nothing to
- * coalesce it with; the texts that follow it closely wait for the scheduled run.
  */
 export class OutputBatch {
   private waiting = new Map<string, unknown[]>();
   private scheduled = false;
-  private lastHandedOver = Number.NEGATIVE_INFINITY;
 
   constructor(
     private readonly deliver: (name: string, args: unknown[]) => void,
     private readonly schedule: (run: () => void) => void,
-    private readonly now: () => number = () => performance.now(),
-    private readonly quietMs = 16,
   ) {}
 
   event(name: string, args: unknown[]): void {
     if (args.length === 1 && typeof args[0] === 'string') {
       this.waiting.delete(name);  // re-inserted last: texts keep their arrival order
       this.waiting.set(name, args);
-      if (this.scheduled) return;
-      if (this.now() - this.lastHandedOver >= this.quietMs) {
-        this.flush();
-        return;
+      if (!this.scheduled) {
+        this.scheduled = true;
+        this.schedule(() => this.flush());
       }
-      this.scheduled = true;
-      this.schedule(() => this.flush());
       return;
     }
     this.flush();
@@ -163,7 +154,6 @@ export class OutputBatch {
     if (this.waiting.size === 0) return;
     const texts = [...this.waiting];
     this.waiting.clear();
-    this.lastHandedOver = this.now();
     for (const [name, args] of texts) {
       markShown(name);
       this.deliver(name, args);
