@@ -58,9 +58,13 @@ export function restoreFollow(root: ParentNode, state: Map<string, { follow: boo
 const follows = new WeakMap<HTMLElement, boolean>();
 const lastTop = new WeakMap<HTMLElement, number>();
 
+// The position the box put itself at is recorded at once: a user's scroll up in
+// the same frame, before the scroll event of that move, is then still seen as a
+// move up, not compared with a position from before.
 function scrollToEnd(box: HTMLElement): void {
   follows.set(box, true);
   box.scrollTop = box.scrollHeight;
+  lastTop.set(box, box.scrollTop);
 }
 
 function onScroll(ev: Event): void {
@@ -81,7 +85,7 @@ function sized(entries: ResizeObserverEntry[]): void {
     const box = el.classList.contains('live-output') ? el : el.parentElement;
     if (box) boxes.add(box);
   }
-  for (const box of boxes) if (box.isConnected && follows.get(box) && !isAtEnd(box)) box.scrollTop = box.scrollHeight;
+  for (const box of boxes) if (box.isConnected && follows.get(box) && !isAtEnd(box)) scrollToEnd(box);
 }
 
 function observe(el: Element): void {
