@@ -25,6 +25,22 @@ const remoteRuns = async () => (await ws.recorded()).filter((a) => a[1] === 'Rem
 const blockingCards = (page: Page) => page.locator('[data-testid^="error-card-"]');
 
 /**
+ * The result's first next step is `primary`; the plain Retry is secondary, asks
+ * `question` first, and Cancel starts no run.
+ */
+async function expectPrimaryThenAskingRetry(page: Page, primary: string, question: string): Promise<void> {
+  const actions = page.getByTestId('next-steps').locator('button');
+  await expect(actions.first()).toHaveText(primary);
+  await expect(actions.first()).toHaveClass(/btn--primary/);
+  await expect(page.getByTestId('retry-run')).not.toHaveClass(/btn--primary/);
+  const before = (await remoteRuns()).length;
+  await page.getByTestId('retry-run').click();
+  await expect(page.getByTestId('confirm-dialog').locator('.dialog__message')).toHaveText(question);
+  await confirm(page, 'Cancel');
+  expect((await remoteRuns()).length).toBe(before);
+}
+
+/**
  * The boxes of the first element of each selector, read in one frame once the
  * animations that end have ended: the page scrolls a focused card into view
  * meanwhile, so boxes read one after another can disagree.
@@ -119,17 +135,7 @@ test('a run that continues in another stage shows the notice and Done; Retry ask
   await expect(page.getByTestId('continuing-notice')).toHaveText('The system reboots and continues the update; do not start it again.');
   await expect(page.getByTestId('result-notice')).toContainText('The Orvik Service will reboot the managed system and continue the update.');
   await expect(blockingCards(page)).toHaveCount(0);
-  const buttons = page.getByTestId('next-steps').locator('button');
-  await expect(buttons.first()).toHaveText('Done');
-  await expect(buttons.first()).toHaveClass(/btn--primary/);
-  await expect(page.getByTestId('retry-run')).not.toHaveClass(/btn--primary/);
-  const before = (await remoteRuns()).length;
-  await page.getByTestId('retry-run').click();
-  await expect(page.getByTestId('confirm-dialog').locator('.dialog__message')).toHaveText(
-    'The update continues in another stage on its own. Start the update again anyway?',
-  );
-  await confirm(page, 'Cancel');
-  expect((await remoteRuns()).length).toBe(before);
+  await expectPrimaryThenAskingRetry(page, 'Done', 'The update continues in another stage on its own. Start the update again anyway?');
   await page.getByTestId('next-done').click();
   await expect(currentStep(page)).toContainText('Interface Selection');
 });
@@ -359,19 +365,9 @@ test('the wizard retries the failed systems of a five-system run only, dry run f
   await page.getByTestId('wz-run').click();
   await confirm(page, 'Run update');
   await expect(light(page, 'result-heading')).toHaveAttribute('aria-label', 'Update failed', { timeout: 90_000 });
-  const actions = page.getByTestId('next-steps').locator('button');
-  await expect(actions.first()).toHaveText('Retry failed systems (2)');
-  await expect(actions.first()).toHaveClass(/btn--primary/);
-  await expect(page.getByTestId('retry-run')).not.toHaveClass(/btn--primary/);
-
-  // The whole list again asks, naming what would be flashed again.
   const runsBefore = (await remoteRuns()).length;
-  await page.getByTestId('retry-run').click();
-  await expect(page.getByTestId('confirm-dialog').locator('.dialog__message')).toHaveText(
-    'Retry the update of all 5 systems? 3 systems succeeded and would be flashed again.',
-  );
-  await confirm(page, 'Cancel');
-  expect((await remoteRuns()).length).toBe(runsBefore);
+  // The whole list again asks, naming what would be flashed again.
+  await expectPrimaryThenAskingRetry(page, 'Retry failed systems (2)', 'Retry the update of all 5 systems? 3 systems succeeded and would be flashed again.');
 
   await page.getByTestId('retry-failed').click();
   await expect(page.getByTestId('step-title')).toHaveText('Pre-update Confirmation');
