@@ -13,8 +13,8 @@
 //     line arrives in the page (the browser host: a chunk of the event stream
 //     handed to the page's script; the desktop window: the host's call of the
 //     bridge's receive function) and when it reaches a listener registered with
-//     window.guiapp.on (the bridge hands output texts over in the next animation
-//     frame, so that adds up to a frame by design). The write is the tool's, so
+//     window.guiapp.on (the bridge hands a text over at once after a quiet spell,
+//     and coalesces those close behind it into the next animation frame). The write is the tool's, so
 //     the figure holds the host's reading of the pipe as well as its event; the
 //     least an event costs on this machine is a Node.js server writing stamped
 //     messages to a page of its own;
@@ -164,6 +164,40 @@ function mirror(data: string): void {
   waiting = text;
 }
 
+// The long run's box is fed the bridge's own texts (window.guiapp.on), as a
+// screen's box is: a copy of its own of a 200 MiB text would count against the
+// page's memory. The growth is recorded from the pieces the messages carried
+// since the text handed over before; the desktop window calls the bridge's
+// receive for each message, so the probe sees them in the bridge's order.
+let sincePieces: string[] | null = null;  // the pieces since the last text handed over; null after a whole text
+let sinceLength = 0;
+function trackPieces(data: string): void {
+  if (data.indexOf(NAME) < 0) return;
+  const event = decodeMessage(data);
+  if (!event || event.name !== NAME) return;
+  if (typeof event.append === 'string' && sincePieces !== null) {
+    sincePieces.push(event.append);
+    sinceLength += event.append.length;
+  } else {
+    sincePieces = null;
+  }
+}
+function fedByBridge(listener: (text: string) => void): (text: string) => void {
+  let shown: string | null = null;
+  return (text) => {
+    if (shown !== null && sincePieces !== null && shown.length + sinceLength === text.length) {
+      recordGrowth(NAME, shown, text, sincePieces);
+    } else {
+      forgetGrowth(NAME);
+    }
+    markShown(NAME);
+    shown = text;
+    sincePieces = [];
+    sinceLength = 0;
+    listener(text);
+  };
+}
+
 // The browser host: a copy of the event stream, read as it reaches the page's script.
 const pageFetch = window.fetch.bind(window);
 window.fetch = async (input: RequestInfo | URL, init?: RequestInit) => {
@@ -204,6 +238,7 @@ function hookDesktop(): void {
       const t0 = performance.now();
       arrived(text);
       mirror(text);
+      trackPieces(text);
       const t1 = performance.now();
       receive(text);
       received(t0, text.length, performance.now() - t1);
@@ -440,14 +475,14 @@ w.__probe = {
     })();
     const t0 = performance.now();
     try {
-      await bundleSync((text) => {
+      await bundleSync(fedByBridge((text) => {
         if (draw) render(liveOutputBox('probe-output', text, 'Probe output'), box);
         if (text.length >= bytes && !done) {
           done = true;
           lastText = performance.now() - t0;
           void afterFrame().then(() => (whole = performance.now()));
         }
-      }, true);
+      }));
       answered = answeredAt - t0;
       for (let i = 0; i < 100 && !whole; i++) await new Promise((r) => setTimeout(r, 20));
       drawnLines = [...box.querySelectorAll('.live-output__lines')].reduce((n, b) => n + (b.textContent ?? '').split('\\n').length - 1, 0);
@@ -864,7 +899,7 @@ async function main() {
         console.log(`${tag} call GetAuthState:`.padEnd(51) + `${spread(h.call, 0.9)} (${h.call.length} calls)`);
         if (h.browserHost) console.log(`${tag} static GET / of the same host:`.padEnd(51) + `${spread(h.get, 0.9)} (${h.get.length} requests)`);
         console.log(`${tag} idle event, write to arrival:`.padEnd(51) + `${spread(h.idle.read, 0.95)} (${h.idle.read.length} lines)`);
-        console.log(`${tag} idle event, write to listener:`.padEnd(51) + `${spread(h.idle.heard, 0.95)} (${h.idle.heard.length} lines; handed over in the next frame)`);
+        console.log(`${tag} idle event, write to listener:`.padEnd(51) + `${spread(h.idle.heard, 0.95)} (${h.idle.heard.length} lines; at once after a quiet spell)`);
         for (const rate of RATES) {
           console.log(`${tag} ${rate} lines/s, write to drawn:`.padEnd(51) + `${spread(h[`paced${rate}`].drawn, 0.95)}`);
         }

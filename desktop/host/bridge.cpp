@@ -26,14 +26,48 @@ Result<BridgeCall> ParseCall(std::string_view body) {
   return call;
 }
 
-BridgeAnswer HandleCall(guiapp::App& app, const OperationTable& table, std::string_view body) {
+namespace {
+
+struct Outcome {
+  int status = 200;
+  json body;
+};
+
+Outcome runCall(guiapp::App& app, const OperationTable& table, std::string_view body) {
   auto call = ParseCall(body);
-  if (!call.ok()) return {400, jsonutil::Dump(json{{"error", call.error().message}})};
+  if (!call.ok()) return {400, json{{"error", call.error().message}}};
   CallOutcome outcome = table.Call(app, call->op, call->args);
   int status = 200;
   if (outcome.status == CallOutcome::Status::BadRequest) status = 400;
   if (outcome.status == CallOutcome::Status::NotFound) status = 404;
-  return {status, jsonutil::Dump(outcome.body)};
+  return {status, std::move(outcome.body)};
+}
+
+}  // namespace
+
+BridgeAnswer HandleCall(guiapp::App& app, const OperationTable& table, std::string_view body) {
+  Outcome outcome = runCall(app, table, body);
+  return {outcome.status, jsonutil::Dump(outcome.body)};
+}
+
+void HandleCallAfterEvents(guiapp::App& app, const OperationTable& table, std::string_view body, EventHub& hub,
+                           uint64_t page, const std::function<void(BridgeAnswer)>& send) {
+  Outcome outcome = runCall(app, table, body);
+  auto result = outcome.body.find("result");
+  if (result != outcome.body.end() && result->is_object()) {
+    auto output = result->find("output");
+    if (output != result->end() && output->is_string() && !output->get_ref<const std::string&>().empty()) {
+      std::string text = std::move(output->get_ref<std::string&>());
+      result->erase(output);
+      bool sent = hub.SendAfterText(page, text, [&](json ref) {
+        outcome.body["outputFrom"] = std::move(ref);
+        send({outcome.status, jsonutil::Dump(outcome.body)});
+      });
+      if (sent) return;
+      (*result)["output"] = std::move(text);
+    }
+  }
+  send({outcome.status, jsonutil::Dump(outcome.body)});
 }
 
 bool ConstantTimeEquals(std::string_view a, std::string_view b) {
@@ -253,6 +287,28 @@ uint64_t EventHub::Subscribe(Sink sink) {
 void EventHub::Unsubscribe(uint64_t id) {
   std::lock_guard lock(mu_);
   subscribers_.erase(id);
+}
+
+uint64_t EventHub::textHash(std::string_view text) const {
+  const size_t words = text.size() / 8;
+  return finishHash(hashWords(seed_, text.data(), words), text.data() + words * 8, text.size() % 8, text.size());
+}
+
+bool EventHub::SendAfterText(uint64_t id, std::string_view text, const std::function<void(json ref)>& send) {
+  const uint64_t hash = textHash(text);  // outside the lock: it reads the whole text
+  std::lock_guard lock(mu_);
+  auto sub = subscribers_.find(id);
+  if (sub == subscribers_.end()) return false;
+  for (const auto& [name, sent] : sub->second.sent) {
+    auto last = texts_.find(name);
+    if (last == texts_.end() || sent.seq == 0 || sent.lineage != last->second.lineage) continue;
+    // Both the hub's last text and what went to the subscriber: a text that ends
+    // inside a character was sent without its unfinished end.
+    if (sent.bytes != text.size() || last->second.size != text.size() || last->second.hash != hash) continue;
+    send(json{{"name", name}, {"seq", sent.seq}});
+    return true;
+  }
+  return false;
 }
 
 size_t EventHub::SubscriberCount() const {

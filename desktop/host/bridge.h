@@ -5,6 +5,9 @@
 //
 // Call:   {"op": "Name", "args": [...]}
 // Answer: {"result": value} or {"error": "text"}
+//         {"result": {...}, "outputFrom": {"name": "x", "seq": n}}
+//           (the result's "output" is the whole text of event message n of
+//           output event x, which the page holds; the desktop window only)
 // Event:  {"seq": n, "name": "x", "args": [...]}                  (whole event)
 //         {"seq": n, "name": "x", "base": m, "append": "text"}    (output grew)
 //         {"seq": n, "name": "x"}\n<text>                        (whole text, raw)
@@ -89,7 +92,14 @@ class EventHub : public guiapp::EventPublisher {
   void PublishText(const std::string& name, const std::string& text) override;
   size_t SubscriberCount() const;
 
+  // When subscriber `id` was sent `text` whole as the last text of an output
+  // event, calls `send` under the hub's lock with {"name", "seq"} of that
+  // event's last message and answers true; otherwise answers false.
+  bool SendAfterText(uint64_t id, std::string_view text, const std::function<void(json ref)>& send);
+
  private:
+  uint64_t textHash(std::string_view text) const;
+
   // The hub keeps no copy of an output (that would double its memory): a text
   // extends the previous one when its prefix of the previous length hashes alike.
   // The hash is seeded per hub, so tool output cannot aim at a collision.
@@ -118,6 +128,16 @@ class EventHub : public guiapp::EventPublisher {
   std::map<std::string, LastText> texts_;
   std::map<uint64_t, Subscriber> subscribers_;
 };
+
+// Runs a call as HandleCall does and hands its answer to `send`. When the result
+// holds an "output" text that subscriber `page` of `hub` already holds whole from
+// an output event (a streamed run's answer), the answer goes without it, in the
+// "outputFrom" form, and `send` is called under the hub's lock, so that what it
+// queues follows that event's messages; `send` must then only queue. A transport
+// that keeps events and answers in one order uses this: a long run's output
+// then crosses to the page once, not twice.
+void HandleCallAfterEvents(guiapp::App& app, const OperationTable& table, std::string_view body, EventHub& hub,
+                           uint64_t page, const std::function<void(BridgeAnswer)>& send);
 
 // One file of the embedded page.
 struct PageAsset {

@@ -328,6 +328,65 @@ TEST(EventHub, UnsubscribedSinksAreNotCalled) {
   EXPECT_EQ(hub.SubscriberCount(), 0u);
 }
 
+TEST(EventHub, AnAnswerLeavesOutOnlyTheOutputThePageHoldsWhole) {
+  EventHub hub(16);  // small pieces: a long text goes as several messages
+  PageModel page;
+  const uint64_t id = hub.Subscribe([&](std::string m) { page.Receive(m); });
+  const std::string long_text(100, 'x');
+  hub.Publish("run-output", json::array({long_text.substr(0, 40)}));
+  hub.Publish("run-output", json::array({long_text}));
+  hub.Publish("other", json::array({7}));
+  hub.Publish("cut-output", json::array({"euro \xE2\x82"}));  // its last character is held back
+
+  json ref;
+  ASSERT_TRUE(hub.SendAfterText(id, long_text, [&](json r) { ref = std::move(r); }));
+  EXPECT_EQ(ref["name"], "run-output");
+  EXPECT_EQ(ref["seq"].get<uint64_t>(), page.texts["run-output"].first) << "the page's last message of that text";
+  EXPECT_EQ(page.texts["run-output"].second, long_text);
+
+  const std::string same_size(100, 'y');
+  for (const std::string& text : {long_text.substr(0, 40), same_size, std::string("euro \xE2\x82")}) {
+    EXPECT_FALSE(hub.SendAfterText(id, text, [](json) { ADD_FAILURE(); })) << text;
+  }
+  EXPECT_FALSE(hub.SendAfterText(id + 1, long_text, [](json) { ADD_FAILURE(); })) << "another subscriber";
+  PageModel late;
+  const uint64_t lateId = hub.Subscribe([&](std::string m) { late.Receive(m); });
+  EXPECT_FALSE(hub.SendAfterText(lateId, long_text, [](json) { ADD_FAILURE(); })) << "subscribed after the text";
+  hub.Publish("run-output", json::array({1, 2}));
+  EXPECT_FALSE(hub.SendAfterText(id, long_text, [](json) { ADD_FAILURE(); })) << "the event since carried no text";
+}
+
+TEST(HandleCallAfterEvents, AStreamedRunsAnswerNamesItsEventInsteadOfRepeatingTheOutput) {
+  EventHub hub;
+  PageModel page;
+  const uint64_t id = hub.Subscribe([&](std::string m) { page.Receive(m); });
+  OperationTable table;
+  table.Add("Run", [&](App&, const json& args) -> Result<json> {
+    const std::string output = args.at(0);
+    hub.Publish("run-output", json::array({"streamed\n"}));
+    return json{{"result", {{"ok", true}, {"output", output}}}};
+  });
+  App app;
+  auto answer = [&](const char* output) {
+    std::vector<BridgeAnswer> sent;
+    HandleCallAfterEvents(app, table, json{{"op", "Run"}, {"args", {output}}}.dump(), hub, id,
+                          [&](BridgeAnswer a) { sent.push_back(std::move(a)); });
+    EXPECT_EQ(sent.size(), 1u);
+    return sent.empty() ? json() : json::parse(sent[0].body);
+  };
+
+  const json streamed = answer("streamed\n");
+  EXPECT_EQ(streamed,
+            json({{"result", {{"ok", true}}}, {"outputFrom", {{"name", "run-output"}, {"seq", page.texts["run-output"].first}}}}));
+  EXPECT_EQ(answer("other\n"), json({{"result", {{"ok", true}, {"output", "other\n"}}}})) << "not what was streamed";
+  json unknown;
+  HandleCallAfterEvents(app, table, R"({"op":"Nope"})", hub, id, [&](BridgeAnswer a) {
+    EXPECT_EQ(a.httpStatus, 404);
+    unknown = json::parse(a.body);
+  });
+  EXPECT_EQ(unknown["error"], "unknown operation: Nope");
+}
+
 TEST(FindAsset, ServesKnownPathsOnly) {
   const PageAsset assets[] = {{"index.html", "text/html", "<p>"}, {"app.js", "text/javascript", "1"}};
   EXPECT_EQ(FindAsset(assets, "/")->path, "index.html");

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { EventAssembler, OutputBatch, addressWithoutToken, settle, type WireEvent } from './bridge';
+import { EventAssembler, OutputBatch, addressWithoutToken, restoreOutput, settle, type WireEvent } from './bridge';
 
 describe('EventAssembler', () => {
   it('rebuilds whole texts from appended pieces', () => {
@@ -43,6 +43,23 @@ describe('settle', () => {
     expect(settle({ result: null })).toBeNull();
     expect(() => settle({ error: 'unknown operation: X' })).toThrow('unknown operation: X');
     expect(() => settle('nonsense')).toThrow('malformed answer');
+  });
+});
+
+describe('restoreOutput', () => {
+  it('puts back the text of the event message the answer names, and only that one', () => {
+    const a = new EventAssembler();
+    a.accept({ seq: 1, name: 'run-output', args: ['line 1\n'] });
+    a.accept({ seq: 2, name: 'run-output', base: 1, append: 'line 2\n' });
+    const from = (name: string, seq: number) => ({ result: { ok: true, logFile: 'x.log' }, outputFrom: { name, seq } });
+    expect(settle(restoreOutput(from('run-output', 2), a))).toEqual({ ok: true, logFile: 'x.log', output: 'line 1\nline 2\n' });
+    // An older message, another event, or a malformed reference: the page does not hold that text.
+    for (const answer of [from('run-output', 1), from('preview-output', 2), { result: { ok: true }, outputFrom: 'run-output' }]) {
+      expect(() => settle(restoreOutput(answer, a))).toThrow('its output did not reach the page');
+    }
+    // Answers without the reference pass as they are.
+    expect(settle(restoreOutput({ result: { ok: true, output: 'own' } }, a))).toEqual({ ok: true, output: 'own' });
+    expect(() => settle(restoreOutput({ error: 'failed' }, a))).toThrow('failed');
   });
 });
 
@@ -93,33 +110,73 @@ describe('output growth', () => {
 });
 
 describe('OutputBatch', () => {
-  it('hands over the newest text per event once per run, and keeps the order with other events', async () => {
-    const { appendedPiece } = await import('./output-growth');
+  // A batch on a clock of the test's own: texts come in bursts, 1 ms apart.
+  function fixture(listenerMs = 0) {
     const seen: [string, unknown[]][] = [];
     const runs: (() => void)[] = [];
+    const clock = { t: 1000 };
     const assembler = new EventAssembler();
-    const batch = new OutputBatch((name, args) => seen.push([name, args]), (run) => runs.push(run));
+    const listener = (name: string, args: unknown[]): void => {
+      seen.push([name, args]);
+      clock.t += listenerMs;
+    };
+    const batch = new OutputBatch(listener, (run) => runs.push(run), () => clock.t);
     const send = (e: WireEvent): void => {
+      clock.t += 1;
       const out = assembler.accept(e);
       if ('args' in out) batch.event(out.name, out.args);
     };
+    return { seen, runs, clock, send };
+  }
 
+  it('hands over the newest text per event once per run, and keeps the order with other events', async () => {
+    const { appendedPiece } = await import('./output-growth');
+    const { seen, runs, send } = fixture();
+
+    // The first text after a quiet spell goes at once; those close behind it wait for the run.
     send({ seq: 1, name: 'o', args: ['a\n'] });
+    expect(seen).toEqual([['o', ['a\n']]]);
+    expect(runs).toHaveLength(0);
     send({ seq: 2, name: 'o', base: 1, append: 'b\n' });
     send({ seq: 3, name: 'p', args: ['x'] });
     send({ seq: 4, name: 'o', base: 2, append: 'c\n' });
-    expect(seen).toEqual([]);
+    expect(seen).toHaveLength(1);
     expect(runs).toHaveLength(1);
     runs[0]!();
-    expect(seen).toEqual([['p', ['x']], ['o', ['a\nb\nc\n']]]);
+    expect(seen.slice(1)).toEqual([['p', ['x']], ['o', ['a\nb\nc\n']]]);
 
     // A later piece extends the text shown, and a non-text event delivers the waiting text first.
     send({ seq: 5, name: 'o', base: 4, append: 'd\n' });
     send({ seq: 6, name: 'operation:finished', args: [7, true] });
-    expect(seen.slice(2)).toEqual([['o', ['a\nb\nc\nd\n']], ['operation:finished', [7, true]]]);
+    expect(seen.slice(3)).toEqual([['o', ['a\nb\nc\nd\n']], ['operation:finished', [7, true]]]);
     expect(appendedPiece('a\nb\nc\n', 'a\nb\nc\nd\n')).toBe('d\n');
     expect(runs).toHaveLength(2);
     runs[1]!();  // the run scheduled for d finds nothing left
-    expect(seen).toHaveLength(4);
+    expect(seen).toHaveLength(5);
+  });
+
+  it('a text after a quiet spell is not held for a frame, whatever came before', () => {
+    const { seen, runs, clock, send } = fixture();
+    send({ seq: 1, name: 'o', args: ['a\n'] });
+    send({ seq: 2, name: 'o', base: 1, append: 'b\n' });
+    expect(runs).toHaveLength(1);
+    runs[0]!();
+    expect(seen).toEqual([['o', ['a\n']], ['o', ['a\nb\n']]]);
+    clock.t += 10;  // within a frame of the last hand-over: waits
+    send({ seq: 3, name: 'o', base: 2, append: 'c\n' });
+    expect(seen).toHaveLength(2);
+    runs[1]!();
+    clock.t += 40;  // an idle stream: each text goes as it comes
+    send({ seq: 4, name: 'o', base: 3, append: 'd\n' });
+    expect(seen.at(-1)).toEqual(['o', ['a\nb\nc\nd\n']]);
+    expect(runs).toHaveLength(2);
+  });
+
+  it('the time a slow listener takes is no quiet spell: the text right after it waits for a run', () => {
+    const { seen, runs, send } = fixture(100);
+    send({ seq: 1, name: 'o', args: ['a\n'] });
+    send({ seq: 2, name: 'o', base: 1, append: 'b\n' });
+    expect(seen).toEqual([['o', ['a\n']]]);
+    expect(runs).toHaveLength(1);
   });
 });

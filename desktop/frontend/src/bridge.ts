@@ -55,10 +55,35 @@ export class EventAssembler {
     return { name, args };
   }
 
+  /** The text of an output event as of message `seq`, if that is the last one received. */
+  textAt(name: string, seq: number): string | undefined {
+    const last = this.texts.get(name);
+    return last && last.seq === seq ? last.text : undefined;
+  }
+
   reset(): void {
     this.texts.clear();
     forgetGrowth();
   }
+}
+
+/**
+ * Puts back the output the desktop window left out of an answer because the page
+ * already holds it from an output event ({"outputFrom": {name, seq}}). The window
+ * sends the answer right after that event, so a page without the text has lost
+ * its events: that answer becomes an error rather than a result without output.
+ */
+export function restoreOutput(answer: unknown, texts: EventAssembler): unknown {
+  if (!answer || typeof answer !== 'object' || !('outputFrom' in answer)) return answer;
+  const { result, outputFrom } = answer as { result?: unknown; outputFrom?: { name?: unknown; seq?: unknown } };
+  const text =
+    outputFrom && typeof outputFrom.name === 'string' && typeof outputFrom.seq === 'number'
+      ? texts.textAt(outputFrom.name, outputFrom.seq)
+      : undefined;
+  if (text === undefined || !result || typeof result !== 'object') {
+    return { error: 'The operation ended, but its output did not reach the page.' };
+  }
+  return { result: { ...result, output: text } };
 }
 
 /** Turns a host answer ({"result"} or {"error"}) into a value or a thrown Error. */
@@ -124,24 +149,33 @@ function receive(raw: string): boolean {
  * Hands output texts (events with one text argument) to listeners once per
  * scheduled run, the newest per event name; any other event first hands over
  * the texts still waiting, so the order between them stays as the host sent it.
+ * A text that comes after a quiet spell (nothing handed over for `quietMs`) goes
+ * at once: waiting for a frame then only delays it, since there is nothing to
+ * coalesce it with; the texts that follow it closely wait for the scheduled run.
  */
 export class OutputBatch {
   private waiting = new Map<string, unknown[]>();
   private scheduled = false;
+  private lastHandedOver = Number.NEGATIVE_INFINITY;
 
   constructor(
     private readonly deliver: (name: string, args: unknown[]) => void,
     private readonly schedule: (run: () => void) => void,
+    private readonly now: () => number = () => performance.now(),
+    private readonly quietMs = 16,
   ) {}
 
   event(name: string, args: unknown[]): void {
     if (args.length === 1 && typeof args[0] === 'string') {
       this.waiting.delete(name);  // re-inserted last: texts keep their arrival order
       this.waiting.set(name, args);
-      if (!this.scheduled) {
-        this.scheduled = true;
-        this.schedule(() => this.flush());
+      if (this.scheduled) return;
+      if (this.now() - this.lastHandedOver >= this.quietMs) {
+        this.flush();
+        return;
       }
+      this.scheduled = true;
+      this.schedule(() => this.flush());
       return;
     }
     this.flush();
@@ -158,6 +192,9 @@ export class OutputBatch {
       markShown(name);
       this.deliver(name, args);
     }
+    // Taken after the listeners: the time they took is no quiet spell, or a slow
+    // listener would be handed every text at once, one redraw per piece.
+    this.lastHandedOver = this.now();
   }
 }
 
@@ -187,7 +224,7 @@ function desktopTransport(w: HostWindow, handler: MessageHandler): Transport {
     async call(op, args) {
       const reply = await handler.postMessage(JSON.stringify({ op, args }));
       batch.flush();
-      return settle(typeof reply === 'string' ? JSON.parse(reply) : reply);
+      return settle(restoreOutput(typeof reply === 'string' ? JSON.parse(reply) : reply, assembler));
     },
   };
 }

@@ -138,7 +138,7 @@ class GtkHost : public guiapp::HostServices, public std::enable_shared_from_this
   WindowOptions options_;
   std::thread::id mainThread_;
   EventHub hub_;
-  uint64_t pageSubscription_ = 0;
+  std::atomic<uint64_t> pageSubscription_{0};  // written on the main thread, read by calls
   uint64_t pageGeneration_ = 0;  // main thread only
   bool domReadyDone_ = false;
   GtkWidget* confirm_ = nullptr;  // the open close question, main thread only
@@ -189,16 +189,20 @@ void GtkHost::onCall(JSCValue* value, WebKitScriptMessageReply* reply) {
   auto self = shared_from_this();
   // Each call gets its own thread so a long run never holds up other calls
   // (a cancellation arrives while the operation it cancels is still running).
+  // Answers and events reach the page in the order they are dispatched, so a
+  // run's answer can leave out the output the page already has from its events.
   std::thread([self, body = std::move(body), context, reply] {
-    BridgeAnswer answer = HandleCall(self->app_, self->table_, body);
-    Dispatch([self, context, reply, text = std::move(answer.body)] {
-      JSCValue* result = jsc_value_new_string(context, text.c_str());
-      webkit_script_message_reply_return_value(reply, result);
-      g_object_unref(result);
-      webkit_script_message_reply_unref(reply);
-      g_object_unref(context);
-      --self->inFlight_;
-    });
+    HandleCallAfterEvents(self->app_, self->table_, body, self->hub_, self->pageSubscription_.load(),
+                          [&](BridgeAnswer answer) {
+                            Dispatch([self, context, reply, text = std::move(answer.body)] {
+                              JSCValue* result = jsc_value_new_string(context, text.c_str());
+                              webkit_script_message_reply_return_value(reply, result);
+                              g_object_unref(result);
+                              webkit_script_message_reply_unref(reply);
+                              g_object_unref(context);
+                              --self->inFlight_;
+                            });
+                          });
   }).detach();
 }
 

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { CHUNK, blocksToDrop, countLines, isNearEnd, outputChange, splitLines, trimmedNote, undrawnPrefix } from './live-output';
+import { CHUNK, blocksToDrop, countLines, isNearEnd, outputChange, splitLines, trimmedNote, undrawnPrefix, unreadPieces } from './live-output';
 
 describe('isNearEnd', () => {
   it.each([
@@ -14,17 +14,17 @@ describe('isNearEnd', () => {
 });
 
 describe('outputChange', () => {
-  const none = (): string | undefined => undefined;
-  const bridgePiece = (): string | undefined => 'more';
+  const none = (): readonly string[] | undefined => undefined;
+  const bridgePieces = (): readonly string[] | undefined => ['mo', 're'];
   const big = 'x'.repeat(CHUNK + 10);
   it.each([
-    ['', 'first\n', none, { kind: 'append', added: 'first\n' }],
+    ['', 'first\n', none, { kind: 'append', added: ['first\n'] }],
     ['a\n', 'a\n', none, { kind: 'same' }],
-    ['a\nb', 'a\nbc\n', none, { kind: 'append', added: 'c\n' }],
+    ['a\nb', 'a\nbc\n', none, { kind: 'append', added: ['c\n'] }],
     ['line 1\nPress ENTER', 'line 1\nPlease wait\n', none, { kind: 'replace' }],
     ['again and again\n', 'again\n', none, { kind: 'replace' }],
     // A long text is appended to only when the bridge built it by appending ...
-    [big, `${big}more`, bridgePiece, { kind: 'append', added: 'more' }],
+    [big, `${big}more`, bridgePieces, { kind: 'append', added: ['mo', 're'] }],
     // ... and is never compared character by character.
     [big, `${big}more`, none, { kind: 'replace' }],
   ] as const)('%#: %j then %j', (shown, next, piece, expected) => {
@@ -80,6 +80,18 @@ describe('trimmedNote', () => {
   it('counts the lines not drawn', () => {
     expect(trimmedNote(1)).toBe('1 earlier line is not shown here. ');
     expect(trimmedNote(1234567)).toBe('1,234,567 earlier lines are not shown here. ');
+  });
+});
+
+describe('unreadPieces', () => {
+  it.each([
+    ['the oldest pieces once the newer ones hold more line ends than the limit', ['a\n', 'b\nc\n', 'd\n'], 2, 1],
+    ['none when only all of them hold more', ['a\n', 'b\nc\n', 'd\n'], 3, 0],
+    ['none when all of them hold no more', ['a\n', 'b\n'], 2, 0],
+    ['none of pieces without line ends', ['x', 'y'], 0, 0],
+    ['none of no pieces', [], 1, 0],
+  ])('%s', (_, pieces, limit, unread) => {
+    expect(unreadPieces(pieces, limit)).toBe(unread);
   });
 });
 

@@ -9,7 +9,7 @@
 // oldest blocks go), says how many it left out, and draws them all when asked.
 import { html, noChange, type TemplateResult } from 'lit-html';
 import { Directive, directive, PartType, type ChildPart, type PartInfo } from 'lit-html/directive.js';
-import { appendedPiece, sameText } from '../output-growth';
+import { appendedPieces, sameText } from '../output-growth';
 
 /** True when the remaining scroll distance is below 8 pixels. */
 export function isNearEnd(scrollHeight: number, scrollTop: number, clientHeight: number): boolean {
@@ -26,7 +26,15 @@ export function isAtEnd(el: Element): boolean {
  * taller than their estimate; the user leaving the end is what clears it.
  */
 export function isFollowing(el: HTMLElement): boolean {
-  return follows.get(el) ?? isAtEnd(el);
+  const follow = follows.get(el);
+  if (follow === undefined) return isAtEnd(el);
+  // A text can come between the user's scroll up and the scroll event that tells
+  // the box about it: the position itself says so already.
+  if (follow && !isAtEnd(el) && el.scrollTop < (lastTop.get(el) ?? 0)) {
+    follows.set(el, false);
+    return false;
+  }
+  return follow;
 }
 
 /** Records, for every output box under root, whether it follows its end (call before a redraw). */
@@ -113,25 +121,37 @@ function measuredLineHeight(box: HTMLElement): number {
 /** Largest block of complete lines, in characters (a longer line is one block of its own). */
 export const CHUNK = 64 * 1024;
 
-export type OutputChange = { kind: 'same' } | { kind: 'append'; added: string } | { kind: 'replace' };
+/** `added`: the pieces appended, oldest first. */
+export type OutputChange = { kind: 'same' } | { kind: 'append'; added: readonly string[] } | { kind: 'replace' };
 
 /**
- * What to do with the box when `next` arrives while it shows `shown`. `piece` names
- * what the bridge appended to `shown` to build `next`, if it did.
+ * What to do with the box when `next` arrives while it shows `shown`. `pieces`
+ * names what the bridge appended to `shown` to build `next`, if it did.
  */
 export function outputChange(
   shown: string,
   next: string,
-  piece: (from: string, to: string) => string | undefined,
+  pieces: (from: string, to: string) => readonly string[] | undefined,
 ): OutputChange {
   if (sameText(next, shown)) return { kind: 'same' };
-  if (shown === '') return { kind: 'append', added: next };
+  if (shown === '') return { kind: 'append', added: [next] };
   if (next.length < shown.length) return { kind: 'replace' };
-  const added = piece(shown, next);
+  const added = pieces(shown, next);
   if (added !== undefined) return { kind: 'append', added };
   // Texts that did not come through the bridge's pieces: compare while that is cheap.
-  if (shown.length <= CHUNK && next.startsWith(shown)) return { kind: 'append', added: next.slice(shown.length) };
+  if (shown.length <= CHUNK && next.startsWith(shown)) return { kind: 'append', added: [next.slice(shown.length)] };
   return { kind: 'replace' };
+}
+
+/**
+ * How many of the oldest `pieces` a box that draws at most `limit` lines leaves
+ * unread: the newer ones alone hold more than `limit` line ends.
+ */
+export function unreadPieces(pieces: readonly string[], limit = SHOWN_LINES): number {
+  let lines = 0;
+  let first = pieces.length;
+  while (first > 0 && lines <= limit) lines += countLines(pieces[--first]!);
+  return lines > limit ? first : 0;
 }
 
 /**
@@ -227,7 +247,7 @@ class OutputText extends Directive {
       box.addEventListener('scroll', onScroll, { passive: true });
       observe(box);
     }
-    const change = outputChange(this.shown, text, appendedPiece);
+    const change = outputChange(this.shown, text, appendedPieces);
     if (change.kind === 'same' && this.tail) return noChange;
     const follow = !this.tail || isFollowing(box);
     if (!this.tail || change.kind === 'replace') {
@@ -235,7 +255,7 @@ class OutputText extends Directive {
       this.clear(part);
       this.tail = document.createTextNode('');
       box.insertBefore(this.tail, part.endNode);
-      this.append(box, text);
+      this.append(box, [text]);
     } else if (change.kind === 'append') {
       this.append(box, change.added);
     }
@@ -297,7 +317,7 @@ class OutputText extends Directive {
     this.clear(this.part);
     this.tail = document.createTextNode('');
     box.insertBefore(this.tail, this.part.endNode);
-    this.append(box, this.shown);
+    this.append(box, [this.shown]);
     if (follow) scrollToEnd(box);
   }
 
@@ -316,8 +336,18 @@ class OutputText extends Directive {
     this.note = null;
   }
 
-  private append(box: HTMLElement, added: string): void {
-    let text = this.rest + added;
+  private append(box: HTMLElement, added: readonly string[]): void {
+    // Pieces older than the newest lines are only counted: joined, they would be
+    // read into one new string of all their text, drawn, and dropped at once.
+    const unread = this.all ? 0 : unreadPieces(added);
+    let text: string;
+    if (unread > 0) {
+      for (let i = 0; i < unread; i++) this.hidden += countLines(added[i]!);
+      this.dropBlocks(this.blocks.length);
+      text = added.slice(unread).join('');  // its first line began in the pieces left unread
+    } else {
+      text = this.rest + added.join('');
+    }
     const skip = this.all ? 0 : undrawnPrefix(text);
     if (skip > 0) {
       // Lines the box would drop at once are not drawn at all, and every block
