@@ -17,6 +17,8 @@ describe('EventStreamParser', () => {
     ['only the first space after the colon is dropped', 'data:  two\n\n', [' two']],
     ['an unfinished message waits', 'data: a\n\ndata: b\n', ['a']],
     ['text other than ASCII', 'data: "Ä€ ✓ 𝄞"\n\n', ['"Ä€ ✓ 𝄞"']],
+    ['a line whose text begins like a data line', 'data: x\ndata: data: y\n\n', ['x\ndata: y']],
+    ['another field among data lines', 'data: a\nid: 3\ndata: b\n\n', ['a\nb']],
     ['a raw text over data lines, empty and indented lines kept', 'data: {"seq":1}\ndata: a\ndata: \ndata:   b\ndata: \n\n', ['{"seq":1}\na\n\n  b\n']],
   ];
 

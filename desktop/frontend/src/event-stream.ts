@@ -20,6 +20,9 @@ export class EventStreamParser {
 
   /** Takes the next decoded piece of the stream; returns the data of every message it completes. */
   push(piece: string): string[] {
+    // Without a carriage return a blank line is two line breaks in a row: found by
+    // the engine's own search, not by a step per line of output.
+    if (piece.indexOf('\r') === -1 && this.tail.indexOf('\r') === -1) return this.pushWithoutReturns(piece);
     const out: string[] = [];
     let start = 0;  // where the current message begins in piece (after the pending text)
     for (let nl = piece.indexOf('\n'); nl !== -1; nl = piece.indexOf('\n', nl + 1)) {
@@ -28,6 +31,24 @@ export class EventStreamParser {
       const data = messageData(this.take(piece, start, at));
       if (data !== undefined) out.push(data);
       start = nl + 1;
+    }
+    if (start < piece.length) this.keep(start === 0 ? piece : piece.slice(start));
+    return out;
+  }
+
+  private pushWithoutReturns(piece: string): string[] {
+    const out: string[] = [];
+    let start = 0;
+    if (this.pendingLength > 0 && piece.charCodeAt(0) === 10 && this.tail.charCodeAt(this.tail.length - 1) === 10) {
+      // The pending text ends with its last line's break; the blank line's break begins the piece.
+      const data = messageData(this.take(piece, 0, 0));
+      if (data !== undefined) out.push(data);
+      start = 1;
+    }
+    for (let end = piece.indexOf('\n\n', start); end !== -1; end = piece.indexOf('\n\n', start)) {
+      const data = messageData(this.take(piece, start, end + 1));
+      if (data !== undefined) out.push(data);
+      start = end + 2;
     }
     if (start < piece.length) this.keep(start === 0 ? piece : piece.slice(start));
     return out;
@@ -83,13 +104,20 @@ export class EventStreamParser {
   }
 }
 
+/** A line break followed by a line that is not a "data: " line (or by the block's end). */
+const OTHER_THAN_DATA_LINE = /[\r]|\n(?!data: |$)/;
+
 /** The data of one message (its lines without the blank one), or undefined when it has none. */
 function messageData(block: string): string | undefined {
   // The host's messages are one "data: " line of JSON: take it without splitting.
   if (block.startsWith('data: ') && block.indexOf('\n') === block.length - 1 && block.indexOf('\r') === -1) {
     return block.slice(6, -1);
   }
-  // A raw output text comes as thousands of data lines: joined once, not line by line.
+  // A raw output text comes as thousands of data lines: when every line is one,
+  // the prefixes go in one replacement, not line by line.
+  if (block.startsWith('data: ') && block.endsWith('\n') && !OTHER_THAN_DATA_LINE.test(block)) {
+    return block.slice(6, -1).replaceAll('\ndata: ', '\n');
+  }
   const data: string[] = [];
   for (let line of block.split('\n')) {
     if (line.endsWith('\r')) line = line.slice(0, -1);
