@@ -37,7 +37,9 @@
 //     from when it was due to the end of its frame (target p95 within 100 ms).
 //
 //   node bench/latency_bench.mjs [--calls N] [--rounds R] [--lines N] [--seconds S] [--mib N]
-//                                [--long MiB] [--large-only] [--compare BINARY] [--no-desktop]
+//                                [--long MiB] [--long-rounds N] [--large-only] [--compare BINARY] [--no-desktop]
+// --long-rounds (default 3): runs of the long run whose clicks are pooled and whose
+// largest growth counts.
 // --large-only runs only the large output, its floors and the long run.
 // --compare adds another build of the browser host (the build before a change,
 // say), measured in the same rounds: on a loaded machine only a side-by-side run
@@ -81,6 +83,7 @@ const idleLines = arg('--lines', 40);
 const pacedSeconds = arg('--seconds', 3);
 const mib = arg('--mib', 20);
 const longMib = arg('--long', 200);
+const longRounds = arg('--long-rounds', 3);
 // Only the large output, in both hosts: what a change of the output's way is measured with.
 const largeOnly = process.argv.includes('--large-only');
 const compareAt = process.argv.indexOf('--compare');
@@ -474,9 +477,22 @@ w.__probe = {
       }
     })();
     const t0 = performance.now();
+    // Where a late click's time went: the longest listener call, and the longest
+    // gap between two frames (what holds the main thread besides the listener).
+    const slowest = { listener: 0, listenerAt: 0, gap: 0, gapAt: 0 };
+    let lastFrame = t0;
+    const frames = (now: number): void => {
+      if (now - lastFrame > slowest.gap) Object.assign(slowest, { gap: now - lastFrame, gapAt: lastFrame - t0 });
+      lastFrame = now;
+      if (running) requestAnimationFrame(frames);
+    };
+    requestAnimationFrame(frames);
     try {
       await bundleSync(fedByBridge((text) => {
+        const l0 = performance.now();
         if (draw) render(liveOutputBox('probe-output', text, 'Probe output'), box);
+        const took = performance.now() - l0;
+        if (took > slowest.listener) Object.assign(slowest, { listener: took, listenerAt: l0 - t0 });
         if (text.length >= bytes && !done) {
           done = true;
           lastText = performance.now() - t0;
@@ -492,7 +508,7 @@ w.__probe = {
       await clicking;
       section.remove();
     }
-    return { ms: whole - t0, clicks, dues, lastText, answered, drawnLines, note };
+    return { ms: whole - t0, clicks, dues, lastText, answered, drawnLines, note, slowest };
   },
 };
 `;
@@ -865,8 +881,10 @@ async function main() {
       await writeFile(path.join(desktopHost.dir, 'ridorivo-sim.scenario'), `runner-large=${longMib}\n`);
       const web = webProcessOf(desktopHost.driverPid);
       if (!web) throw new Error('the desktop window has no web process');
-      // Without the box first (the events' way and the bridge alone), then with it.
-      for (const draw of [false, true]) {
+      // Without the box first (the events' way and the bridge alone), then with it;
+      // a run streams for well under a second, so the clicks of several runs are pooled.
+      long = { clicks: [], growth: 0 };
+      for (let round = 0; round < longRounds; round++) for (const draw of [false, true]) {
         const before = rss(web);
         let peak = before;
         const sampler = setInterval(() => (peak = Math.max(peak, rss(web))), 50);
@@ -883,8 +901,12 @@ async function main() {
           (draw ? `${m.drawnLines} lines drawn ("${m.note.trim()}"); ` : '') +
           `click to its frame ${spread(m.clicks, 0.95)} (${m.clicks.length} clicks)`);
         console.log(`  last text at ${ms(m.lastText)}, the answer at ${ms(m.answered)}; clicks (due at: late by) ` +
-          m.dues.map((d, i) => `${d.toFixed(0)}: ${m.clicks[i].toFixed(0)}`).join(', '));
-        if (draw) long = { ...m, before, peak };
+          m.dues.map((d, i) => `${d.toFixed(0)}: ${m.clicks[i].toFixed(0)}`).join(', ') +
+          `; longest listener call ${ms(m.slowest.listener)} at ${ms(m.slowest.listenerAt)}, longest gap between frames ${ms(m.slowest.gap)} at ${ms(m.slowest.gapAt)}`);
+        if (draw) {
+          long.clicks.push(...m.clicks);
+          long.growth = Math.max(long.growth, (peak - before) / (longMib * 1048576));
+        }
       }
     }
 
@@ -933,12 +955,12 @@ async function main() {
         `${yes(ratio <= 2)} (ratio ${ratio.toFixed(2)}; ${ms(quantile(h.output, 0.5))} against ${ms(quantile(f.ms, 0.5))})`);
     }
     if (long) {
-      const growth = (long.peak - long.before) / (longMib * 1048576);
+      const growth = long.growth;
       const clickP95 = quantile(long.clicks, 0.95);
       console.log(`[desktop window] ${longMib} MiB run, web process growth within 1.5x the output:`.padEnd(64) +
         `${yes(growth <= 1.5)} (${growth.toFixed(2)}x)`);
       console.log(`[desktop window] ${longMib} MiB run, click to its frame p95 within 100 ms:`.padEnd(64) +
-        `${yes(clickP95 <= 100)} (${ms(clickP95)})`);
+        `${yes(clickP95 <= 100)} (${ms(clickP95)}; ${long.clicks.length} clicks over ${longRounds} runs)`);
     }
     const desktop = hosts.find((h) => !h.browserHost);
     if (desktop) {
