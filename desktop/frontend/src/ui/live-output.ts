@@ -121,6 +121,13 @@ function measuredLineHeight(box: HTMLElement): number {
 /** Largest block of complete lines, in characters (a longer line is one block of its own). */
 export const CHUNK = 64 * 1024;
 
+/**
+ * Largest block that lines arriving later are appended to: the block's whole text
+ * is laid out again on each append, which WebKitGTK takes several milliseconds
+ * for at 64 KiB. Past it the new lines start a block of their own.
+ */
+const GROWN_BLOCK = 8 * 1024;
+
 /** `added`: the pieces appended, oldest first. */
 export type OutputChange = { kind: 'same' } | { kind: 'append'; added: readonly string[] } | { kind: 'replace' };
 
@@ -364,7 +371,7 @@ class OutputText extends Directive {
         const lastText = last?.firstChild as Text | null | undefined;
         const lines = countLines(block);
         const entry = this.blocks[this.blocks.length - 1];
-        if (last && lastText && entry?.el === last && lastText.length + block.length <= CHUNK) {
+        if (last && lastText && entry?.el === last && lastText.length + block.length <= GROWN_BLOCK) {
           lastText.appendData(block);
           entry.lines += lines;
           this.estimate(last, entry.lines);
