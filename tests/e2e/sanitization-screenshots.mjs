@@ -36,10 +36,17 @@ await withScreenshotSession({
     await page.getByTestId('wf-preview-btn').click();
     await page.getByTestId('disks-to-erase').waitFor();
     await page.getByTestId('wf-run').click();
-    await page.getByTestId('confirm-dialog').locator('[data-role="confirm"]').click();
+    // An erase of several systems asks for their number to be typed first.
+    const dialog = page.getByTestId('confirm-dialog');
+    const typed = dialog.getByTestId('confirm-typed');
+    if (await typed.count()) {
+      const label = await dialog.locator('label[for="confirm-typed"]').textContent();
+      await typed.fill(/Type (\d+)/.exec(label ?? '')?.[1] ?? '');
+    }
+    await dialog.locator('[data-role="confirm"]').click();
     await page.getByTestId('result-heading').waitFor({ timeout: 60_000 });
     await page.waitForTimeout(600);
-    await page.evaluate(() => document.querySelector('.page__work')?.scrollTo(0, 0));
+    await page.evaluate(() => document.querySelectorAll('main, .page, .page__work').forEach((el) => el.scrollTo(0, 0)));
     await page.mouse.move(0, 0);
     await page.screenshot({ path: path.join(out, 'sanitization-result.png') });
   },
