@@ -146,6 +146,8 @@ test('generate with an existing planned file, then overwrite, run and read the d
   await page.getByTestId('wf-preview-btn').click();
 
   await expect(light(page, 'preview-heading')).toHaveAttribute('aria-label', 'Disk list files already exist');
+  // The status line says what the light says, not that the tool's dry run passed.
+  await expect(page.getByTestId('wf-status')).toHaveText('Preview completed with warnings');
   const plan = page.getByTestId('disk-plan');
   await expect(plan.locator('h3')).toHaveText('Disk list generation plan');
   await expect(plan.locator('th')).toHaveText(['Target system', 'Generated disk-list file', 'Status']);

@@ -543,7 +543,7 @@ export class WorkflowEngine {
         s.previewInProgress = false;
         s.cancelPending = false;
         s.activeOperationId = 0;
-        if (!enterAfter) s.announcement = previewAnnouncement(s.preview);
+        if (!enterAfter) s.announcement = this.previewAnnouncement();
         this.svc.draw();
         if (enterAfter) this.enterStep();
       }
@@ -686,6 +686,11 @@ export class WorkflowEngine {
     this.svc.draw();
   }
 
+  private previewAnnouncement(): string {
+    const { req, preview } = this.s;
+    return previewAnnouncement(preview, preview && this.cfg.previewStatusLight ? this.cfg.previewStatusLight(req, preview) : undefined);
+  }
+
   // ---- cancel ----
 
   cancelVisible(): boolean {
@@ -724,7 +729,7 @@ export class WorkflowEngine {
     }
     s.previewInProgress = false;
     s.formBusy = false;
-    if (wasPreview) s.announcement = previewAnnouncement(s.preview);
+    if (wasPreview) s.announcement = this.previewAnnouncement();
     this.svc.draw();
   }
 

@@ -78,6 +78,12 @@ describe('lights and counts', () => {
     expect(previewAnnouncement(p)).toBe(said);
   });
 
+  it('announces the light the screen shows when the screen judges the preview itself', () => {
+    // A sanitization plan that meets an existing file: the targets passed, the plan did not.
+    expect(previewAnnouncement({ ok: true }, { kind: 'warning', label: 'Disk list files already exist' })).toBe('Preview completed with warnings');
+    expect(previewAnnouncement({ ok: false, cancelled: true }, { kind: 'success', label: 'x' })).toBe('Dry run cancelled');
+  });
+
   it.each<[string, RunResponse, string, string, [number, number, number], string]>([
     ['failed without targets', { ok: false }, 'error', 'Update failed', [0, 0, 1], 'Update failed'],
     ['ok without targets', { ok: true }, 'success', 'Update succeeded', [0, 0, 0], 'Update completed'],

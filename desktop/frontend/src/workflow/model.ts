@@ -150,11 +150,11 @@ export function severityCounts(r: RunResponse): Counts {
   return c;
 }
 
-/** A preview's outcome in words, as the screen's live region says it. */
-export function previewAnnouncement(p: PreviewResponse | null): string {
-  if (!p) return '';
+/** A preview's outcome in words, as the screen's live region says it: the words of the light it shows. */
+export function previewAnnouncement(p: PreviewResponse | null, light: Light | null = p && previewLight(p)): string {
+  if (!p || !light) return '';
   if (p.cancelled) return 'Dry run cancelled';
-  const kind = previewLight(p).kind;
+  const kind = light.kind;
   if (kind === 'success') return 'Dry run succeeded';
   return kind === 'warning' ? 'Preview completed with warnings' : 'Dry run failed';
 }

@@ -249,7 +249,7 @@ function previewBody(e: WorkflowEngine): TemplateResult {
   }
   const p = s.preview;
   if (!p) return html`<p class="muted" data-testid="wf-preview">No preview.</p>`;
-  const light = e.cfg.previewStatusLight ? e.cfg.previewStatusLight(s.req, p) : lightOf(previewLight(p));
+  const light = lightOf(e.cfg.previewStatusLight ? e.cfg.previewStatusLight(s.req, p) : previewLight(p));
   // After a run, the live output is the run's: the preview shows its own.
   const text = s.previewOutput || p.preview || '';
   const err = (p.error ?? '').trim();

@@ -3,6 +3,7 @@
 import type { nothing, TemplateResult } from 'lit-html';
 import type { OperationError } from '../ui/types';
 import type { LiveProgress } from './live-progress';
+import type { Light } from './model';
 
 export type Req = Record<string, unknown>;
 export type Markup = TemplateResult | typeof nothing;
@@ -220,7 +221,8 @@ export interface WorkflowConfig<R = Req> {
   /** What a run does, in the sentence announcing its outcome ("Erase completed: …"); "Update" by default. */
   runNoun?: OrFn<string, R>;
   disableRun?(req: R, preview: PreviewResponse): boolean;
-  previewStatusLight?(req: R, preview: PreviewResponse): Markup;
+  /** The preview's light when the screen judges more than the targets (its own plan); also the announced outcome. */
+  previewStatusLight?(req: R, preview: PreviewResponse): Light;
   summarizeReq?(req: R, preview: PreviewResponse): Markup;
   hideInstruction?: boolean;
   successAction?(req: R, run: RunResponse): SuccessAction | undefined | null | void;

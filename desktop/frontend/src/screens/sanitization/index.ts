@@ -3,7 +3,7 @@
 import { html, nothing, type TemplateResult } from 'lit-html';
 import type { ScreenDef } from '../../shell/screens';
 import { call } from '../../ui/facade';
-import { diskTable, lightOf, mountWorkflowView, type WorkflowConfig } from '../../workflow/index';
+import { diskTable, mountWorkflowView, type WorkflowConfig } from '../../workflow/index';
 import type { PreviewResponse, RunResponse } from '../../workflow/types';
 import {
   INITIAL,
@@ -176,7 +176,7 @@ export const sanitizationConfig: WorkflowConfig<SanitizeReq> = {
     return call<RunResponse>(c.op, c.request);
   },
   disableRun: planBlocksRun,
-  previewStatusLight: (r, p) => lightOf(sanitizeLight(r, p)),
+  previewStatusLight: (r, p) => sanitizeLight(r, p),
   summarizeReq: summary,
   onFieldChange: (id, view) => {
     if (id === 'isEraseAction' && view.req.isEraseAction !== true && view.req.sanitizeMode !== 'erase') {
