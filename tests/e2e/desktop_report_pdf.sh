@@ -27,13 +27,6 @@ cleanup() {
 }
 trap cleanup EXIT
 
-fail() {
-  echo "FAIL: $*" >&2
-  print_stacks "$pid"
-  [[ -f "$work/app.log" ]] && sed 's/^/  app: /' "$work/app.log" >&2
-  exit 1
-}
-
 mkdir -p "$work/ws/out" "$work/home"
 cp "$sim" "$work/ws/ridorivo"
 chmod 0755 "$work/ws/ridorivo"

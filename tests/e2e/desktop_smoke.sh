@@ -27,14 +27,6 @@ cleanup() {
 }
 trap cleanup EXIT
 
-fail() {
-  echo "FAIL: $*" >&2
-  import -window root "$shots/failure.png" 2>/dev/null || true
-  print_stacks "$pid"
-  [[ -f "$work/app.log" ]] && sed 's/^/  app: /' "$work/app.log" >&2
-  exit 1
-}
-
 # Waits up to $2 seconds for a window whose title is exactly $1; prints its id.
 wait_window() {
   local title=$1 seconds=$2 id

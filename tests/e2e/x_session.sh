@@ -22,3 +22,14 @@ print_stacks() {
   timeout 60 gdb -p "$pid" -batch -ex "thread apply all bt 30" 2>/dev/null |
     grep -E '^(Thread|#)' | sed 's/^/    /' >&2 || true
 }
+
+# Ends a window test with its message, a picture of the screen when the script
+# names a folder in $shots, where the window process $pid stands, and the
+# window's log ($work/app.log).
+fail() {
+  echo "FAIL: $*" >&2
+  if [[ -n "${shots:-}" ]]; then import -window root "$shots/failure.png" 2>/dev/null || true; fi
+  print_stacks "${pid:-}"
+  if [[ -f "${work:-}/app.log" ]]; then sed 's/^/  app: /' "$work/app.log" >&2; fi
+  exit 1
+}
