@@ -48,6 +48,21 @@ describe('preview', () => {
     expect(h.engine.s).toMatchObject({ status, statusError: true, step: 'preview' });
   });
 
+  it('an answer that comes before the last output event shows the whole output, not the streamed part', async () => {
+    const h = harness();
+    await startPreview(h);
+    h.emit('t:preview-output', ['line 1\n']);
+    h.previews[0]!.resolve({ ok: true, preview: 'line 1\nline 2\n' });
+    await settle();
+    expect(h.engine.s.previewOutput).toBe('line 1\nline 2\n');
+    void h.engine.run();
+    await settle();
+    h.emit('t:run-output', 'step 1\n');
+    h.runs[0]!.resolve({ ok: true, output: 'step 1\nstep 2\n', targets: [{ targetId: 'a', severity: 'success' }] });
+    await settle();
+    expect(h.engine.s.lastRunConsoleOutput).toBe('step 1\nstep 2\n');
+  });
+
   it('a thrown preview keeps the streamed output and shows the exception', async () => {
     const h = harness();
     await startPreview(h);

@@ -110,6 +110,17 @@ function errText(e: unknown): string {
   return typeof e === 'string' ? e : String(e);
 }
 
+
+/**
+ * The whole output of an operation that has answered: the answer's. The browser
+ * host sends answers apart from the event stream, so the last output event may
+ * still be on its way (and its listener is gone once the answer is in). A live
+ * text as long as the answer's is the same text, already drawn: it stays.
+ */
+function endedOutput(answered: string | undefined, live: string): string {
+  if (!answered) return live;
+  return answered.length === live.length ? live : answered;
+}
 export class WorkflowEngine {
   readonly s: ViewState;
   cfg: WorkflowConfig;
@@ -501,7 +512,7 @@ export class WorkflowEngine {
       const answer: PreviewResponse = res && typeof res === 'object' ? { ...res } : { ok: false, error: 'Preview failed' };
       if (!answer.preview && s.liveOutput) answer.preview = s.liveOutput;
       s.preview = answer;
-      s.previewOutput = s.liveOutput || answer.preview || '';
+      s.previewOutput = endedOutput(answer.preview, s.liveOutput);
       s.reqSnapshotAtPreview = reqAtStart;
       if (answer.cancelled || answer.ok) {
         this.setStatus('', false);
@@ -610,7 +621,7 @@ export class WorkflowEngine {
       s.runResult = answer;
       s.reqSnapshotAtLastRun = reqJson(s.req);
       s.runKindAtLastRun = resolve(this.cfg.runKind, s.req, '');
-      s.lastRunConsoleOutput = s.liveOutput || answer.output || '';
+      s.lastRunConsoleOutput = endedOutput(answer.output, s.liveOutput);
       if (answer.ok) this.setStatus('', false);
       else this.setStatus(answer.error || answer.output || 'Run failed', true);
     } catch (e) {
